@@ -1,0 +1,223 @@
+#include "ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace {
+
+struct Line {
+    QByteArray text; // without its line end
+    QByteArray end;  // "\r\n", "\n" or "" for the last line without one
+};
+
+QList<Line> splitLines(const QByteArray &data)
+{
+    QList<Line> lines;
+    qsizetype start = 0;
+    while (start < data.size()) {
+        const qsizetype nl = data.indexOf('\n', start);
+        if (nl < 0) {
+            lines.append({data.mid(start), QByteArray()});
+            break;
+        }
+        qsizetype textEnd = nl;
+        QByteArray end("\n");
+        if (textEnd > start && data[textEnd - 1] == '\r') {
+            --textEnd;
+            end = "\r\n";
+        }
+        lines.append({data.mid(start, textEnd - start), end});
+        start = nl + 1;
+    }
+    return lines;
+}
+
+QString latin1(const QByteArray &b) { return QString::fromLatin1(b); }
+
+bool isBlankLine(const QByteArray &text) { return text.trimmed().isEmpty(); }
+
+// Section name when the line is "[name]", else a null string.
+QString sectionName(const QByteArray &text)
+{
+    const QByteArray t = text.trimmed();
+    if (!t.startsWith('['))
+        return QString();
+    const qsizetype close = t.indexOf(']');
+    if (close < 0)
+        return QString();
+    return latin1(t.mid(1, close - 1).trimmed());
+}
+
+// Key of a "key=value" line, else a null string. Comment lines have no key.
+QString keyName(const QByteArray &text, qsizetype *eqPos = nullptr)
+{
+    const QByteArray t = text.trimmed();
+    if (t.isEmpty() || t.startsWith(';') || t.startsWith('['))
+        return QString();
+    const qsizetype eq = text.indexOf('=');
+    if (eq < 0)
+        return QString();
+    if (eqPos)
+        *eqPos = eq;
+    return latin1(text.left(eq).trimmed());
+}
+
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+QByteArray readAll(const QString &path, bool *exists)
+{
+    QFile f(path);
+    *exists = f.exists();
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+} // namespace
+
+QString SettingsFolder()
+{
+    const QByteArray own = qgetenv("VK4410_CONFIG_DIR");
+    if (!own.isEmpty())
+        return QString::fromLocal8Bit(own);
+    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty())
+        return QString::fromLocal8Bit(xdg) + QStringLiteral("/vk4410EV");
+    return QDir::homePath() + QStringLiteral("/.config/vk4410EV");
+}
+
+QString ResolveProfilePath(const QString &sFilename)
+{
+    if (sFilename.contains(u'/') || sFilename.contains(u'\\'))
+        return sFilename;
+    return SettingsFolder() + u'/' + sFilename;
+}
+
+QString GetProfileString(const QString &sSection, const QString &sKey, const QString &sDefault,
+                         const QString &sFilename, int bufferSize)
+{
+    bool exists = false;
+    const QByteArray data = readAll(ResolveProfilePath(sFilename), &exists);
+    const QList<Line> lines = splitLines(data);
+    bool inSection = false;
+    QString result = sDefault;
+    for (const Line &line : lines) {
+        const QString sec = sectionName(line.text);
+        if (!sec.isNull()) {
+            if (inSection)
+                break; // the first section of that name counts
+            inSection = sameName(sec, sSection);
+            continue;
+        }
+        if (!inSection)
+            continue;
+        qsizetype eq = -1;
+        const QString key = keyName(line.text, &eq);
+        if (!key.isNull() && sameName(key, sKey)) {
+            result = latin1(line.text.mid(eq + 1).trimmed());
+            break;
+        }
+    }
+    if (bufferSize > 0 && result.size() > bufferSize - 1)
+        result.truncate(bufferSize - 1);
+    return result;
+}
+
+QStringList GetProfileKeys(const QString &sSection, const QString &sFilename)
+{
+    bool exists = false;
+    const QList<Line> lines = splitLines(readAll(ResolveProfilePath(sFilename), &exists));
+    QStringList keys;
+    bool inSection = false;
+    for (const Line &line : lines) {
+        const QString sec = sectionName(line.text);
+        if (!sec.isNull()) {
+            if (inSection)
+                break;
+            inSection = sameName(sec, sSection);
+            continue;
+        }
+        const QString key = inSection ? keyName(line.text) : QString();
+        if (!key.isNull())
+            keys << key;
+    }
+    return keys;
+}
+
+bool WriteProfileString(const QString &sSection, const QString &sKey, const QString &sValue,
+                        const QString &sFilename)
+{
+    auto hasLineBreak = [](const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); };
+    if (hasLineBreak(sSection) || hasLineBreak(sKey) || hasLineBreak(sValue))
+        return false;
+    if (sSection.trimmed().isEmpty() || sKey.trimmed().isEmpty())
+        return false;
+
+    const QString path = ResolveProfilePath(sFilename);
+    bool exists = false;
+    const QByteArray data = readAll(path, &exists);
+    QList<Line> lines = splitLines(data);
+
+    const QByteArray crlf("\r\n");
+    int sectionLine = -1;
+    int lastContent = -1; // last non-blank line of the section
+    int keyLine = -1;
+    qsizetype keyEq = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString sec = sectionName(lines[i].text);
+        if (!sec.isNull()) {
+            if (sectionLine >= 0)
+                break;
+            if (sameName(sec, sSection)) {
+                sectionLine = i;
+                lastContent = i;
+            }
+            continue;
+        }
+        if (sectionLine < 0)
+            continue;
+        if (!isBlankLine(lines[i].text))
+            lastContent = i;
+        qsizetype eq = -1;
+        const QString key = keyName(lines[i].text, &eq);
+        if (!key.isNull() && sameName(key, sKey)) {
+            keyLine = i;
+            keyEq = eq;
+            break;
+        }
+    }
+
+    if (keyLine >= 0) {
+        lines[keyLine].text = lines[keyLine].text.left(keyEq + 1) + sValue.toLatin1();
+    } else if (sectionLine >= 0) {
+        Line added{sKey.toLatin1() + '=' + sValue.toLatin1(), crlf};
+        if (lines[lastContent].end.isEmpty())
+            lines[lastContent].end = crlf;
+        lines.insert(lastContent + 1, added);
+    } else {
+        if (!lines.isEmpty() && lines.last().end.isEmpty())
+            lines.last().end = crlf;
+        lines.append({'[' + sSection.toLatin1() + ']', crlf});
+        lines.append({sKey.toLatin1() + '=' + sValue.toLatin1(), crlf});
+    }
+
+    QByteArray out;
+    out.reserve(data.size() + sKey.size() + sValue.size() + sSection.size() + 8);
+    for (const Line &line : lines)
+        out += line.text + line.end;
+
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(out) != out.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

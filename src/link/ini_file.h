@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// Profile files in the Windows INI form: "[section]" lines and "key=value"
+// lines, Latin-1 text, CR LF for every line this layer writes. Section and key
+// names match whatever their letter case.
+
+// The folder where bare file names live: $VK4410_CONFIG_DIR when set, else
+// $XDG_CONFIG_HOME/vk4410EV, else ~/.config/vk4410EV.
+QString SettingsFolder();
+
+// A bare file name resolves into the settings folder; a path with a folder is
+// used as given.
+QString ResolveProfilePath(const QString &sFilename);
+
+// Reads one value. At most `bufferSize - 1` characters are returned (one place
+// of the caller's buffer is the terminator). Blanks around the value are
+// dropped. A missing file, section or key gives `sDefault`.
+QString GetProfileString(const QString &sSection, const QString &sKey, const QString &sDefault,
+                         const QString &sFilename, int bufferSize = 60);
+
+// Writes one value: replaced where it stands, or a new key at the end of its
+// section, or a new section at the end of the file; the file and its folder
+// are created when missing. Nothing else in the file changes. A section, key
+// or value holding CR or LF is refused (it would add lines), as is a section
+// or key that is empty; returns false on refusal or on a file error.
+bool WriteProfileString(const QString &sSection, const QString &sKey, const QString &sValue,
+                        const QString &sFilename);
+
+// Every key of one section in file order (empty when missing).
+QStringList GetProfileKeys(const QString &sSection, const QString &sFilename);

@@ -1,0 +1,199 @@
+#include "ini_file.h"
+#include "read_ini.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+} // namespace
+
+class TestIni : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString path(const QString &name) { return dir.filePath(name); }
+
+private slots:
+    void init() { QVERIFY(dir.isValid()); }
+
+    void readIniValues_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << "Plain" << "abc";
+        QTest::newRow("comment cut and trimmed") << "Delay" << "0.07";
+        QTest::newRow("comment only") << "Semi" << "";
+        QTest::newRow("blanks kept by reader rules") << "Blanks" << "12";
+        QTest::newRow("blanks then comment") << "BlanksSemi" << "12";
+        QTest::newRow("inner blanks kept") << "Inner" << "a b  c";
+        QTest::newRow("key case") << "PLAIN" << "abc";
+        QTest::newRow("equals in value") << "Eq" << "a=b";
+        QTest::newRow("long value cut to 59") << "Long" << QString(59, 'x');
+        QTest::newRow("semicolon after 59") << "LongSemi" << QString(59, 'y');
+    }
+    void readIniValues()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QString file = path("values.ini");
+        const QByteArray content = "[Sys]\r\nPlain=abc\r\nDelay=0.07 ; seconds\r\nSemi=;x\r\n"
+                                   "Blanks=  12  \r\nBlanksSemi=  12  ;x\r\nInner=a b  c\r\n"
+                                   "Eq=a=b\r\nLong=" +
+                                   QByteArray(80, 'x') + "\r\nLongSemi=" + QByteArray(70, 'y') +
+                                   ";z\r\n";
+        writeFile(file, content);
+        QCOMPARE(ReadINI("sys", key, "dflt", file), value);
+        QCOMPARE(readFile(file), content); // present keys never write
+    }
+
+    void missingKeyWritesDefault()
+    {
+        const QString file = path("missing.ini");
+        writeFile(file, "[system]\r\nComm Port=1\r\n\r\n[Other]\r\nA=1\r\n");
+        QCOMPARE(ReadINI("System", "Autotest Mode", "False", file), QString("False"));
+        QCOMPARE(readFile(file),
+                 QByteArray("[system]\r\nComm Port=1\r\nAutotest Mode=False\r\n\r\n[Other]\r\nA=1\r\n"));
+        // an empty default reads empty and leaves the file alone
+        const QByteArray before = readFile(file);
+        QCOMPARE(ReadINI("System", "Nothing", "", file), QString());
+        QCOMPARE(readFile(file), before);
+    }
+
+    void emptyValueCountsAsMissing()
+    {
+        const QString file = path("empty.ini");
+        writeFile(file, "[A]\r\nK=\r\n");
+        QCOMPARE(ReadINI("A", "K", "5", file), QString("5"));
+        QCOMPARE(readFile(file), QByteArray("[A]\r\nK=5\r\n"));
+    }
+
+    void missingFileIsCreated()
+    {
+        const QString file = dir.filePath("sub/folder/new.ini");
+        QCOMPARE(ReadINI("system", "Write Delay", "0.07", file), QString("0.07"));
+        QCOMPARE(readFile(file), QByteArray("[system]\r\nWrite Delay=0.07\r\n"));
+    }
+
+    // One golden comparison: every kind of write, nothing else changed.
+    void writerGolden()
+    {
+        const QString file = path("golden.ini");
+        writeFile(file, "; top comment\r\n"
+                        "[system]\r\n"
+                        "Comm Port = 1\r\n"
+                        "; keep me\r\n"
+                        "Write Delay=0.07 ; serial wait\r\n"
+                        "\r\n"
+                        "[Logging]\r\n"
+                        "Voltage=True\n" // a lone LF stays as it is
+                        "[Empty]\r\n"
+                        "[Last]\r\n"
+                        "X=1"); // no line end at the end of the file
+        QVERIFY(WriteProfileString("SYSTEM", "comm port", "11", file));
+        QVERIFY(WriteProfileString("system", "Autotest Mode", "False", file));
+        QVERIFY(WriteProfileString("logging", "Current", "False", file));
+        QVERIFY(WriteProfileString("Empty", "K", "v", file));
+        QVERIFY(WriteProfileString("Last", "Y", "2", file));
+        QVERIFY(WriteProfileString("New Section", "Key", "va lue", file));
+        const QByteArray golden = "; top comment\r\n"
+                                  "[system]\r\n"
+                                  "Comm Port =11\r\n"
+                                  "; keep me\r\n"
+                                  "Write Delay=0.07 ; serial wait\r\n"
+                                  "Autotest Mode=False\r\n"
+                                  "\r\n"
+                                  "[Logging]\r\n"
+                                  "Voltage=True\n"
+                                  "Current=False\r\n"
+                                  "[Empty]\r\n"
+                                  "K=v\r\n"
+                                  "[Last]\r\n"
+                                  "X=1\r\n"
+                                  "Y=2\r\n"
+                                  "[New Section]\r\n"
+                                  "Key=va lue\r\n";
+        QCOMPARE(readFile(file), golden);
+        QCOMPARE(GetProfileString("System", "COMM PORT", "", file), QString("11"));
+        QCOMPARE(GetProfileKeys("system", file),
+                 QStringList({"Comm Port", "Write Delay", "Autotest Mode"}));
+    }
+
+    void writerRefusesLineBreaks_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("value LF") << "A" << "K" << "1\nB=2";
+        QTest::newRow("value CR") << "A" << "K" << "1\rB=2";
+        QTest::newRow("key") << "A" << "K\r\n[X]" << "1";
+        QTest::newRow("section") << "A]\n[B" << "K" << "1";
+        QTest::newRow("empty key") << "A" << "" << "1";
+        QTest::newRow("empty section") << "" << "K" << "1";
+    }
+    void writerRefusesLineBreaks()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QString file = path("refuse.ini");
+        writeFile(file, "[A]\r\nK=0\r\n");
+        QVERIFY(!WriteProfileString(section, key, value, file));
+        QCOMPARE(readFile(file), QByteArray("[A]\r\nK=0\r\n"));
+    }
+
+    void latin1RoundTrip()
+    {
+        const QString file = path("latin.ini");
+        QVERIFY(WriteProfileString("A", "Name", QString::fromUtf8("M\u00fcller \u00b0C"), file));
+        QCOMPARE(readFile(file), QByteArray("[A]\r\nName=M\xfcller \xb0""C\r\n"));
+        QCOMPARE(GetProfileString("a", "name", "", file), QString::fromUtf8("M\u00fcller \u00b0C"));
+    }
+
+    void firstSectionAndKeyWin()
+    {
+        const QString file = path("dup.ini");
+        writeFile(file, "[A]\r\nK=1\r\nK=2\r\n[B]\r\nK=3\r\n[a]\r\nK=4\r\n");
+        QCOMPARE(GetProfileString("A", "K", "", file), QString("1"));
+        QVERIFY(WriteProfileString("A", "K", "9", file));
+        QCOMPARE(readFile(file), QByteArray("[A]\r\nK=9\r\nK=2\r\n[B]\r\nK=3\r\n[a]\r\nK=4\r\n"));
+    }
+
+    void bareNameGoesToSettingsFolder()
+    {
+        const QString folder = dir.filePath("cfg");
+        qputenv("VK4410_CONFIG_DIR", folder.toLocal8Bit());
+        QCOMPARE(ResolveProfilePath("vk4410EV.ini"), folder + "/vk4410EV.ini");
+        QCOMPARE(ResolveProfilePath("/tmp/x.ini"), QString("/tmp/x.ini"));
+        QCOMPARE(ReadINI("system", "Comm Port", "1", "vk4410EV.ini"), QString("1"));
+        QVERIFY(QFile::exists(folder + "/vk4410EV.ini"));
+        qunsetenv("VK4410_CONFIG_DIR");
+        qputenv("XDG_CONFIG_HOME", "/nonexistent-xdg");
+        QCOMPARE(SettingsFolder(), QString("/nonexistent-xdg/vk4410EV"));
+        qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(SettingsFolder(), QDir::homePath() + "/.config/vk4410EV");
+    }
+
+    void unwritableFileIsIgnored()
+    {
+        // a folder where the file should be: the default still comes back
+        const QString file = dir.filePath("isdir.ini");
+        QVERIFY(QDir().mkpath(file));
+        QCOMPARE(ReadINI("A", "K", "7", file), QString("7"));
+        QVERIFY(!WriteProfileString("A", "K", "7", file));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIni)
+#include "test_ini.moc"

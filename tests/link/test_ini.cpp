@@ -7,13 +7,11 @@
 #include <QTest>
 
 namespace {
-QByteArray readFile(const QString &path)
-{
+QByteArray readFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-void writeFile(const QString &path, const QByteArray &data)
-{
+void writeFile(const QString &path, const QByteArray &data) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(data);
@@ -28,23 +26,29 @@ class TestIni : public QObject {
 private slots:
     void init() { QVERIFY(dir.isValid()); }
 
-    void readIniValues_data()
-    {
+    void readIniValues_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plain") << "Plain" << "abc";
-        QTest::newRow("comment cut and trimmed") << "Delay" << "0.07";
-        QTest::newRow("comment only") << "Semi" << "";
-        QTest::newRow("blanks kept by reader rules") << "Blanks" << "12";
-        QTest::newRow("blanks then comment") << "BlanksSemi" << "12";
-        QTest::newRow("inner blanks kept") << "Inner" << "a b  c";
-        QTest::newRow("key case") << "PLAIN" << "abc";
-        QTest::newRow("equals in value") << "Eq" << "a=b";
+        QTest::newRow("plain") << "Plain"
+                               << "abc";
+        QTest::newRow("comment cut and trimmed") << "Delay"
+                                                 << "0.07";
+        QTest::newRow("comment only") << "Semi"
+                                      << "";
+        QTest::newRow("blanks kept by reader rules") << "Blanks"
+                                                     << "12";
+        QTest::newRow("blanks then comment") << "BlanksSemi"
+                                             << "12";
+        QTest::newRow("inner blanks kept") << "Inner"
+                                           << "a b  c";
+        QTest::newRow("key case") << "PLAIN"
+                                  << "abc";
+        QTest::newRow("equals in value") << "Eq"
+                                         << "a=b";
         QTest::newRow("long value cut to 59") << "Long" << QString(59, 'x');
         QTest::newRow("semicolon after 59") << "LongSemi" << QString(59, 'y');
     }
-    void readIniValues()
-    {
+    void readIniValues() {
         QFETCH(QString, key);
         QFETCH(QString, value);
         const QString file = path("values.ini");
@@ -58,37 +62,45 @@ private slots:
         QCOMPARE(readFile(file), content); // present keys never write
     }
 
-    void missingKeyWritesDefault()
-    {
+    void missingKeyWritesDefault() {
         const QString file = path("missing.ini");
         writeFile(file, "[system]\r\nComm Port=1\r\n\r\n[Other]\r\nA=1\r\n");
         QCOMPARE(ReadINI("System", "Autotest Mode", "False", file), QString("False"));
-        QCOMPARE(readFile(file),
-                 QByteArray("[system]\r\nComm Port=1\r\nAutotest Mode=False\r\n\r\n[Other]\r\nA=1\r\n"));
+        QCOMPARE(
+            readFile(file),
+            QByteArray("[system]\r\nComm Port=1\r\nAutotest Mode=False\r\n\r\n[Other]\r\nA=1\r\n"));
         // an empty default reads empty and leaves the file alone
         const QByteArray before = readFile(file);
         QCOMPARE(ReadINI("System", "Nothing", "", file), QString());
         QCOMPARE(readFile(file), before);
     }
 
-    void emptyValueCountsAsMissing()
-    {
+    // A key with a trailing blank is written once and found again.
+    void keyWithTrailingBlank() {
+        const QString file = path("blank.ini");
+        QVERIFY(WriteProfileString("Logging", "@RateEmp ", "True", file));
+        QVERIFY(WriteProfileString("Logging", "@RateEmp ", "False", file));
+        QCOMPARE(readFile(file), QByteArray("[Logging]\r\n@RateEmp =False\r\n"));
+        QCOMPARE(GetProfileString("Logging", "@RateEmp ", "x", file), QString("False"));
+        QCOMPARE(ReadINI("Logging", "@RateEmp ", "True", file), QString("False"));
+        QCOMPARE(readFile(file), QByteArray("[Logging]\r\n@RateEmp =False\r\n"));
+    }
+
+    void emptyValueCountsAsMissing() {
         const QString file = path("empty.ini");
         writeFile(file, "[A]\r\nK=\r\n");
         QCOMPARE(ReadINI("A", "K", "5", file), QString("5"));
         QCOMPARE(readFile(file), QByteArray("[A]\r\nK=5\r\n"));
     }
 
-    void missingFileIsCreated()
-    {
+    void missingFileIsCreated() {
         const QString file = dir.filePath("sub/folder/new.ini");
         QCOMPARE(ReadINI("system", "Write Delay", "0.07", file), QString("0.07"));
         QCOMPARE(readFile(file), QByteArray("[system]\r\nWrite Delay=0.07\r\n"));
     }
 
     // One golden comparison: every kind of write, nothing else changed.
-    void writerGolden()
-    {
+    void writerGolden() {
         const QString file = path("golden.ini");
         writeFile(file, "; top comment\r\n"
                         "[system]\r\n"
@@ -130,20 +142,30 @@ private slots:
                  QStringList({"Comm Port", "Write Delay", "Autotest Mode"}));
     }
 
-    void writerRefusesLineBreaks_data()
-    {
+    void writerRefusesLineBreaks_data() {
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("value LF") << "A" << "K" << "1\nB=2";
-        QTest::newRow("value CR") << "A" << "K" << "1\rB=2";
-        QTest::newRow("key") << "A" << "K\r\n[X]" << "1";
-        QTest::newRow("section") << "A]\n[B" << "K" << "1";
-        QTest::newRow("empty key") << "A" << "" << "1";
-        QTest::newRow("empty section") << "" << "K" << "1";
+        QTest::newRow("value LF") << "A"
+                                  << "K"
+                                  << "1\nB=2";
+        QTest::newRow("value CR") << "A"
+                                  << "K"
+                                  << "1\rB=2";
+        QTest::newRow("key") << "A"
+                             << "K\r\n[X]"
+                             << "1";
+        QTest::newRow("section") << "A]\n[B"
+                                 << "K"
+                                 << "1";
+        QTest::newRow("empty key") << "A"
+                                   << ""
+                                   << "1";
+        QTest::newRow("empty section") << ""
+                                       << "K"
+                                       << "1";
     }
-    void writerRefusesLineBreaks()
-    {
+    void writerRefusesLineBreaks() {
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, value);
@@ -153,16 +175,15 @@ private slots:
         QCOMPARE(readFile(file), QByteArray("[A]\r\nK=0\r\n"));
     }
 
-    void latin1RoundTrip()
-    {
+    void latin1RoundTrip() {
         const QString file = path("latin.ini");
         QVERIFY(WriteProfileString("A", "Name", QString::fromUtf8("M\u00fcller \u00b0C"), file));
-        QCOMPARE(readFile(file), QByteArray("[A]\r\nName=M\xfcller \xb0""C\r\n"));
+        QCOMPARE(readFile(file), QByteArray("[A]\r\nName=M\xfcller \xb0"
+                                            "C\r\n"));
         QCOMPARE(GetProfileString("a", "name", "", file), QString::fromUtf8("M\u00fcller \u00b0C"));
     }
 
-    void firstSectionAndKeyWin()
-    {
+    void firstSectionAndKeyWin() {
         const QString file = path("dup.ini");
         writeFile(file, "[A]\r\nK=1\r\nK=2\r\n[B]\r\nK=3\r\n[a]\r\nK=4\r\n");
         QCOMPARE(GetProfileString("A", "K", "", file), QString("1"));
@@ -170,8 +191,7 @@ private slots:
         QCOMPARE(readFile(file), QByteArray("[A]\r\nK=9\r\nK=2\r\n[B]\r\nK=3\r\n[a]\r\nK=4\r\n"));
     }
 
-    void bareNameGoesToSettingsFolder()
-    {
+    void bareNameGoesToSettingsFolder() {
         const QString folder = dir.filePath("cfg");
         qputenv("VK4410_CONFIG_DIR", folder.toLocal8Bit());
         QCOMPARE(ResolveProfilePath("vk4410EV.ini"), folder + "/vk4410EV.ini");
@@ -185,8 +205,7 @@ private slots:
         QCOMPARE(SettingsFolder(), QDir::homePath() + "/.config/vk4410EV");
     }
 
-    void unwritableFileIsIgnored()
-    {
+    void unwritableFileIsIgnored() {
         // a folder where the file should be: the default still comes back
         const QString file = dir.filePath("isdir.ini");
         QVERIFY(QDir().mkpath(file));

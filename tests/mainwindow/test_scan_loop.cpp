@@ -3,7 +3,7 @@
 #include "clock.h"
 #include "flex_grid.h"
 #include "scan_loop.h"
-#include "transport.h"
+#include "support/table_transport.h"
 
 #include <QMap>
 #include <QSet>
@@ -12,34 +12,6 @@
 #include <functional>
 
 namespace {
-
-// A gauge that answers from tables and records each transaction.
-struct TableTransport : Transport {
-    QMap<int, quint16> words;
-    QMap<int, QString> blocks;
-    QSet<int> failing;
-    QStringList log; // "w08", "b23"
-    std::function<void()> duringRead;
-
-    CommStatus WriteSMBusWord(quint8, quint8, quint8) override { return 0; }
-    CommStatus ReadSMBusWord(quint8 cmd, quint8 &hi, quint8 &lo) override {
-        log << QStringLiteral("w%1").arg(cmd, 2, 16, QChar('0'));
-        if (duringRead)
-            duringRead();
-        if (failing.contains(cmd))
-            return Status::NoAcknowledge;
-        const quint16 w = words.value(cmd, 0);
-        hi = quint8(w >> 8);
-        lo = quint8(w);
-        return 0;
-    }
-    CommStatus ReadSMBusBlock(quint8 cmd, QString &text) override {
-        log << QStringLiteral("b%1").arg(cmd, 2, 16, QChar('0'));
-        text = blocks.value(cmd);
-        return failing.contains(0x100 + cmd) ? Status::NoResponse : 0;
-    }
-    CommStatus I2CWrite(qint16, qint16, qint16, qint16) override { return 0; }
-};
 
 struct View : ScanView {
     FlexGrid g0, g1;

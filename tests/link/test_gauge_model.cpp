@@ -7,7 +7,8 @@
 class TestGaugeModel : public QObject {
     Q_OBJECT
 private slots:
-    void defaultsAreAThreeCellPack() {
+    void defaultsAreAThreeCellPack()
+    {
         GaugeModel g;
         quint16 w = 0;
         QCOMPARE(g.readWord(Gauge::Voltage, w), Status::Ok);
@@ -33,7 +34,8 @@ private slots:
         QCOMPARE(quint8(data[11]), quint8(0x12));
     }
 
-    void unknownReadsNack() {
+    void unknownReadsNack()
+    {
         GaugeModel g;
         quint16 w = 0xBEEF;
         QCOMPARE(g.readWord(0x7A, w), Status::NoAcknowledge);
@@ -43,7 +45,8 @@ private slots:
         QCOMPARE(data, QByteArray("x"));
     }
 
-    void writableRegistersReadBack() {
+    void writableRegistersReadBack()
+    {
         GaugeModel g;
         quint16 w = 0;
         QCOMPARE(g.writeWord(Gauge::RemainingCapacityAlarm, 0x1234), Status::Ok);
@@ -55,7 +58,8 @@ private slots:
         QCOMPARE(g.word(Gauge::Voltage), volts);
     }
 
-    void sealAndUnseal_data() {
+    void sealAndUnseal_data()
+    {
         QTest::addColumn<QList<int>>("writes");
         QTest::addColumn<bool>("sealed");
         QTest::newRow("seal word") << QList<int>{0x062B} << true;
@@ -64,7 +68,8 @@ private slots:
         QTest::newRow("pair broken") << QList<int>{0x062B, 0x1111, 0x0000, 0x2222} << true;
         QTest::newRow("second only") << QList<int>{0x062B, 0x2222} << true;
     }
-    void sealAndUnseal() {
+    void sealAndUnseal()
+    {
         QFETCH(QList<int>, writes);
         QFETCH(bool, sealed);
         GaugeModel g;
@@ -78,7 +83,8 @@ private slots:
         QCOMPARE(status >> 8, 0x03); // pack configuration kept
     }
 
-    void resetNeedsBothWords() {
+    void resetNeedsBothWords()
+    {
         GaugeModel g;
         QCOMPARE(g.writeWord(Gauge::EndSampling, 0), Status::Ok);
         QCOMPARE(g.resetCount(), 0);
@@ -89,7 +95,8 @@ private slots:
         QVERIFY(!g.specialModeArmed());
     }
 
-    void bootRomSilencesTheGauge() {
+    void bootRomSilencesTheGauge()
+    {
         GaugeModel g;
         QCOMPARE(g.writeWord(Gauge::ManufacturerAccess, 0x0F00), Status::Ok);
         QVERIFY(g.inBootRom());
@@ -99,7 +106,8 @@ private slots:
         QCOMPARE(g.readWord(Gauge::Voltage, w), Status::Ok);
     }
 
-    void injectedFaults() {
+    void injectedFaults()
+    {
         GaugeModel g;
         quint16 w = 0;
         g.injectError(Status::NoAcknowledge, 2, Gauge::Voltage);
@@ -131,7 +139,8 @@ private slots:
         QCOMPARE(g.readWord(Gauge::Voltage, w), Status::Ok);
     }
 
-    void logRecordsEveryTransaction() {
+    void logRecordsEveryTransaction()
+    {
         FakeClock clock;
         GaugeModel g(clock);
         quint16 w = 0;

@@ -2,9 +2,10 @@
 #include "bus.h"
 #include "clock.h"
 #include "flex_grid.h"
+#include "gauge_model.h"
 #include "ini_file.h"
 #include "sbs_monitor.h"
-#include "support/table_transport.h"
+#include "support/gauge_transport.h"
 #include "twips.h"
 
 #include <QCheckBox>
@@ -24,7 +25,8 @@ struct Rig {
     QTemporaryDir dir;
     FakeClock clock;
     AppState state{clock};
-    TableTransport gauge;
+    GaugeModel model{clock};
+    GaugeTransport gauge{model};
     Bus bus{state, [this] { return &gauge; }, nullptr};
     QWidget page;
     QTimer tmrScan;
@@ -196,37 +198,37 @@ private slots:
 
     void viewSwitch() {
         Rig r;
-        r.gauge.words[0x18] = 4400;
+        r.model.setWord(0x18, quint16(4400));
         r.m.ReadStaticData();
         QSignalSpy saves(&r.m, &SbsMonitor::logInfoSaved);
-        r.gauge.log.clear();
+        r.model.clearLog();
         r.m.cmdSBS[4]->click();
         QVERIFY(!r.m.ShowStaticData);
         QVERIFY(!r.m.picStatus->isHidden());
         QVERIFY(r.m.gSBS[2]->isHidden());
         QCOMPARE(r.m.lblStaticData->text(), QString("Status Bits"));
         QCOMPARE(r.m.cmdSBS[4]->text(), QString("Static Data"));
-        QVERIFY(r.gauge.log.isEmpty());
+        QVERIFY(r.gauge.reads().isEmpty());
         r.m.cmdSBS[4]->click();
         QVERIFY(r.m.ShowStaticData);
         QVERIFY(r.m.picStatus->isHidden());
         QVERIFY(!r.m.gSBS[2]->isHidden());
         QCOMPARE(r.m.lblStaticData->text(), QString("Static Data"));
         QCOMPARE(r.m.cmdSBS[4]->text(), QString("Status..."));
-        QCOMPARE(r.gauge.log.size(), 8); // read again
+        QCOMPARE(r.gauge.reads().size(), 8); // read again
         QCOMPARE(saves.count(), 0);
     }
 
     void staticData() {
         Rig r;
-        r.gauge.words[0x18] = 4400;
-        r.gauge.words[0x19] = 10800;
-        r.gauge.words[0x1A] = 0x0031;
-        r.gauge.words[0x1B] = (2009 - 1980) * 512 + 11 * 32 + 20;
-        r.gauge.words[0x1C] = 291;
-        r.gauge.blocks[0x20] = "766B53656D69";
-        r.gauge.blocks[0x21] = "";
-        r.gauge.blocks[0x22] = "4C494F4E";
+        r.model.setWord(0x18, quint16(4400));
+        r.model.setWord(0x19, quint16(10800));
+        r.model.setWord(0x1A, quint16(0x0031));
+        r.model.setWord(0x1B, quint16((2009 - 1980) * 512 + 11 * 32 + 20));
+        r.model.setWord(0x1C, quint16(291));
+        r.gauge.setBlockHex(0x20, "766B53656D69");
+        r.gauge.setBlockHex(0x21, "");
+        r.gauge.setBlockHex(0x22, "4C494F4E");
         r.m.CapacityModeMw = true;
         r.m.ReadStaticData();
         const QStringList expected{"4400", "10800",  "31", "2009-11-20",
@@ -234,7 +236,7 @@ private slots:
         for (int row = 1; row <= 8; ++row)
             QCOMPARE(r.m.gSBS[2]->TextMatrix(row, 1), expected[row - 1]);
         QCOMPARE(r.m.gSBS[2]->TextMatrix(1, 2), QString("10mWh"));
-        QCOMPARE(r.gauge.log,
+        QCOMPARE(r.gauge.reads(),
                  (QStringList{"w18", "w19", "w1a", "w1b", "w1c", "b20", "b21", "b22"}));
         QVERIFY(!r.state.CommBusy);
         QVERIFY(r.tmrScan.isActive());
@@ -244,12 +246,14 @@ private slots:
     // earlier read); the unit is still written and scanning resumes.
     void staticDataFailures() {
         Rig r;
-        r.gauge.words[0x18] = 4400;
-        r.gauge.blocks[0x20] = "414243";
-        r.gauge.blocks[0x21] = "444546";
+        r.model.setWord(0x18, quint16(4400));
+        r.gauge.setBlockHex(0x20, "414243");
+        r.gauge.setBlockHex(0x21, "444546");
         r.m.ReadStaticData();
         QCOMPARE(r.m.gSBS[2]->TextMatrix(7, 1), QString("DEF"));
-        r.gauge.failing << 0x18 << 0x121 << 0x122;
+        r.gauge.fail(0x18);
+        r.gauge.fail(0x21);
+        r.gauge.fail(0x22);
         r.state.ScanMode = 1;
         r.m.ReadStaticData();
         QCOMPARE(r.m.gSBS[2]->TextMatrix(1, 1), QString());
@@ -274,7 +278,7 @@ private slots:
         r.tmrScan.start();
         r.m.gSBS[2]->setTextMatrix(2, 1, "kept");
         r.m.ReadStaticData();
-        QVERIFY(r.gauge.log.isEmpty());
+        QVERIFY(r.gauge.reads().isEmpty());
         QVERIFY(r.tmrScan.isActive());
         QCOMPARE(r.m.gSBS[2]->TextMatrix(2, 1), QString("kept"));
     }
@@ -284,22 +288,22 @@ private slots:
     void staticDataNotNested() {
         Rig r;
         int calls = 0;
-        r.gauge.duringRead = [&] {
+        QObject::connect(&r.model, &GaugeModel::transactionDone, [&] {
             if (calls++ == 0) {
                 QVERIFY(r.state.CommBusy);
                 r.m.ReadStaticData();
                 QVERIFY(r.state.CommBusy);
             }
-        };
+        });
         r.m.ReadStaticData();
-        QCOMPARE(r.gauge.log.size(), 8);
+        QCOMPARE(r.gauge.reads().size(), 8);
         QVERIFY(!r.state.CommBusy);
     }
 
     // The scan loop fills the monitor's own grids and bit boxes.
     void scanTickFillsGrids() {
         Rig r;
-        r.gauge.words[0x01] = 440;
+        r.model.setWord(0x01, quint16(440));
         r.m.tmrScan_Timer();
         QCOMPARE(r.m.gSBS[0]->TextMatrix(2, 1), QString("440"));
         QCOMPARE(r.m.gSBS[0]->CellBackColor(2, 1), QColor(255, 255, 0));

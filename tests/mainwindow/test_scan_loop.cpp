@@ -2,8 +2,9 @@
 #include "bus.h"
 #include "clock.h"
 #include "flex_grid.h"
+#include "gauge_model.h"
 #include "scan_loop.h"
-#include "support/table_transport.h"
+#include "support/gauge_transport.h"
 
 #include <QMap>
 #include <QSet>
@@ -70,7 +71,8 @@ const QColor kWhite(255, 255, 255);
 struct Rig {
     FakeClock clock;
     AppState state{clock};
-    TableTransport gauge;
+    GaugeModel model{clock};
+    GaugeTransport gauge{model};
     Bus bus{state, [this] { return &gauge; }, nullptr};
     View view;
     ScanLoop loop{state, bus, view};
@@ -97,16 +99,16 @@ private slots:
         expected << "b23"
                  << "w2f"
                  << "w10";
-        QCOMPARE(r.gauge.log, expected);
+        QCOMPARE(r.gauge.reads(), expected);
         QCOMPARE(r.loop.ScanIndex, 16);
     }
 
     void oneTickedRegisterEveryTick() {
         Rig r;
         r.view.ticked << 9;
-        r.gauge.words[0x09] = 11500;
+        r.model.setWord(0x09, quint16(11500));
         r.ticks(3);
-        QCOMPARE(r.gauge.log, (QStringList{"w09", "w09", "w09"}));
+        QCOMPARE(r.gauge.reads(), (QStringList{"w09", "w09", "w09"}));
         QCOMPARE(r.view.g0.TextMatrix(10, 1), QString("11500"));
         QCOMPARE(r.view.g0.CellBackColor(10, 1), kYellow);
         QCOMPARE(r.loop.LastVoltage, 11500);
@@ -118,7 +120,7 @@ private slots:
         Rig r;
         r.view.autoCycle = true;
         r.ticks(32);
-        QCOMPARE(r.gauge.log, (QStringList{"b23", "w2f", "b23", "w2f"}));
+        QCOMPARE(r.gauge.reads(), (QStringList{"b23", "w2f", "b23", "w2f"}));
         QCOMPARE(r.view.fuelVisible, -1);
         QCOMPARE(r.view.autoCycleCalls, 0);
         QCOMPARE(r.loop.TickCounter, 32);
@@ -145,12 +147,12 @@ private slots:
         r.view.panels[4] = "before";
         r.view.afeHex = "before";
         r.loop.CedvValue = 77;
-        r.gauge.blocks[0x23] = block;
+        r.model.setBlock(0x23, QByteArray::fromHex(block.toLatin1()));
         if (blockFails)
-            r.gauge.failing << 0x123;
-        r.gauge.words[0x2F] = 0x0520;
+            r.gauge.fail(0x23);
+        r.model.setWord(0x2F, quint16(0x0520));
         r.ticks(16);
-        QCOMPARE(r.gauge.log, (QStringList{"b23", "w2f"}));
+        QCOMPARE(r.gauge.reads(), (QStringList{"b23", "w2f"}));
         QCOMPARE(r.view.panels.value(4), panel4);
         QCOMPARE(r.loop.CedvValue, cedv);
         QCOMPARE(r.view.g1.TextMatrix(10, 1), QString::number(cedv));
@@ -169,12 +171,12 @@ private slots:
     void sealState() {
         Rig r;
         r.state.PartSealed = true;
-        r.gauge.words[0x2F] = 0xFF00 | 0xDF; // every bit but the seal bit
+        r.model.setWord(0x2F, quint16(0xFF00 | 0xDF)); // every bit but the seal bit
         r.ticks(16);
         QVERIFY(!r.state.PartSealed);
         QCOMPARE(r.view.panels.value(3), QString("Pack is Unsealed"));
         // a failed pack-status read changes nothing
-        r.gauge.failing << 0x2F;
+        r.gauge.fail(0x2F);
         r.view.panels[3] = "kept";
         r.state.PartSealed = true;
         r.ticks(16);
@@ -187,10 +189,10 @@ private slots:
         Rig r;
         r.loop.TickCounter = 29998;
         r.ticks(1);
-        QVERIFY(r.gauge.log.isEmpty());
+        QVERIFY(r.gauge.reads().isEmpty());
         r.ticks(1);
         QCOMPARE(r.loop.TickCounter, 0);
-        QCOMPARE(r.gauge.log, (QStringList{"b23", "w2f"}));
+        QCOMPARE(r.gauge.reads(), (QStringList{"b23", "w2f"}));
     }
 
     // A failed read keeps the highlight and every value; the next tick goes on
@@ -198,27 +200,27 @@ private slots:
     void failedRead() {
         Rig r;
         r.view.ticked << 9 << 10 << 11;
-        r.gauge.words[0x09] = 12000;
-        r.gauge.words[0x0A] = 0xFF38;
-        r.gauge.words[0x0B] = 5;
+        r.model.setWord(0x09, quint16(12000));
+        r.model.setWord(0x0A, quint16(0xFF38));
+        r.model.setWord(0x0B, quint16(5));
         r.loop.ScanIndex = 8;
         r.ticks(1); // voltage
         r.view.g0.setTextMatrix(11, 1, "old");
-        r.gauge.failing << 0x0A;
+        r.gauge.fail(0x0A);
         r.ticks(1); // current fails after five attempts
-        QCOMPARE(r.gauge.log.count("w0a"), 5);
+        QCOMPARE(r.gauge.reads().count("w0a"), 5);
         QCOMPARE(r.loop.ScanIndex, 10);
         QCOMPARE(r.view.g0.CellBackColor(10, 1), kYellow);
         QCOMPARE(r.view.g0.TextMatrix(11, 1), QString("old"));
         QCOMPARE(r.loop.PrevRow, 10);
         QCOMPARE(r.loop.LastCurrent, 0);
-        r.gauge.log.clear();
+        r.model.clearLog();
         r.ticks(1);
-        QCOMPARE(r.gauge.log, QStringList{"w0b"});
+        QCOMPARE(r.gauge.reads(), QStringList{"w0b"});
         QCOMPARE(r.view.g0.CellBackColor(10, 1), kWhite);
         QCOMPARE(r.view.g0.CellBackColor(12, 1), kYellow);
         // its next turn reads it again
-        r.gauge.failing.clear();
+        r.model.clearFaults();
         r.ticks(2);
         QCOMPARE(r.view.g0.TextMatrix(11, 1), QString("-200"));
         QCOMPARE(r.loop.LastCurrent, -200);
@@ -227,7 +229,7 @@ private slots:
     void unitsFollowBatteryMode() {
         Rig r;
         r.view.ticked << 1 << 3 << 4 << 15;
-        r.gauge.words[0x03] = 0x8000;
+        r.model.setWord(0x03, quint16(0x8000));
         r.ticks(4); // 1, 3, 4, 15: mode set on entry 3
         QCOMPARE(r.view.g0.TextMatrix(2, 2), QString("mAh"));
         QVERIFY(r.view.mw);
@@ -237,7 +239,7 @@ private slots:
         QCOMPARE(r.view.g0.TextMatrix(2, 2), QString("10mWh"));
         QCOMPARE(r.view.g0.Col(), 1);
         QCOMPARE(r.view.g1.Col(), 1);
-        r.gauge.words[0x03] = 0x7FFF;
+        r.model.setWord(0x03, quint16(0x7FFF));
         r.ticks(3);
         QVERIFY(!r.view.mw);
         QCOMPARE(r.view.g0.TextMatrix(16, 2), QString("mAh"));
@@ -257,8 +259,8 @@ private slots:
         QFETCH(QString, text);
         Rig r;
         r.view.ticked << 15 << 16;
-        r.gauge.words[0x0F] = quint16(remCap);
-        r.gauge.words[0x10] = quint16(fcc);
+        r.model.setWord(0x0F, quint16(quint16(remCap)));
+        r.model.setWord(0x10, quint16(quint16(fcc)));
         r.ticks(2);
         QCOMPARE(r.view.fuelText, text);
         QCOMPARE(r.view.fuelVisible, 1);
@@ -269,7 +271,7 @@ private slots:
     void fuelLevelHiddenWithoutRemainingCapacity() {
         Rig r;
         r.view.ticked << 16;
-        r.gauge.words[0x10] = 2000;
+        r.model.setWord(0x10, quint16(2000));
         r.ticks(1);
         QCOMPARE(r.view.fuelVisible, 0);
         QCOMPARE(r.view.fuelText, QString("0.00 %"));
@@ -283,8 +285,8 @@ private slots:
     void batteryStatusBits() {
         Rig r;
         r.view.ticked << 22 << 24;
-        r.gauge.words[0x16] = 0x80C0;
-        r.gauge.words[0x2F] = 0x4321;
+        r.model.setWord(0x16, quint16(0x80C0));
+        r.model.setWord(0x2F, quint16(0x4321));
         r.ticks(2);
         QCOMPARE(r.view.g1.TextMatrix(2, 1), QString("80C0"));
         QCOMPARE(r.loop.LastBatteryStatus, qint32(qint16(0x80C0)));
@@ -309,7 +311,7 @@ private slots:
         r.view.tickAll();
         r.state.CommBusy = true;
         r.ticks(20);
-        QVERIFY(r.gauge.log.isEmpty());
+        QVERIFY(r.gauge.reads().isEmpty());
         QCOMPARE(r.loop.TickCounter, 20);
         QCOMPARE(r.loop.PrevRow, 0);
     }
@@ -319,23 +321,23 @@ private slots:
         r.view.tickAll();
         r.view.calibration = true;
         r.view.panels[4] = "AFE Status: 13";
-        r.gauge.words[0x08] = 2982;
-        r.gauge.words[0x09] = 12034;
-        r.gauge.words[0x0A] = 0xFF38;
+        r.model.setWord(0x08, quint16(2982));
+        r.model.setWord(0x09, quint16(12034));
+        r.model.setWord(0x0A, quint16(0xFF38));
         r.ticks(16);
-        QCOMPARE(r.gauge.log.size(), 48); // no block, no pack status
-        QCOMPARE(r.gauge.log.mid(0, 3), (QStringList{"w08", "w09", "w0a"}));
+        QCOMPARE(r.gauge.reads().size(), 48); // no block, no pack status
+        QCOMPARE(r.gauge.reads().mid(0, 3), (QStringList{"w08", "w09", "w0a"}));
         QCOMPARE(r.view.calTemp, QString("25.05"));
         QCOMPARE(r.view.calVolt, QString("12034"));
         QCOMPARE(r.view.calCurr, QString("-200"));
         QCOMPARE(r.view.panels.value(4), QString());
         QCOMPARE(r.loop.PrevRow, 0);
         // a failed temperature read keeps its read-out; the others go on
-        r.gauge.failing << 0x08;
-        r.gauge.words[0x09] = 11000;
-        r.gauge.log.clear();
+        r.gauge.fail(0x08);
+        r.model.setWord(0x09, quint16(11000));
+        r.model.clearLog();
         r.ticks(1);
-        QCOMPARE(r.gauge.log.count("w08"), 5);
+        QCOMPARE(r.gauge.reads().count("w08"), 5);
         QCOMPARE(r.view.calTemp, QString("25.05"));
         QCOMPARE(r.view.calVolt, QString("11000"));
     }
@@ -345,13 +347,13 @@ private slots:
         Rig r;
         r.view.ticked << 9;
         int inner = 0;
-        r.gauge.duringRead = [&] {
+        QObject::connect(&r.model, &GaugeModel::transactionDone, [&] {
             if (inner++ == 0)
                 r.loop.tmrScan_Timer();
-        };
+        });
         r.ticks(1);
         QCOMPARE(r.loop.TickCounter, 1);
-        QCOMPARE(r.gauge.log, QStringList{"w09"});
+        QCOMPARE(r.gauge.reads(), QStringList{"w09"});
     }
 };
 

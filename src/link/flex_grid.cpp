@@ -111,7 +111,7 @@ int FlexGrid::ColWidthTwips(int col) const {
 }
 
 void FlexGrid::setColWidthTwips(int col, int twips) {
-    setColumnWidth(col, Twips(twips));
+    setColumnWidth(col, TwipsToPixels(twips));
 }
 
 int FlexGrid::RowHeightTwips(int row) const {
@@ -119,7 +119,7 @@ int FlexGrid::RowHeightTwips(int row) const {
 }
 
 void FlexGrid::setRowHeightTwips(int row, int twips) {
-    setRowHeight(row, Twips(twips));
+    setRowHeight(row, TwipsToPixels(twips));
 }
 
 int FlexGrid::RowPosTwips(int row) const {
@@ -130,7 +130,7 @@ int FlexGrid::RowPosTwips(int row) const {
 }
 
 void FlexGrid::setGeometryTwips(int left, int top, int width, int height) {
-    setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+    setGeometry(TwipsRect(left, top, width, height));
 }
 
 int FlexGrid::LeftTwips() const {

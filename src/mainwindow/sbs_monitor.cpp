@@ -44,7 +44,7 @@ QFont comicSans(double points) {
 }
 
 void setTwips(QWidget *w, int left, int top, int width, int height) {
-    w->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+    w->setGeometry(TwipsRect(left, top, width, height));
 }
 
 void setBackground(QWidget *w, const QColor &c) {
@@ -104,8 +104,9 @@ constexpr int kBitRowTop[4] = {600, 360, 1440, 2280};
 constexpr int kBitHeight = 285;
 } // namespace
 
-SbsMonitor::SbsMonitor(AppState &state, Bus &bus, QWidget *picSBS, QTimer *tmrScan, QObject *parent)
-    : QObject(parent), state_(state), bus_(bus), page_(picSBS), tmrScan_(tmrScan),
+SbsMonitor::SbsMonitor(AppState &state, Bus &bus, Shared shared, QWidget *picSBS, QTimer *tmrScan,
+                       QObject *parent)
+    : QObject(parent), state_(state), bus_(bus), shared_(shared), page_(picSBS), tmrScan_(tmrScan),
       loop_(state, bus, *this) {
     createControls();
 }
@@ -122,7 +123,7 @@ void SbsMonitor::createControls() {
         chkSbsLog[i] = new QCheckBox(page_);
         chkSbsScan[i] = new QCheckBox(page_);
         for (QCheckBox *box : {chkSbsLog[i], chkSbsScan[i]}) {
-            box->resize(Twips(kBoxSize), Twips(kBoxSize));
+            box->resize(TwipsToPixels(kBoxSize), TwipsToPixels(kBoxSize));
             setBackground(box, kGrey);
         }
         chkSbsLog[i]->setObjectName(QStringLiteral("chkSbsLog%1").arg(i));
@@ -137,8 +138,8 @@ void SbsMonitor::createControls() {
         l->setFont(comicSans(kCaptionPoints));
         l->adjustSize();
     }
-    lblDynamicData->move(Twips(600), Twips(0));
-    lblStaticData->move(Twips(5520), Twips(3720));
+    lblDynamicData->move(TwipsToPixels(600), TwipsToPixels(0));
+    lblStaticData->move(TwipsToPixels(5520), TwipsToPixels(3720));
 
     createStatusPanel();
 
@@ -173,8 +174,8 @@ void SbsMonitor::createStatusPanel() {
     for (int c = 0; c < 3; ++c) {
         captions[c] = new QLabel(texts[c], picStatus);
         captions[c]->setFont(arial(kCaptionPoints));
-        captions[c]->move(Twips(240), Twips(captionTop[c]));
-        captions[c]->resize(Twips(4000), Twips(240));
+        captions[c]->move(TwipsToPixels(240), TwipsToPixels(captionTop[c]));
+        captions[c]->resize(TwipsToPixels(4000), TwipsToPixels(240));
     }
     lblBatteryStatus = captions[0];
     lblPackStatus = captions[1];
@@ -194,10 +195,6 @@ void SbsMonitor::createStatusPanel() {
         }
         BoldRegisterBits(row, 0);
     }
-}
-
-void SbsMonitor::InitRegisterNames() {
-    sRegShortName = ShortRegisterNames();
 }
 
 void SbsMonitor::layOutDynamicGrid(FlexGrid *g, int rows, int headerHeight, int firstEntry,
@@ -246,10 +243,11 @@ void SbsMonitor::InitSbsGrids() {
     layOutDynamicGrid(g0, kRowsGrid0 + 1, 390, 0, kRowsGrid0 - 1);
 
     FlexGrid *g1 = gSBS[1];
-    g1->setGeometryTwips(5520, 270, 4335, ScanCedv ? 3345 : 3065);
-    layOutDynamicGrid(g1, ScanCedv ? 11 : 10, 400, kRowsGrid0, ScanCedv ? kCedvEntry : 29);
-    chkSbsLog[kCedvEntry]->setVisible(ScanCedv);
-    chkSbsScan[kCedvEntry]->setVisible(ScanCedv);
+    g1->setGeometryTwips(5520, 270, 4335, state_.ScanCedv ? 3345 : 3065);
+    layOutDynamicGrid(g1, state_.ScanCedv ? 11 : 10, 400, kRowsGrid0,
+                      state_.ScanCedv ? kCedvEntry : 29);
+    chkSbsLog[kCedvEntry]->setVisible(state_.ScanCedv);
+    chkSbsScan[kCedvEntry]->setVisible(state_.ScanCedv);
 
     FlexGrid *g2 = gSBS[2];
     g2->setGeometryTwips(5520, 3990, 4335, 2745);
@@ -290,12 +288,12 @@ void SbsMonitor::placeBoxes(int entry) {
 }
 
 void SbsMonitor::PlaceSbsLogCheck(int iBoxIndex, int iGridTop, int iRowTop, int iGridLeft) {
-    chkSbsLog[iBoxIndex]->move(Twips(iGridLeft + 3450), Twips(iGridTop + iRowTop));
+    chkSbsLog[iBoxIndex]->move(TwipsToPixels(iGridLeft + 3450), TwipsToPixels(iGridTop + iRowTop));
     chkSbsLog[iBoxIndex]->raise();
 }
 
 void SbsMonitor::PlaceSbsScanCheck(int iBoxIndex, int iGridTop, int iRowTop, int iGridLeft) {
-    chkSbsScan[iBoxIndex]->move(Twips(iGridLeft + 3910), Twips(iGridTop + iRowTop));
+    chkSbsScan[iBoxIndex]->move(TwipsToPixels(iGridLeft + 3910), TwipsToPixels(iGridTop + iRowTop));
     chkSbsScan[iBoxIndex]->raise();
 }
 
@@ -315,7 +313,7 @@ void SbsMonitor::BoldRegisterBits(int iRow, quint8 yData) {
 }
 
 void SbsMonitor::DoLogInfo(bool bIsWrite) {
-    ::DoLogInfo(bIsWrite, *this, NumSbsRegs, state_.IniFileName);
+    ::DoLogInfo(bIsWrite, *this, shared_.NumSbsRegs, state_.IniFileName);
     if (bIsWrite)
         emit logInfoSaved();
 }
@@ -323,41 +321,41 @@ void SbsMonitor::DoLogInfo(bool bIsWrite) {
 void SbsMonitor::chkSbsLog_Click(int index) {
     if (chkSbsLog[index]->isChecked())
         chkSbsScan[index]->setChecked(true);
-    if (LogInfoAutoUpdate)
+    if (state_.LogInfoAutoUpdate)
         DoLogInfo(true);
 }
 
 void SbsMonitor::chkSbsScan_Click(int index) {
     if (!chkSbsScan[index]->isChecked())
         chkSbsLog[index]->setChecked(false);
-    if (LogInfoAutoUpdate)
+    if (state_.LogInfoAutoUpdate)
         DoLogInfo(true);
 }
 
 void SbsMonitor::ClearLogs() {
-    for (int i = 0; i < NumSbsRegs; ++i)
+    for (int i = 0; i < shared_.NumSbsRegs; ++i)
         chkSbsLog[i]->setChecked(false);
 }
 
 void SbsMonitor::LogAll() {
-    for (int i = 0; i < NumSbsRegs; ++i)
+    for (int i = 0; i < shared_.NumSbsRegs; ++i)
         chkSbsLog[i]->setChecked(true);
     ScanAll();
 }
 
 void SbsMonitor::ClearScans() {
-    for (int i = 0; i < NumSbsRegs; ++i)
+    for (int i = 0; i < shared_.NumSbsRegs; ++i)
         chkSbsScan[i]->setChecked(false);
     ClearLogs();
 }
 
 void SbsMonitor::ScanAll() {
-    for (int i = 0; i < NumSbsRegs; ++i)
+    for (int i = 0; i < shared_.NumSbsRegs; ++i)
         chkSbsScan[i]->setChecked(true);
 }
 
 void SbsMonitor::cmdSBS_Click(int index) {
-    LogInfoAutoUpdate = false;
+    state_.LogInfoAutoUpdate = false;
     switch (index) {
     case 0:
         ClearLogs();
@@ -372,8 +370,8 @@ void SbsMonitor::cmdSBS_Click(int index) {
         ScanAll();
         break;
     case 4:
-        ShowStaticData = !ShowStaticData;
-        if (ShowStaticData) {
+        shared_.ShowStaticData = !shared_.ShowStaticData;
+        if (shared_.ShowStaticData) {
             gSBS[2]->show();
             picStatus->hide();
             lblStaticData->setText(QStringLiteral("Static Data"));
@@ -393,7 +391,7 @@ void SbsMonitor::cmdSBS_Click(int index) {
     }
     if (index >= 0 && index <= 3)
         DoLogInfo(true);
-    LogInfoAutoUpdate = true;
+    state_.LogInfoAutoUpdate = true;
 }
 
 void SbsMonitor::ReadStaticData() {
@@ -432,7 +430,7 @@ void SbsMonitor::ReadStaticData() {
                 g->setTextMatrix(r, 1, StaticWordText(row.kind, high, low));
         }
         if (r == 1) {
-            g->setTextMatrix(1, 2, CapacityUnit(CapacityModeMw));
+            g->setTextMatrix(1, 2, CapacityUnit(shared_.CapacityModeMw));
             g->setCol(1);
         }
         if (r < kStaticRows)
@@ -441,7 +439,7 @@ void SbsMonitor::ReadStaticData() {
 }
 
 bool SbsMonitor::calibrationPageActive() const {
-    return hooks_.calibrationPageActive && hooks_.calibrationPageActive();
+    return shared_.CalibrationPageActive;
 }
 
 bool SbsMonitor::scanTicked(int entry) const {
@@ -504,7 +502,7 @@ void SbsMonitor::showFuelLevel(const QString &text, float level) {
 }
 
 bool SbsMonitor::autoCycleOn() const {
-    return hooks_.autoCycleOn && hooks_.autoCycleOn();
+    return state_.AutoCycleOn;
 }
 
 void SbsMonitor::CheckAutoCycle(qint32 &lastBatteryStatus, qint32 &lastFcc, qint32 &lastRemCap,

@@ -26,34 +26,31 @@ class SbsMonitor : public QObject, public ScanView, public ScanLogBoxes {
     Q_OBJECT
 public:
     // What the main window provides: the status bar, the fuel-level controls,
-    // the Calibration page's read-outs and auto-cycling.
+    // the Calibration page's read-outs and the auto-cycle decision.
     struct Hooks {
         std::function<void(int panel, const QString &text)> setPanelText;
-        std::function<bool()> calibrationPageActive;
         std::function<void(bool visible)> setFuelLevelVisible;
         std::function<void(const QString &text, float level)> showFuelLevel;
         std::function<void(const QString &)> setCalMeasTemperature;
         std::function<void(const QString &)> setCalMeasVoltage;
         std::function<void(const QString &)> setCalMeasCurrent;
-        std::function<bool()> autoCycleOn;
         std::function<void(qint32 &, qint32 &, qint32 &, qint32 &, qint32 &)> checkAutoCycle;
     };
 
-    SbsMonitor(AppState &state, Bus &bus, QWidget *picSBS, QTimer *tmrScan,
+    // Members of the main window that the monitor reads and writes.
+    struct Shared {
+        int &NumSbsRegs;
+        bool &ShowStaticData;
+        bool &CalibrationPageActive;
+        bool &CapacityModeMw;
+        QString &AfeStatusHex;
+    };
+
+    SbsMonitor(AppState &state, Bus &bus, Shared shared, QWidget *picSBS, QTimer *tmrScan,
                QObject *parent = nullptr);
     ~SbsMonitor() override;
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
-
-    // Members of the main window that the monitor shares.
-    bool ScanCedv = false;
-    int NumSbsRegs = 30;
-    bool CapacityModeMw = false;
-    QString AfeStatusHex;
-    bool LogInfoAutoUpdate = false;
-    bool ShowStaticData = true;
-
-    std::array<QString, kShortNames> sRegShortName;
 
     // Controls, as the page names them.
     std::array<FlexGrid *, 3> gSBS{};
@@ -68,7 +65,6 @@ public:
     QLabel *lblAfeStatus = nullptr;
     std::array<QPushButton *, 5> cmdSBS{};
 
-    void InitRegisterNames();
     void InitSbsGrids();
     void PlaceSbsLogCheck(int iBoxIndex, int iGridTop, int iRowTop, int iGridLeft);
     void PlaceSbsScanCheck(int iBoxIndex, int iGridTop, int iRowTop, int iGridLeft);
@@ -84,13 +80,13 @@ public:
     void tmrScan_Timer() { loop_.tmrScan_Timer(); }
 
     // ScanView
-    int numSbsRegs() const override { return NumSbsRegs; }
+    int numSbsRegs() const override { return shared_.NumSbsRegs; }
     bool calibrationPageActive() const override;
     bool scanTicked(int entry) const override;
     bool sbsPageVisible() const override;
-    bool capacityModeMw() const override { return CapacityModeMw; }
-    void setCapacityModeMw(bool on) override { CapacityModeMw = on; }
-    void setAfeStatusHex(const QString &hex) override { AfeStatusHex = hex; }
+    bool capacityModeMw() const override { return shared_.CapacityModeMw; }
+    void setCapacityModeMw(bool on) override { shared_.CapacityModeMw = on; }
+    void setAfeStatusHex(const QString &hex) override { shared_.AfeStatusHex = hex; }
     FlexGrid *sbsGrid(int index) override;
     void setPanelText(int panel, const QString &text) override;
     void setCalMeasTemperature(const QString &text) override;
@@ -124,6 +120,7 @@ private:
 
     AppState &state_;
     Bus &bus_;
+    Shared shared_;
     QWidget *page_;
     QTimer *tmrScan_;
     Hooks hooks_;

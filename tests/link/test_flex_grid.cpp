@@ -19,7 +19,7 @@ private slots:
     void twipsToPixels() {
         QFETCH(int, twips);
         QFETCH(int, px);
-        QCOMPARE(Twips(twips), px);
+        QCOMPARE(TwipsToPixels(twips), px);
     }
 
     // Row 0 and column 0 are cells like any other, numbered as the grid's own.

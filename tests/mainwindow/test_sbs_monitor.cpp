@@ -30,15 +30,35 @@ struct Rig {
     Bus bus{state, [this] { return &gauge; }, nullptr};
     QWidget page;
     QTimer tmrScan;
-    SbsMonitor m{state, bus, &page, &tmrScan};
+    int NumSbsRegs = 30;
+    bool ShowStaticData = true;
+    bool CalibrationPageActive = false;
+    bool CapacityModeMw = false;
+    QString AfeStatusHex;
+    SbsMonitor m{state,
+                 bus,
+                 {NumSbsRegs, ShowStaticData, CalibrationPageActive, CapacityModeMw, AfeStatusHex},
+                 &page,
+                 &tmrScan};
 
     explicit Rig(bool cedv = false) {
         state.IniFileName = dir.filePath("vk4410EV.ini");
-        m.ScanCedv = cedv;
-        m.NumSbsRegs = cedv ? 31 : 30;
-        m.InitRegisterNames();
+        // every box ticked, written in one go (restoring a missing key writes
+        // it back, one file write per key)
+        QByteArray ini;
+        for (const char *section : {"Logging", "Scanning"}) {
+            ini += QByteArray("[") + section + "]\r\n";
+            for (int i = 0; i < (cedv ? 31 : 30); ++i)
+                ini += ShortRegisterNames()[i].toLatin1() + "=True\r\n";
+        }
+        QFile f(state.IniFileName);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(ini);
+        f.close();
+        state.ScanCedv = cedv;
+        NumSbsRegs = cedv ? 31 : 30;
         m.DoLogInfo(false);
-        m.LogInfoAutoUpdate = true;
+        state.LogInfoAutoUpdate = true;
         m.InitSbsGrids();
         tmrScan.setInterval(100);
     }
@@ -73,9 +93,9 @@ private slots:
         FlexGrid *g0 = r.m.gSBS[0], *g1 = r.m.gSBS[1], *g2 = r.m.gSBS[2];
         QCOMPARE(g0->Rows(), 22);
         QCOMPARE(g0->Cols(), 5);
-        QCOMPARE(g0->geometry(), QRect(Twips(600), Twips(270), Twips(4335), Twips(6465)));
+        QCOMPARE(g0->geometry(), TwipsRect(600, 270, 4335, 6465));
         QCOMPARE(g1->Rows(), rows1);
-        QCOMPARE(g1->height(), Twips(height1));
+        QCOMPARE(g1->height(), TwipsToPixels(height1));
         QCOMPARE(g2->Rows(), 9);
         QCOMPARE(g2->Cols(), 3);
         QCOMPARE(g0->TextMatrix(0, 3), QString("Log"));
@@ -95,7 +115,7 @@ private slots:
         }
         // every pair of boxes stands in its row, in the Log and Scan columns
         const auto &table = SbsScanTable();
-        for (int i = 0; i < r.m.NumSbsRegs; ++i) {
+        for (int i = 0; i < r.NumSbsRegs; ++i) {
             FlexGrid *g = r.m.gSBS[table[i].grid];
             const int rowTop = g->y() + g->frameWidth() + g->rowViewportPosition(table[i].row);
             const int logLeft = g->x() + g->frameWidth() + g->columnViewportPosition(3);
@@ -155,10 +175,10 @@ private slots:
         QFETCH(bool, logAfter);
         QFETCH(bool, scanAfter);
         Rig r;
-        r.m.LogInfoAutoUpdate = false;
+        r.state.LogInfoAutoUpdate = false;
         r.m.chkSbsScan[7]->setChecked(scanBefore);
         r.m.chkSbsLog[7]->setChecked(logBefore);
-        r.m.LogInfoAutoUpdate = true;
+        r.state.LogInfoAutoUpdate = true;
         QSignalSpy saves(&r.m, &SbsMonitor::logInfoSaved);
         (changeLog ? r.m.chkSbsLog : r.m.chkSbsScan)[7]->setChecked(newValue);
         QCOMPARE(r.m.chkSbsLog[7]->isChecked(), logAfter);
@@ -190,7 +210,7 @@ private slots:
         QSignalSpy saves(&r.m, &SbsMonitor::logInfoSaved);
         r.m.cmdSBS[index]->click();
         QCOMPARE(saves.count(), 1);
-        QVERIFY(r.m.LogInfoAutoUpdate);
+        QVERIFY(r.state.LogInfoAutoUpdate);
         QCOMPARE(r.ticked(r.m.chkSbsLog), logs);
         QCOMPARE(r.ticked(r.m.chkSbsScan), scans);
         QCOMPARE(r.ini().count("=True"), logs + scans);
@@ -203,14 +223,14 @@ private slots:
         QSignalSpy saves(&r.m, &SbsMonitor::logInfoSaved);
         r.model.clearLog();
         r.m.cmdSBS[4]->click();
-        QVERIFY(!r.m.ShowStaticData);
+        QVERIFY(!r.ShowStaticData);
         QVERIFY(!r.m.picStatus->isHidden());
         QVERIFY(r.m.gSBS[2]->isHidden());
         QCOMPARE(r.m.lblStaticData->text(), QString("Status Bits"));
         QCOMPARE(r.m.cmdSBS[4]->text(), QString("Static Data"));
         QVERIFY(r.gauge.reads().isEmpty());
         r.m.cmdSBS[4]->click();
-        QVERIFY(r.m.ShowStaticData);
+        QVERIFY(r.ShowStaticData);
         QVERIFY(r.m.picStatus->isHidden());
         QVERIFY(!r.m.gSBS[2]->isHidden());
         QCOMPARE(r.m.lblStaticData->text(), QString("Static Data"));
@@ -229,7 +249,7 @@ private slots:
         r.gauge.setBlockHex(0x20, "766B53656D69");
         r.gauge.setBlockHex(0x21, "");
         r.gauge.setBlockHex(0x22, "4C494F4E");
-        r.m.CapacityModeMw = true;
+        r.CapacityModeMw = true;
         r.m.ReadStaticData();
         const QStringList expected{"4400", "10800",  "31", "2009-11-20",
                                    "291",  "vkSemi", "",   "LION"};

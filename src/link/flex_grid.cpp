@@ -18,6 +18,8 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableWidget(parent) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setCornerButtonEnabled(false);
+    // a text too long for its cell is cut at the cell's edge
+    setTextElideMode(Qt::ElideNone);
 }
 
 void FlexGrid::setRows(int rows) {

@@ -22,22 +22,31 @@ constexpr double kCaptionPoints = 9.75;
 constexpr int kRowHeight = 280;
 constexpr int kBoxSize = 255;
 
+// The faces of the original layout first, then narrow ones with similar
+// metrics, so the texts fit the cells sized for them.
 QFont gridFont() {
-    QFont f(QStringLiteral("MS Sans Serif"));
+    QFont f;
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                   QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("DejaVu Sans Condensed")});
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(kGridPoints);
     return f;
 }
 
 QFont arial(double points) {
-    QFont f(QStringLiteral("Arial"));
+    QFont f;
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("DejaVu Sans Condensed")});
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(points);
     return f;
 }
 
 QFont comicSans(double points) {
-    QFont f(QStringLiteral("Comic Sans MS"));
+    QFont f;
+    f.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"),
+                   QStringLiteral("DejaVu Sans")});
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(points);
     return f;
@@ -153,6 +162,7 @@ void SbsMonitor::createControls() {
                     {"Status...", 8880, 975}};
     for (int i = 0; i < 5; ++i) {
         cmdSBS[i] = new QPushButton(QString::fromLatin1(buttons[i].caption), page_);
+        cmdSBS[i]->setFont(gridFont());
         setTwips(cmdSBS[i], buttons[i].left, 7200, buttons[i].width, 375);
         cmdSBS[i]->setObjectName(QStringLiteral("cmdSBS%1").arg(i));
         connect(cmdSBS[i], &QPushButton::clicked, this, [this, i] { cmdSBS_Click(i); });

@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -70,6 +71,16 @@ QFont TabFont() {
                    QStringLiteral("DejaVu Sans")});
     f.setPointSize(12);
     return f;
+}
+
+// A caption in the tab font, made smaller where the font at hand is too wide
+// for the tab.
+void SetTabCaption(QLabel *tab, const QString &caption) {
+    QFont f = TabFont();
+    while (f.pointSize() > 7 && QFontMetrics(f).horizontalAdvance(caption) > tab->width() - 6)
+        f.setPointSize(f.pointSize() - 1);
+    tab->setFont(f);
+    tab->setText(caption);
 }
 
 void SetTextColor(QWidget *w, const QColor &color) {
@@ -214,9 +225,8 @@ void Form2::BuildSurface() {
         auto *tab = new EventLabel(surface);
         tab->setObjectName(Indexed("txtPage", i));
         tab->setGeometry(TwipsRect(240, 900 + 1200 * i, 1215, 375));
-        tab->setText(QString::fromLatin1(captions[i]));
+        SetTabCaption(tab, QString::fromLatin1(captions[i]));
         tab->setAlignment(Qt::AlignCenter);
-        tab->setFont(TabFont());
         tab->setAutoFillBackground(true);
         tab->setCursor(Qt::PointingHandCursor);
         QPalette pal = tab->palette();
@@ -579,8 +589,8 @@ void Form2::Form_Load() {
             picCalibration->hide();
         });
         RunStep([&] {
-            txtPage[0]->setText(QStringLiteral("Test"));
-            txtPage[2]->setText(QStringLiteral("System"));
+            SetTabCaption(txtPage[0], QStringLiteral("Test"));
+            SetTabCaption(txtPage[2], QStringLiteral("System"));
             txtPage[3]->hide();
             shpPage[3]->hide();
         });

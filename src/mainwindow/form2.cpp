@@ -10,9 +10,10 @@
 #include "flash_page.h"
 #include "form_surface.h"
 #include "frm_about.h"
+#include "frm_rs232.h"
+#include "frm_usb.h"
 #include "gauge_commands.h"
 #include "helpers.h"
-#include "port_control.h"
 #include "pro_page.h"
 #include "sbs_page.h"
 #include "settings_file.h"
@@ -133,12 +134,11 @@ struct TickGuard {
 
 } // namespace
 
-Form2::Form2(AppState &state, Dialogs &dialogs, SerialPortControl &serial, UsbControl &usb,
-             QWidget *parent)
+Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, QWidget *parent)
     : QMainWindow(parent), state_(state), dialogs_(dialogs), serial_(serial), usb_(usb),
       bus_(
-          state, [this]() -> Transport * { return &serial_.transport(); },
-          [this]() -> Transport * { return &usb_.transport(); }),
+          state, [this]() -> Transport * { return &serial_; },
+          [this]() -> Transport * { return &usb_; }),
       programFolder_(QCoreApplication::applicationDirPath()),
       endProgram_([] { QCoreApplication::quit(); }) {
     setObjectName(QStringLiteral("Form2"));
@@ -564,7 +564,7 @@ void Form2::Form_Load() {
             for (int i = 1; i <= 5; ++i)
                 setPanelText(i, QString());
         });
-        RunStep([&] { serial_.setInputMode(SerialPortControl::comInputModeText); });
+        RunStep([&] { serial_.setInputMode(frmRS232::comInputModeText); });
         RunStep([&] {
             ToInt16(Read(s, System, AutotestLogListLength, AutotestLogListLengthDefault),
                     s.iAutotestListLen);
@@ -607,7 +607,7 @@ void Form2::Form_Load() {
         RunStep([&] { s.dtTestStart = s.clock->now(); });
     } else {
         RunStep([&] { tmrAutotest->stop(); });
-        RunStep([&] { serial_.setInputMode(SerialPortControl::comInputModeBinary); });
+        RunStep([&] { serial_.setInputMode(frmRS232::comInputModeBinary); });
         RunStep([&] { mnuOptionsCommportSelect[3]->setVisible(true); });
         RunStep([&] {
             for (QAction *a : {mnuSpacer2, mnuSpacer0, mnuLogIn, mnuClearResults, mnuChangePassword,

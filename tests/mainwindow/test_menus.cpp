@@ -244,9 +244,8 @@ private slots:
 
         f.mnuOptionsCommportSelect_Click(3);
         QVERIFY(fx.clock.monotonicMs() - before >= 1000);
-        QCOMPARE(fx.serial.closes, 1);
-        QVERIFY(!fx.serial.open);
-        QCOMPARE(fx.usb.opens, 1);
+        QVERIFY(!fx.serial.PortOpen());
+        QCOMPARE(fx.adapterCalls(Velkor::OpOpen), 1);
         QVERIFY(fx.state.bUseUSB);
         QCOMPARE(f.tmrScan->interval(), 10);
         QVERIFY(f.tmrScan->isActive());
@@ -260,9 +259,10 @@ private slots:
         QVERIFY(fx.iniBytes().startsWith("[system]\r\nWrite Delay=0.07\r\nComm Port=11\r\n"));
 
         f.mnuOptionsCommportSelect_Click(2);
-        QCOMPARE(fx.usb.closes, 0); // the USB interface stays open
-        QCOMPARE(fx.serial.port, 2);
-        QVERIFY(fx.serial.open);
+        QCOMPARE(fx.adapterCalls(Velkor::OpClose), 0); // the USB interface stays open
+        QCOMPARE(fx.adapter.openName(), QStringLiteral("SIM-USB"));
+        QCOMPARE(fx.serial.commPort(), 2);
+        QVERIFY(fx.serial.PortOpen());
         QVERIFY(!fx.state.bUseUSB);
         QCOMPARE(f.tmrScan->interval(), 100);
         QVERIFY(f.mnuOptionsAutoCycle->menuAction()->isVisible());
@@ -272,12 +272,13 @@ private slots:
         QCOMPARE(fx.form->staticReads, 3);
 
         // The bus follows the choice at once.
-        fx.serial.wire.wordReads = 0;
-        fx.usb.wire.wordReads = 0;
+        fx.board1.clearRequests();
+        fx.adapter.clearCalls();
         quint8 h = 0, l = 0;
-        f.bus().CommReadWord(0x09, h, l);
-        QCOMPARE(fx.serial.wire.wordReads, 1);
-        QCOMPARE(fx.usb.wire.wordReads, 0);
+        QCOMPARE(f.bus().CommReadWord(0x09, h, l), Status::Ok);
+        QCOMPARE(fx.board2.requests().size(), 1);
+        QVERIFY(fx.board1.requests().isEmpty());
+        QVERIFY(fx.adapter.calls().isEmpty());
     }
 
     void commPortWithoutScanningStillReadsStaticData() {
@@ -297,13 +298,14 @@ private slots:
         QVERIFY(!f.tmrScan->isActive());
         QVERIFY(f.tmrAutotest->isActive());
         QCOMPARE(fx.form->staticReads, 0);
-        QCOMPARE(fx.serial.port, 2);
-        QVERIFY(fx.serial.open);
+        QCOMPARE(fx.serial.commPort(), 2);
+        QVERIFY(fx.serial.PortOpen());
+        QCOMPARE(fx.serial.inputMode(), frmRS232::comInputModeText);
     }
 
     void usbSwitchWithoutInterface() {
         MainWindowFixture fx;
-        fx.usb.present = false;
+        fx.adapter.setList(0, QString());
         Form2 &f = fx.start();
         f.mnuOptionsCommportSelect_Click(3);
         QCOMPARE(fx.dialogs.messageTexts(),
@@ -364,11 +366,11 @@ private slots:
         Form2 &f = fx.start();
         f.mnuFileExit->trigger();
         QCOMPARE(fx.programEnds, 1);
-        QCOMPARE(fx.usb.closes, 0);
+        QCOMPARE(fx.adapterCalls(Velkor::OpClose), 0);
         f.show();
         QVERIFY(f.close());
         QCOMPARE(fx.programEnds, 2);
-        QCOMPARE(fx.usb.closes, 1); // also on the serial transport
+        QCOMPARE(fx.adapterCalls(Velkor::OpClose), 1); // also on the serial transport
     }
 
     void closeEndsEvenWithTheAboutWindowOpen() {

@@ -92,8 +92,8 @@ private slots:
         if (!tester && scanMode == 0)
             f.mnuOptionsScanOnOff_Click(0);
         fx.state.FlashDataLoaded = true;
-        fx.serial.wire.low = Gauge::PackStatusSealedBit;
-        fx.serial.wire.wordReads = 0;
+        fx.gauge.setSealed(true);
+        const int readsBefore = fx.sealReads();
         f.setPanelText(3, QStringLiteral("before"));
         f.setPanelText(4, QStringLiteral("AFE"));
         f.CalibrationPageActive = !calibrationActive;
@@ -102,9 +102,8 @@ private slots:
 
         QCOMPARE(shownPage(f), page);
         QCOMPARE(f.tmrScan->isActive(), scanning);
-        QCOMPARE(fx.serial.wire.wordReads, sealRead ? 1 : 0);
+        QCOMPARE(fx.sealReads() - readsBefore, sealRead ? 1 : 0);
         if (sealRead) {
-            QCOMPARE(fx.serial.wire.commands.last(), Gauge::PackStatus);
             QCOMPARE(fx.state.PartSealed, true);
             QCOMPARE(f.panelText(3), QStringLiteral("Pack is Sealed"));
         } else {
@@ -142,12 +141,13 @@ private slots:
     void sameTabAgainReadsTheSealAgain() {
         MainWindowFixture fx;
         Form2 &f = fx.start();
-        fx.serial.wire.wordReads = 0;
         f.txtPage_Click(2);
         QCOMPARE(f.panelText(3), QStringLiteral("Pack is Unsealed"));
-        fx.serial.wire.low = 0x20;
+        QVERIFY(!fx.state.PartSealed);
+        fx.gauge.setSealed(true);
         f.txtPage_Click(2);
-        QCOMPARE(fx.serial.wire.wordReads, 2);
+        QCOMPARE(fx.sealReads(), 2);
+        QVERIFY(fx.state.PartSealed);
         QCOMPARE(f.panelText(3), QStringLiteral("Pack is Sealed"));
     }
 
@@ -156,10 +156,9 @@ private slots:
         Form2 &f = fx.start();
         fx.state.PartSealed = true;
         f.setPanelText(3, QStringLiteral("Pack is Sealed"));
-        fx.serial.wire.status = Status::NoResponse;
-        fx.serial.wire.wordReads = 0;
+        fx.board1.injectFault({BoardSimulator::Fault::Silence, 0, 0}, -1);
         f.txtPage_Click(3);
-        QCOMPARE(fx.serial.wire.wordReads, 5);
+        QCOMPARE(fx.board1.requests().size(), 5);
         QVERIFY(fx.state.PartSealed);
         QCOMPARE(f.panelText(3), QStringLiteral("Pack is Sealed"));
         QCOMPARE(f.panelText(1), QStringLiteral("No RS-232 Response"));

@@ -85,10 +85,10 @@ private slots:
         QCOMPARE(f.tmrScan->interval(), 100);
         QVERIFY(!f.tmrAutotest->isActive());
         QVERIFY(!f.tmrLogging->isActive());
-        QCOMPARE(fx.serial.port, 1);
-        QVERIFY(fx.serial.open);
-        QCOMPARE(fx.serial.mode, int(SerialPortControl::comInputModeBinary));
-        QCOMPARE(fx.usb.opens, 0);
+        QCOMPARE(fx.serial.commPort(), 1);
+        QVERIFY(fx.serial.PortOpen());
+        QCOMPARE(fx.serial.inputMode(), frmRS232::comInputModeBinary);
+        QCOMPARE(fx.adapterCalls(Velkor::OpOpen), 0);
         QCOMPARE(fx.form->staticReads, 1);
         QVERIFY(!f.picSBS->isHidden());
         for (QWidget *page :
@@ -127,8 +127,8 @@ private slots:
         QVERIFY(!f.tmrScan->isActive());
         QVERIFY(f.tmrAutotest->isActive());
         QCOMPARE(f.tmrAutotest->interval(), 5000);
-        QCOMPARE(fx.serial.mode, int(SerialPortControl::comInputModeText));
-        QVERIFY(fx.serial.open);
+        QCOMPARE(fx.serial.inputMode(), frmRS232::comInputModeText);
+        QVERIFY(fx.serial.PortOpen());
         QCOMPARE(fx.form->staticReads, 0);
         QVERIFY(!f.picTest->isHidden());
         QVERIFY(f.picSBS->isHidden());
@@ -154,7 +154,7 @@ private slots:
         QTest::addColumn<bool>("tester");
         QTest::addColumn<bool>("usb");
         QTest::addColumn<int>("markedItem");
-        QTest::addColumn<int>("openedPort");
+        QTest::addColumn<int>("serialPort");
         QTest::addColumn<float>("writeDelay");
         QTest::addColumn<int>("numSbsRegs");
         QTest::addColumn<bool>("evmMfr");
@@ -227,7 +227,7 @@ private slots:
         QFETCH(bool, tester);
         QFETCH(bool, usb);
         QFETCH(int, markedItem);
-        QFETCH(int, openedPort);
+        QFETCH(int, serialPort);
         QFETCH(float, writeDelay);
         QFETCH(int, numSbsRegs);
         QFETCH(bool, evmMfr);
@@ -242,10 +242,11 @@ private slots:
             if (f.mnuOptionsCommportSelect[i]->isVisible()) // a hidden action is disabled
                 QCOMPARE(f.mnuOptionsCommportSelect[i]->isEnabled(), i != markedItem);
         }
-        QCOMPARE(fx.serial.opens, openedPort == 0 ? 0 : 1);
-        if (openedPort != 0)
-            QCOMPARE(fx.serial.port, openedPort);
-        QCOMPARE(fx.usb.opens, usb ? 1 : 0);
+        // Ports 1 and 2 are the simulated boards; 3 to 9 name no device.
+        QCOMPARE(fx.serial.PortOpen(), serialPort == 1 || serialPort == 2);
+        if (serialPort != 0)
+            QCOMPARE(fx.serial.commPort(), serialPort);
+        QCOMPARE(fx.adapterCalls(Velkor::OpOpen), usb ? 1 : 0);
         QCOMPARE(f.mnuOptionsAutoCycle->menuAction()->isVisible(), !usb && !tester);
         QCOMPARE(f.tmrScan->interval(), usb ? 10 : 100);
         QCOMPARE(fx.state.fWriteDelay, writeDelay);
@@ -270,7 +271,7 @@ private slots:
 
     void usbWithoutInterfaceWarnsOnce() {
         MainWindowFixture fx;
-        fx.usb.present = false;
+        fx.adapter.setList(0, QString());
         fx.setting("system", "Comm Port", "11");
         Form2 &f = fx.start();
         QCOMPARE(fx.dialogs.messages.size(), 1);
@@ -289,8 +290,9 @@ private slots:
         MainWindowFixture fx;
         fx.setting("system", "Comm Port", "11");
         Form2 &f = fx.startTester();
-        QCOMPARE(fx.serial.opens, 0);
+        QVERIFY(!fx.serial.PortOpen());
         QVERIFY(fx.state.bUseUSB);
+        QCOMPARE(fx.adapter.openName(), QStringLiteral("SIM-USB"));
         QVERIFY(f.mnuOptionsCommportSelect[3]->isChecked());
         QVERIFY(!f.mnuOptionsCommportSelect[3]->isVisible());
     }

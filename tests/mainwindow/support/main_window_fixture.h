@@ -1,86 +1,41 @@
 #pragma once
 
 #include "app_state.h"
+#include "board_simulator.h"
 #include "clock.h"
 #include "form2.h"
-#include "port_control.h"
+#include "frm_rs232.h"
+#include "frm_usb.h"
+#include "gauge_model.h"
 #include "scripted_dialogs.h"
-#include "transport.h"
+#include "sim_velkor.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
 #include <memory>
 
-// A transport that answers from fields and counts what it was asked.
-class FakeTransport : public Transport {
+// Real time for the short waits of bus transactions (replies come from a
+// simulator on a pseudo-terminal), but the long pauses of the program (the
+// Comm Port switch, the last retry pause) pass at once.
+class QuickClock : public Clock {
 public:
-    CommStatus status = Status::Ok;
-    quint8 high = 0;
-    quint8 low = 0;
-    int wordReads = 0;
-    QList<quint8> commands;
-
-    CommStatus WriteSMBusWord(quint8, quint8, quint8) override { return status; }
-    CommStatus ReadSMBusWord(quint8 command, quint8 &h, quint8 &l) override {
-        ++wordReads;
-        commands << command;
-        if (status == Status::Ok) {
-            h = high;
-            l = low;
+    static constexpr int LongWaitMs = 250;
+    qint64 monotonicMs() const override { return real_.monotonicMs() + skipped_; }
+    QDateTime now() const override {
+        return QDateTime(QDate(2010, 3, 15), QTime(12, 0)).addMSecs(monotonicMs());
+    }
+    void waitEvents(int ms, QEventLoop::ProcessEventsFlags flags) override {
+        if (ms >= LongWaitMs) {
+            skipped_ += ms;
+            processPending(flags);
+        } else {
+            real_.waitEvents(ms, flags);
         }
-        return status;
     }
-    CommStatus ReadSMBusBlock(quint8, QString &text) override {
-        text.clear();
-        return status;
-    }
-    CommStatus I2CWrite(qint16, qint16, qint16, qint16) override { return status; }
-};
 
-class FakeSerialPort : public SerialPortControl {
-public:
-    FakeTransport wire;
-    int port = 0;
-    bool open = false;
-    bool openFails = false;
-    int opens = 0;
-    int closes = 0;
-    int mode = -1;
-
-    Transport &transport() override { return wire; }
-    void setCommPort(int p) override { port = p; }
-    int commPort() const override { return port; }
-    bool OpenPort() override {
-        ++opens;
-        open = !openFails;
-        return open;
-    }
-    void ClosePort() override {
-        ++closes;
-        open = false;
-    }
-    bool PortOpen() const override { return open; }
-    void setInputMode(InputMode m) override { mode = m; }
-};
-
-class FakeUsb : public UsbControl {
-public:
-    FakeTransport wire;
-    bool present = true;
-    bool open = false;
-    int opens = 0;
-    int closes = 0;
-
-    Transport &transport() override { return wire; }
-    bool OpenFirstFreeDevice() override {
-        ++opens;
-        open = present;
-        return present;
-    }
-    void CloseDevice() override {
-        ++closes;
-        open = false;
-    }
+private:
+    SystemClock real_;
+    qint64 skipped_ = 0;
 };
 
 // The main window with the static-data read counted instead of done.
@@ -91,14 +46,20 @@ public:
     void ReadStaticData() override { ++staticReads; }
 };
 
-// A fresh program state, settings folder, dialogs and ports for each test.
+// A fresh program state and settings folder for each test, with the
+// simulated gauge behind two interface boards (serial ports 1 and 2) and the
+// simulated USB adapter. Serial ports 3 to 9 name no device.
 struct MainWindowFixture {
     QTemporaryDir dir;
-    FakeClock clock;
+    QuickClock clock;
     AppState state{clock};
     ScriptedDialogs dialogs;
-    FakeSerialPort serial;
-    FakeUsb usb;
+    GaugeModel gauge;
+    BoardSimulator board1{gauge};
+    BoardSimulator board2{gauge};
+    SimVelkor adapter{gauge};
+    frmRS232 serial{state};
+    frmUSB usb{adapter};
     std::unique_ptr<CountingForm2> form;
     int programEnds = 0;
 
@@ -113,4 +74,9 @@ struct MainWindowFixture {
     // Builds the main window and runs its load handler.
     CountingForm2 &start();
     CountingForm2 &startTester();
+
+    // What the USB adapter was asked to do, by operation.
+    int adapterCalls(int op) const;
+    // Word reads of the pack status (the seal state) that reached a board.
+    int sealReads() const;
 };

@@ -262,6 +262,11 @@ void Form2::BuildSurface() {
     pbRSOC->setTextVisible(false);
     pbRSOC->setGeometry(TwipsRect(720, 5880, 135, 1935));
     pbRSOC->hide();
+    // Controls on the window have their own pointer events: moving over them
+    // is not moving over the bare window.
+    for (QWidget *w : {static_cast<QWidget *>(lblGeneric[2]), static_cast<QWidget *>(lblGeneric[3]),
+                       static_cast<QWidget *>(pbRSOC), static_cast<QWidget *>(cmdFocus)})
+        w->setAttribute(Qt::WA_NoMousePropagation);
 }
 
 void Form2::BuildMenus() {

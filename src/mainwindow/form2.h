@@ -79,7 +79,9 @@ public:
     void SetMenuPattern(int iMode);
     // Reads the seal state into PartSealed and panel 3.
     void ReadSealState();
-    // Applies a colour value 0x00BBGGRR to the pages and the tab strips.
+    // Applies a colour value 0x00BBGGRR to the pages and the tab strips. The
+    // controls inside a page take the colour through the page's palette
+    // (QPalette::Window); grids and the tabs keep their own.
     void ApplyBackColor(quint32 colorValue);
 
     // ---- scan pause and resume

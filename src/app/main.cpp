@@ -10,7 +10,8 @@
 namespace {
 
 // The program's start: the About window as splash, then the main window.
-int Main(QApplication &app) {
+int Main(QApplication &app)
+{
     SystemClock clock;
     AppState state(clock);
     QtDialogs dialogs;
@@ -27,7 +28,8 @@ int Main(QApplication &app) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vk4410EV"));
     return Main(app);

@@ -40,9 +40,7 @@
 namespace {
 
 // The page rectangle that every page area takes.
-QRect PageRect() {
-    return TwipsRect(1670, 510, 10415, 8500);
-}
+QRect PageRect() { return TwipsRect(1670, 510, 10415, 8500); }
 
 // The area of the window below the menu bar.
 constexpr int kSurfaceWidthTwips = 12200;
@@ -59,14 +57,16 @@ const QString kHelpFile = QStringLiteral("vk4410help.txt");
 
 // A step of the start-up: whatever fails in it is skipped and the next one
 // runs.
-template <class F> void RunStep(F &&step) {
+template <class F> void RunStep(F &&step)
+{
     try {
         step();
     } catch (...) {
     }
 }
 
-QFont TabFont() {
+QFont TabFont()
+{
     QFont f;
     f.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"),
                    QStringLiteral("DejaVu Sans")});
@@ -76,7 +76,8 @@ QFont TabFont() {
 
 // A caption in the tab font, made smaller where the font at hand is too wide
 // for the tab.
-void SetTabCaption(QLabel *tab, const QString &caption) {
+void SetTabCaption(QLabel *tab, const QString &caption)
+{
     QFont f = TabFont();
     while (f.pointSize() > 7 && QFontMetrics(f).horizontalAdvance(caption) > tab->width() - 6)
         f.setPointSize(f.pointSize() - 1);
@@ -84,43 +85,50 @@ void SetTabCaption(QLabel *tab, const QString &caption) {
     tab->setText(caption);
 }
 
-void SetTextColor(QWidget *w, const QColor &color) {
+void SetTextColor(QWidget *w, const QColor &color)
+{
     QPalette pal = w->palette();
     pal.setColor(QPalette::Active, QPalette::WindowText, color);
     pal.setColor(QPalette::Inactive, QPalette::WindowText, color);
     w->setPalette(pal);
 }
 
-void SetBackground(QWidget *w, const QColor &color) {
+void SetBackground(QWidget *w, const QColor &color)
+{
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, color);
     w->setPalette(pal);
 }
 
-QAction *AddItem(QMenu *menu, const QString &name, const QString &caption) {
+QAction *AddItem(QMenu *menu, const QString &name, const QString &caption)
+{
     QAction *a = menu->addAction(caption);
     a->setObjectName(name);
     return a;
 }
 
-QAction *AddSeparator(QMenu *menu, const QString &name) {
+QAction *AddSeparator(QMenu *menu, const QString &name)
+{
     QAction *a = menu->addSeparator();
     a->setObjectName(name);
     return a;
 }
 
-QMenu *AddSubmenu(QMenu *menu, const QString &name, const QString &caption) {
+QMenu *AddSubmenu(QMenu *menu, const QString &name, const QString &caption)
+{
     QMenu *m = menu->addMenu(caption);
     m->setObjectName(name);
     m->menuAction()->setObjectName(name);
     return m;
 }
 
-QString Indexed(const char *name, int index) {
+QString Indexed(const char *name, int index)
+{
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
 }
 
-void SetChoice(QAction *item, bool chosen) {
+void SetChoice(QAction *item, bool chosen)
+{
     item->setChecked(chosen);
     item->setEnabled(!chosen);
 }
@@ -140,7 +148,8 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
           state, [this]() -> Transport * { return &serial_; },
           [this]() -> Transport * { return &usb_; }),
       programFolder_(QCoreApplication::applicationDirPath()),
-      endProgram_([] { QCoreApplication::quit(); }) {
+      endProgram_([] { QCoreApplication::quit(); })
+{
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("vk4410 / vk4417 Advanced Gas Gauge IC"));
     bus_.setStatusSink([this](const QString &text) { setPanelText(1, text); });
@@ -154,13 +163,12 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
 
 Form2::~Form2() = default;
 
-frmAbout *Form2::AboutWindow() const {
-    return about_.data();
-}
+frmAbout *Form2::AboutWindow() const { return about_.data(); }
 
 // ---------------------------------------------------------------- layout
 
-void Form2::BuildSurface() {
+void Form2::BuildSurface()
+{
     surface = new FormSurface(this);
     surface->setObjectName(QStringLiteral("surface"));
     surface->setMinimumSize(TwipsToPixels(kSurfaceWidthTwips), TwipsToPixels(kSurfaceHeightTwips));
@@ -269,7 +277,8 @@ void Form2::BuildSurface() {
         w->setAttribute(Qt::WA_NoMousePropagation);
 }
 
-void Form2::BuildMenus() {
+void Form2::BuildMenus()
+{
     QMenuBar *bar = menuBar();
 
     mnuFile = bar->addMenu(QStringLiteral("&File"));
@@ -419,7 +428,8 @@ void Form2::BuildMenus() {
     on(mnuHelpPicVersion, &Form2::mnuHelpPicVersion_Click);
 }
 
-void Form2::BuildStatusBar() {
+void Form2::BuildStatusBar()
+{
     sbrStatus = new QStatusBar(this);
     sbrStatus->setObjectName(QStringLiteral("sbrStatus"));
     sbrStatus->setSizeGripEnabled(false);
@@ -439,7 +449,8 @@ void Form2::BuildStatusBar() {
     }
 }
 
-void Form2::BuildTimers() {
+void Form2::BuildTimers()
+{
     tmrScan = new QTimer(this);
     tmrScan->setObjectName(QStringLiteral("tmrScan"));
     tmrScan->setInterval(100);
@@ -462,13 +473,15 @@ void Form2::BuildTimers() {
     UpdateClockPanels();
 }
 
-QSize Form2::DefaultSize() const {
+QSize Form2::DefaultSize() const
+{
     return QSize(TwipsToPixels(kSurfaceWidthTwips), TwipsToPixels(kSurfaceHeightTwips) +
                                                         menuBar()->sizeHint().height() +
                                                         sbrStatus->sizeHint().height());
 }
 
-void Form2::resizeEvent(QResizeEvent *event) {
+void Form2::resizeEvent(QResizeEvent *event)
+{
     QMainWindow::resizeEvent(event);
     // Until the window is shown it keeps its own size; then the user's.
     if (!isVisible() && sbrStatus && event->size() != DefaultSize())
@@ -477,16 +490,19 @@ void Form2::resizeEvent(QResizeEvent *event) {
 
 // ---------------------------------------------------------------- status bar
 
-void Form2::setPanelText(int panel, const QString &text) {
+void Form2::setPanelText(int panel, const QString &text)
+{
     if (panel >= 1 && panel <= 7)
         sbrPanel[panel]->setText(text);
 }
 
-QString Form2::panelText(int panel) const {
+QString Form2::panelText(int panel) const
+{
     return panel >= 1 && panel <= 7 ? sbrPanel[panel]->text() : QString();
 }
 
-void Form2::UpdateClockPanels() {
+void Form2::UpdateClockPanels()
+{
     const QDateTime now = state_.clock->now();
     const QLocale locale;
     setPanelText(6, locale.toString(now.date(), QLocale::ShortFormat));
@@ -495,18 +511,21 @@ void Form2::UpdateClockPanels() {
 
 // ---------------------------------------------------------------- start-up
 
-void Form2::ShowSplash() {
+void Form2::ShowSplash()
+{
     if (!about_)
         about_ = new frmAbout(state_, programFolder_, this);
     about_->show();
 }
 
-void Form2::SetCommPortMarks(int index) {
+void Form2::SetCommPortMarks(int index)
+{
     for (int i = 1; i <= 3; ++i)
         SetChoice(mnuOptionsCommportSelect[i], i == index);
 }
 
-void Form2::Form_Load() {
+void Form2::Form_Load()
+{
     using namespace Settings;
     AppState &s = state_;
 
@@ -688,7 +707,8 @@ void Form2::Form_Load() {
 
 // Menu items whose work has not arrived yet stay disabled. Each part of the
 // program takes its items off this list when it brings their handlers.
-void Form2::DisableItemsStillToCome() {
+void Form2::DisableItemsStillToCome()
+{
     for (QAction *a : {
              mnuFileOpenTestPlan,
              mnuFileSaveTestPlan,
@@ -715,7 +735,8 @@ void Form2::DisableItemsStillToCome() {
 
 // ---------------------------------------------------------------- pages and tabs
 
-void Form2::ApplyBackColor(quint32 colorValue) {
+void Form2::ApplyBackColor(quint32 colorValue)
+{
     const QColor color = Settings::ColorFromValue(colorValue);
     // The controls inside the pages take the page's colour; grids and the
     // tabs keep their own.
@@ -727,7 +748,8 @@ void Form2::ApplyBackColor(quint32 colorValue) {
         SetBackground(page, color);
 }
 
-void Form2::PlaceTabStrips(int Index) {
+void Form2::PlaceTabStrips(int Index)
+{
     const int top = TwipsToPixels(510 + 1200 * Index);
     const int lowerTop = TwipsToPixels(1320 + 1200 * Index);
     for (int i : {0, 2, 3})
@@ -735,13 +757,15 @@ void Form2::PlaceTabStrips(int Index) {
     txtTab[1]->move(txtTab[1]->x(), lowerTop);
 }
 
-void Form2::ShowFuelLevel(bool visible) {
+void Form2::ShowFuelLevel(bool visible)
+{
     lblGeneric[2]->setVisible(visible);
     lblGeneric[3]->setVisible(visible);
     pbRSOC->setVisible(visible);
 }
 
-void Form2::ReadSealState() {
+void Form2::ReadSealState()
+{
     quint8 high = 0;
     quint8 low = 0;
     // A failed read says nothing about the seal; what is known stays.
@@ -752,7 +776,8 @@ void Form2::ReadSealState() {
                                       : QStringLiteral("Pack is Unsealed"));
 }
 
-void Form2::txtPage_Click(int Index) {
+void Form2::txtPage_Click(int Index)
+{
     picFlash->CloseFlashEditing();
     for (TabShape *shape : shpPage) {
         shape->setBorderWidth(1);
@@ -839,29 +864,34 @@ void Form2::txtPage_Click(int Index) {
     cmdFocus->setFocus();
 }
 
-void Form2::ResetPageTabColors() {
+void Form2::ResetPageTabColors()
+{
     for (EventLabel *tab : txtPage)
         SetTextColor(tab, kTabText);
 }
 
-void Form2::txtPage_MouseMove(int Index) {
+void Form2::txtPage_MouseMove(int Index)
+{
     ResetPageTabColors();
     if (Index >= 0 && Index <= 3)
         SetTextColor(txtPage[Index], kTabHover);
 }
 
-void Form2::txtTab_Click(int) {
+void Form2::txtTab_Click(int)
+{
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
     picFlash->CloseFlashEditing();
 }
 
-void Form2::txtTab_MouseMove(int) {
+void Form2::txtTab_MouseMove(int)
+{
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
 }
 
-void Form2::SetMenuPattern(int iMode) {
+void Form2::SetMenuPattern(int iMode)
+{
     if (iMode == 100) {
         for (EventLabel *tab : txtPage)
             tab->setEnabled(true);
@@ -875,54 +905,55 @@ void Form2::SetMenuPattern(int iMode) {
 
 // ---------------------------------------------------------------- scan pause and resume
 
-void Form2::SetScanTimer(bool enabled) {
+void Form2::SetScanTimer(bool enabled)
+{
     if (!enabled)
         tmrScan->stop();
     else if (!tmrScan->isActive())
         tmrScan->start();
 }
 
-void Form2::ResumeScan() {
+void Form2::ResumeScan()
+{
     if (state_.ScanMode == 1)
         SetScanTimer(true);
 }
 
-void Form2::Form_MouseMove() {
+void Form2::Form_MouseMove()
+{
     ResetPageTabColors();
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
 }
 
-void Form2::Image1_MouseMove() {
+void Form2::Image1_MouseMove()
+{
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
 }
 
-void Form2::Image1_Click() {
+void Form2::Image1_Click()
+{
     ResetPageTabColors();
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
     picFlash->CloseFlashEditing();
 }
 
-void Form2::picSBS_MouseMove() {
+void Form2::picSBS_MouseMove()
+{
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
 }
 
-void Form2::mnuFile_Click() {
-    SetScanTimer(false);
-}
+void Form2::mnuFile_Click() { SetScanTimer(false); }
 
-void Form2::mnuOptions_Click() {
-    SetScanTimer(false);
-}
+void Form2::mnuOptions_Click() { SetScanTimer(false); }
 
-void Form2::mnuHelp_Click() {
-    SetScanTimer(false);
-}
+void Form2::mnuHelp_Click() { SetScanTimer(false); }
 
-void Form2::mnuOptionsScanOnOff_Click(int Index) {
+void Form2::mnuOptionsScanOnOff_Click(int Index)
+{
     if (Index == 1) {
         SetScanTimer(true);
         state_.ScanMode = 1;
@@ -943,23 +974,24 @@ void Form2::mnuOptionsScanOnOff_Click(int Index) {
     }
 }
 
-void Form2::mnuFileExit_Click() {
-    endProgram_();
-}
+void Form2::mnuFileExit_Click() { endProgram_(); }
 
-void Form2::Form_Unload() {
+void Form2::Form_Unload()
+{
     usb_.CloseDevice();
     endProgram_();
 }
 
-void Form2::closeEvent(QCloseEvent *event) {
+void Form2::closeEvent(QCloseEvent *event)
+{
     Form_Unload();
     event->accept();
 }
 
 // ---------------------------------------------------------------- menu items of this window
 
-void Form2::mnuOptionsCommportSelect_Click(int Index) {
+void Form2::mnuOptionsCommportSelect_Click(int Index)
+{
     if (Index < 1 || Index > 3)
         return;
     SetScanTimer(false);
@@ -990,7 +1022,8 @@ void Form2::mnuOptionsCommportSelect_Click(int Index) {
     }
 }
 
-void Form2::ShowAbout() {
+void Form2::ShowAbout()
+{
     if (!about_)
         about_ = new frmAbout(state_, programFolder_, this);
     about_->show();
@@ -998,22 +1031,26 @@ void Form2::ShowAbout() {
     about_->activateWindow();
 }
 
-void Form2::mnuHelpAbout_Click() {
+void Form2::mnuHelpAbout_Click()
+{
     ResumeScan();
     ShowAbout();
 }
 
-void Form2::mnuHelpIndex_Click() {
+void Form2::mnuHelpIndex_Click()
+{
     ResumeScan();
     dialogs_.showTextFile(programFolder_ + QLatin1Char('/') + kHelpFile);
 }
 
-void Form2::mnuHelpPicVersion_Click() {
+void Form2::mnuHelpPicVersion_Click()
+{
     ResumeScan();
     dialogs_.message(this, PicVersion, QStringLiteral("PIC VERSION"));
 }
 
-void Form2::mnuOptionsSetBackColor_Click() {
+void Form2::mnuOptionsSetBackColor_Click()
+{
     QColor color(Qt::white);
     // Cancel changes nothing and leaves the scan paused.
     if (!dialogs_.chooseColor(this, color) || !color.isValid())
@@ -1031,17 +1068,20 @@ void Form2::mnuFileOpenTestPlan_Click() {}
 
 void Form2::mnuFileSaveTestPlan_Click() {}
 
-void Form2::mnuFileOpenDataFlash_Click() {
+void Form2::mnuFileOpenDataFlash_Click()
+{
     ResumeScan();
     // Opening a flash-constant file.
 }
 
-void Form2::mnuFileSaveDataFlash_Click() {
+void Form2::mnuFileSaveDataFlash_Click()
+{
     ResumeScan();
     // Saving a flash-constant file.
 }
 
-void Form2::mnuLog_Click() {
+void Form2::mnuLog_Click()
+{
     ResumeScan();
     // Starting or closing the data log.
 }
@@ -1052,52 +1092,61 @@ void Form2::mnuClearResults_Click() {}
 
 void Form2::mnuChangePassword_Click() {}
 
-void Form2::mnuOptionsAutoCycleOnOff_Click(int) {
+void Form2::mnuOptionsAutoCycleOnOff_Click(int)
+{
     ResumeScan();
     // Starting or stopping auto-cycling.
 }
 
 void Form2::mnuOptionsAutoCycleParams_Click() {}
 
-void Form2::mnuOptionsManualLoadOnOff_Click(int) {
+void Form2::mnuOptionsManualLoadOnOff_Click(int)
+{
     // Switching the load/charger line.
     ResumeScan();
 }
 
-void Form2::mnuOptionsLograte_Click() {
+void Form2::mnuOptionsLograte_Click()
+{
     // The logging options dialog.
     ResumeScan();
 }
 
-void Form2::mnuOptionsSeal_Click() {
+void Form2::mnuOptionsSeal_Click()
+{
     // Sealing the device.
     ResumeScan();
 }
 
 void Form2::mnuOptionsUnseal_Click() {}
 
-void Form2::mnuSpecialOptionsReset_Click() {
+void Form2::mnuSpecialOptionsReset_Click()
+{
     // Resetting the device (which resumes the scan itself).
     ResumeScan();
 }
 
-void Form2::mnuSpecialOptionsMonitor_Click() {
+void Form2::mnuSpecialOptionsMonitor_Click()
+{
     // The boot-ROM jump.
     ResumeScan();
 }
 
-void Form2::mnuSpecialOptionsCalcBoardOffset_Click() {
+void Form2::mnuSpecialOptionsCalcBoardOffset_Click()
+{
     // The board-offset dialog.
     ResumeScan();
 }
 
-void Form2::mnuSpecialOptionsMeasOffset_Click(int) {
+void Form2::mnuSpecialOptionsMeasOffset_Click(int)
+{
     ResumeScan();
     // Measuring an offset.
     ResumeScan();
 }
 
-void Form2::mnuRepairFlash_Click() {
+void Form2::mnuRepairFlash_Click()
+{
     // The repair window.
     ResumeScan();
 }
@@ -1114,7 +1163,8 @@ void Form2::ReadStaticData() {}
 
 // ---------------------------------------------------------------- timers
 
-void Form2::tmrScan_Timer() {
+void Form2::tmrScan_Timer()
+{
     // A tick never starts while the previous one still runs.
     if (scanTickRunning_)
         return;
@@ -1124,14 +1174,16 @@ void Form2::tmrScan_Timer() {
     // One register read per tick.
 }
 
-void Form2::tmrAutotest_Timer() {
+void Form2::tmrAutotest_Timer()
+{
     if (autotestTickRunning_)
         return;
     TickGuard guard(autotestTickRunning_);
     // The tester poll.
 }
 
-void Form2::tmrLogging_Timer() {
+void Form2::tmrLogging_Timer()
+{
     if (loggingTickRunning_)
         return;
     TickGuard guard(loggingTickRunning_);

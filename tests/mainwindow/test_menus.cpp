@@ -21,7 +21,8 @@ namespace {
 using Handler = std::function<void(Form2 &)>;
 
 // The menu items and what each does with a paused scan.
-const std::map<QString, Handler> &items() {
+const std::map<QString, Handler> &items()
+{
     static const std::map<QString, Handler> table = {
         {"mnuFileOpenTestPlan", [](Form2 &f) { f.mnuFileOpenTestPlan_Click(); }},
         {"mnuFileSaveTestPlan", [](Form2 &f) { f.mnuFileSaveTestPlan_Click(); }},
@@ -68,14 +69,16 @@ class TestMenus : public QObject {
     Q_OBJECT
 
 private slots:
-    void openingAMenuPausesTheScan_data() {
+    void openingAMenuPausesTheScan_data()
+    {
         QTest::addColumn<QString>("menu");
         QTest::addColumn<int>("tab");
         QTest::newRow("File on SBS") << "mnuFile" << 0;
         QTest::newRow("Options on Data Flash") << "mnuOptions" << 1;
         QTest::newRow("Help on Calibration") << "mnuHelp" << 3;
     }
-    void openingAMenuPausesTheScan() {
+    void openingAMenuPausesTheScan()
+    {
         QFETCH(QString, menu);
         QFETCH(int, tab);
         MainWindowFixture fx;
@@ -88,7 +91,8 @@ private slots:
     }
 
     // Every item with ScanMode 1 and 0, on the SBS page with the scan paused.
-    void resumeByMenuItem_data() {
+    void resumeByMenuItem_data()
+    {
         QTest::addColumn<QString>("item");
         QTest::addColumn<int>("scanMode");
         QTest::addColumn<bool>("resumes");
@@ -98,7 +102,8 @@ private slots:
             QTest::addRow("%s, not scanning", qPrintable(entry.first)) << entry.first << 0 << false;
         }
     }
-    void resumeByMenuItem() {
+    void resumeByMenuItem()
+    {
         QFETCH(QString, item);
         QFETCH(int, scanMode);
         QFETCH(bool, resumes);
@@ -112,7 +117,8 @@ private slots:
             f.AboutWindow()->close();
     }
 
-    void chosenBackgroundColourResumes() {
+    void chosenBackgroundColourResumes()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         fx.dialogs.colors << QColor(Qt::red);
@@ -121,7 +127,8 @@ private slots:
         QVERIFY(f.tmrScan->isActive());
     }
 
-    void productionTestNeverResumes() {
+    void productionTestNeverResumes()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.startTester();
         for (const auto &entry : items())
@@ -143,7 +150,8 @@ private slots:
     }
 
     // Pointer movement resumes only on the SBS page with ScanMode 1.
-    void resumeByMouse_data() {
+    void resumeByMouse_data()
+    {
         QTest::addColumn<QString>("source");
         QTest::addColumn<int>("tab");
         QTest::addColumn<int>("scanMode");
@@ -156,7 +164,8 @@ private slots:
         }
         QTest::newRow("tab, SBS") << "tab" << 0 << 1 << false;
     }
-    void resumeByMouse() {
+    void resumeByMouse()
+    {
         QFETCH(QString, source);
         QFETCH(int, tab);
         QFETCH(int, scanMode);
@@ -183,7 +192,8 @@ private slots:
         QCOMPARE(f.tmrScan->isActive(), resumes);
     }
 
-    void calibrationPageScansWithoutScanMode() {
+    void calibrationPageScansWithoutScanMode()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         f.mnuOptionsScanOnOff_Click(0);
@@ -199,7 +209,8 @@ private slots:
         QVERIFY(f.tmrScan->isActive());
     }
 
-    void scanOffAndOn() {
+    void scanOffAndOn()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         fx.state.AutoCycleOn = true;
@@ -227,7 +238,8 @@ private slots:
         QVERIFY(f.mnuOptionsScanOnOff[1]->isChecked() && !f.mnuOptionsScanOnOff[1]->isEnabled());
     }
 
-    void scanOffOnUsbLeavesPanel2() {
+    void scanOffOnUsbLeavesPanel2()
+    {
         MainWindowFixture fx;
         fx.setting("system", "Comm Port", "11");
         Form2 &f = fx.start();
@@ -236,7 +248,8 @@ private slots:
         QCOMPARE(f.panelText(2), QStringLiteral("x"));
     }
 
-    void commPortToUsbAndBack() {
+    void commPortToUsbAndBack()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         QCOMPARE(fx.form->staticReads, 1);
@@ -281,7 +294,8 @@ private slots:
         QVERIFY(fx.adapter.calls().isEmpty());
     }
 
-    void commPortWithoutScanningStillReadsStaticData() {
+    void commPortWithoutScanningStillReadsStaticData()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         f.mnuOptionsScanOnOff_Click(0);
@@ -291,7 +305,8 @@ private slots:
         QCOMPARE(fx.setting("system", "Comm Port"), QStringLiteral("1"));
     }
 
-    void commPortInProductionTest() {
+    void commPortInProductionTest()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.startTester();
         f.mnuOptionsCommportSelect_Click(2);
@@ -303,7 +318,8 @@ private slots:
         QCOMPARE(fx.serial.inputMode(), frmRS232::comInputModeText);
     }
 
-    void usbSwitchWithoutInterface() {
+    void usbSwitchWithoutInterface()
+    {
         MainWindowFixture fx;
         fx.adapter.setList(0, QString());
         Form2 &f = fx.start();
@@ -314,7 +330,8 @@ private slots:
         QCOMPARE(fx.setting("system", "Comm Port"), QStringLiteral("11"));
     }
 
-    void backgroundColour() {
+    void backgroundColour()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         fx.dialogs.colors << QColor(255, 0, 0);
@@ -336,7 +353,8 @@ private slots:
         QCOMPARE(again.picFlash->palette().color(QPalette::Window), QColor(255, 0, 0));
     }
 
-    void cancelledColourChangesNothing() {
+    void cancelledColourChangesNothing()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         const QByteArray before = fx.iniBytes();
@@ -349,7 +367,8 @@ private slots:
         QVERIFY(f.tmrScan->isActive());
     }
 
-    void helpTopicsAndPicVersion() {
+    void helpTopicsAndPicVersion()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         f.setProgramFolder(QStringLiteral("/opt/vk4410EV"));
@@ -361,7 +380,8 @@ private slots:
         QCOMPARE(fx.dialogs.messages[0].text, QString());
     }
 
-    void exitAndClose() {
+    void exitAndClose()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         f.mnuFileExit->trigger();
@@ -373,7 +393,8 @@ private slots:
         QCOMPARE(fx.adapterCalls(Velkor::OpClose), 1); // also on the serial transport
     }
 
-    void closeEndsEvenWithTheAboutWindowOpen() {
+    void closeEndsEvenWithTheAboutWindowOpen()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         f.mnuHelpAbout_Click();
@@ -383,7 +404,8 @@ private slots:
         QCOMPARE(fx.programEnds, 1);
     }
 
-    void itemsStillToComeAreDisabled() {
+    void itemsStillToComeAreDisabled()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         for (QAction *a : {f.mnuLog, f.mnuOptionsSeal, f.mnuRepairFlash})

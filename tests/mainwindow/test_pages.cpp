@@ -18,7 +18,8 @@
 #include <QtTest>
 
 namespace {
-QString shownPage(Form2 &f) {
+QString shownPage(Form2 &f)
+{
     QStringList shown;
     for (QWidget *page :
          {static_cast<QWidget *>(f.picSBS), static_cast<QWidget *>(f.picFlash),
@@ -29,9 +30,7 @@ QString shownPage(Form2 &f) {
     return shown.join(QLatin1Char(','));
 }
 
-QColor textColor(QWidget *w) {
-    return w->palette().color(QPalette::Active, QPalette::WindowText);
-}
+QColor textColor(QWidget *w) { return w->palette().color(QPalette::Active, QPalette::WindowText); }
 } // namespace
 
 class TestPages : public QObject {
@@ -40,7 +39,8 @@ class TestPages : public QObject {
 private slots:
     // One click on a tab, from the start-up state (the SBS or Test page),
     // with the seal bit set in the gauge.
-    void pageSwitch_data() {
+    void pageSwitch_data()
+    {
         QTest::addColumn<bool>("tester");
         QTest::addColumn<int>("scanMode");
         QTest::addColumn<int>("tab");
@@ -75,7 +75,8 @@ private slots:
         QTest::newRow("System") << true << 0 << 2 << "picSystem" << false << false << false << false
                                 << false << false;
     }
-    void pageSwitch() {
+    void pageSwitch()
+    {
         QFETCH(bool, tester);
         QFETCH(int, scanMode);
         QFETCH(int, tab);
@@ -129,7 +130,8 @@ private slots:
         QVERIFY(f.focusWidget() == f.cmdFocus || !f.isActiveWindow());
     }
 
-    void saveItemFollowsLoadedFlashData() {
+    void saveItemFollowsLoadedFlashData()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         fx.state.FlashDataLoaded = false;
@@ -138,7 +140,8 @@ private slots:
         QVERIFY(!f.mnuFileSaveDataFlash->isEnabled());
     }
 
-    void sameTabAgainReadsTheSealAgain() {
+    void sameTabAgainReadsTheSealAgain()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         f.txtPage_Click(2);
@@ -151,7 +154,8 @@ private slots:
         QCOMPARE(f.panelText(3), QStringLiteral("Pack is Sealed"));
     }
 
-    void failedSealReadKeepsTheKnownState() {
+    void failedSealReadKeepsTheKnownState()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         fx.state.PartSealed = true;
@@ -164,7 +168,8 @@ private slots:
         QCOMPARE(f.panelText(1), QStringLiteral("No RS-232 Response"));
     }
 
-    void leavingAndReturningToSbsShowsTheFuelLevel() {
+    void leavingAndReturningToSbsShowsTheFuelLevel()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         f.txtPage_Click(1);
@@ -176,7 +181,8 @@ private slots:
         QVERIFY(!f.mnuFileOpenDataFlash->isEnabled());
     }
 
-    void setMenuPattern_data() {
+    void setMenuPattern_data()
+    {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QList<bool>>("enabled");
         QTest::newRow("0") << 0 << QList<bool>{true, false, false, false};
@@ -184,7 +190,8 @@ private slots:
         QTest::newRow("3") << 3 << QList<bool>{false, false, false, true};
         QTest::newRow("100") << 100 << QList<bool>{true, true, true, true};
     }
-    void setMenuPattern() {
+    void setMenuPattern()
+    {
         QFETCH(int, mode);
         QFETCH(QList<bool>, enabled);
         MainWindowFixture fx;
@@ -195,7 +202,8 @@ private slots:
             QCOMPARE(f.txtPage[i]->isEnabled(), enabled[i]);
     }
 
-    void lockedTabStillSwitchesToItsOwnPage() {
+    void lockedTabStillSwitchesToItsOwnPage()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         f.txtPage_Click(3);
@@ -208,7 +216,8 @@ private slots:
         QVERIFY(f.tmrScan->isActive());
     }
 
-    void hoverHighlight() {
+    void hoverHighlight()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         f.txtPage_MouseMove(2);
@@ -226,7 +235,8 @@ private slots:
         QCOMPARE(textColor(f.txtPage[1]), QColor(0xE0, 0xE0, 0xE0));
     }
 
-    void clickOnATabRunsTheSwitch() {
+    void clickOnATabRunsTheSwitch()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         QTest::mouseClick(f.txtPage[2], Qt::LeftButton);

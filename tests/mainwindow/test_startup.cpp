@@ -21,13 +21,15 @@
 #include <QtTest>
 
 namespace {
-QByteArray golden(const QString &name) {
+QByteArray golden(const QString &name)
+{
     QFile f(qEnvironmentVariable("VK4410_TEST_DATA") + QStringLiteral("/mainwindow/") + name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no golden file>");
 }
 
 // The visible items of a menu, submenus as "name/item".
-QStringList visibleItems(QMenu *menu, const QString &prefix = QString()) {
+QStringList visibleItems(QMenu *menu, const QString &prefix = QString())
+{
     QStringList out;
     for (QAction *a : menu->actions()) {
         if (!a->isVisible())
@@ -44,13 +46,15 @@ class TestStartup : public QObject {
     Q_OBJECT
 
 private slots:
-    void firstStartWritesTheSettingsFile_data() {
+    void firstStartWritesTheSettingsFile_data()
+    {
         QTest::addColumn<bool>("tester");
         QTest::addColumn<QString>("goldenName");
         QTest::newRow("evaluation") << false << "first_start_evaluation.ini";
         QTest::newRow("production test") << true << "first_start_production.ini";
     }
-    void firstStartWritesTheSettingsFile() {
+    void firstStartWritesTheSettingsFile()
+    {
         QFETCH(bool, tester);
         QFETCH(QString, goldenName);
         MainWindowFixture fx;
@@ -67,7 +71,8 @@ private slots:
         QCOMPARE(fx.iniBytes(), first);
     }
 
-    void evaluationStart() {
+    void evaluationStart()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         const AppState &s = fx.state;
@@ -115,7 +120,8 @@ private slots:
         QVERIFY(fx.dialogs.messages.isEmpty());
     }
 
-    void productionTestStart() {
+    void productionTestStart()
+    {
         MainWindowFixture fx;
         fx.setting("system", "Autotest Log List Length", "20");
         Form2 &f = fx.startTester();
@@ -148,7 +154,8 @@ private slots:
     }
 
     // One setting changed from its default, and what start-up makes of it.
-    void settingsEdgeCases_data() {
+    void settingsEdgeCases_data()
+    {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("tester");
@@ -221,7 +228,8 @@ private slots:
             << "EVM Mfr"
             << "maybe" << false << false << 1 << 1 << 0.07f << 30 << false;
     }
-    void settingsEdgeCases() {
+    void settingsEdgeCases()
+    {
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(bool, tester);
@@ -258,7 +266,8 @@ private slots:
         QCOMPARE(fx.setting("system", key), value);
     }
 
-    void emptyValueIsReplacedByItsDefault() {
+    void emptyValueIsReplacedByItsDefault()
+    {
         MainWindowFixture fx;
         QFile f(fx.iniPath());
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -269,7 +278,8 @@ private slots:
         QVERIFY(fx.iniBytes().startsWith("[system]\r\nComm Port=1\r\n"));
     }
 
-    void usbWithoutInterfaceWarnsOnce() {
+    void usbWithoutInterfaceWarnsOnce()
+    {
         MainWindowFixture fx;
         fx.adapter.setList(0, QString());
         fx.setting("system", "Comm Port", "11");
@@ -286,7 +296,8 @@ private slots:
         QCOMPARE(fx.form->staticReads, 1);
     }
 
-    void productionTestOnUsbNeverOpensTheSerialPort() {
+    void productionTestOnUsbNeverOpensTheSerialPort()
+    {
         MainWindowFixture fx;
         fx.setting("system", "Comm Port", "11");
         Form2 &f = fx.startTester();
@@ -297,7 +308,8 @@ private slots:
         QVERIFY(!f.mnuOptionsCommportSelect[3]->isVisible());
     }
 
-    void backgroundColorSetting_data() {
+    void backgroundColorSetting_data()
+    {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QColor>("color");
         QTest::newRow("default") << "15724527" << QColor(0xEF, 0xEF, 0xEF);
@@ -307,7 +319,8 @@ private slots:
         QTest::newRow("too large keeps the created colour")
             << "16777216" << QColor(0xEF, 0xEF, 0xEF);
     }
-    void backgroundColorSetting() {
+    void backgroundColorSetting()
+    {
         QFETCH(QString, value);
         QFETCH(QColor, color);
         MainWindowFixture fx;
@@ -319,7 +332,8 @@ private slots:
             QCOMPARE(w->palette().color(QPalette::Window), color);
     }
 
-    void menusPerMode_data() {
+    void menusPerMode_data()
+    {
         QTest::addColumn<bool>("tester");
         QTest::addColumn<QStringList>("file");
         QTest::addColumn<QStringList>("options");
@@ -373,7 +387,8 @@ private slots:
                            "mnuOptionsSetBackColor"}
             << QStringList{"mnuHelpAbout"};
     }
-    void menusPerMode() {
+    void menusPerMode()
+    {
         QFETCH(bool, tester);
         QFETCH(QStringList, file);
         QFETCH(QStringList, options);
@@ -388,7 +403,8 @@ private slots:
         QCOMPARE(f.mnuHelp->title(), QStringLiteral("&Help"));
     }
 
-    void captionsAndStoredStates() {
+    void captionsAndStoredStates()
+    {
         MainWindowFixture fx;
         Form2 &f = fx.start();
         const QList<QPair<QAction *, QString>> captions = {
@@ -450,7 +466,8 @@ private slots:
         QVERIFY(f.mnuFileExit->isEnabled());
     }
 
-    void splashThenAbout() {
+    void splashThenAbout()
+    {
         MainWindowFixture fx;
         fx.setting("system", "Autotest Mode", "True");
         fx.form = std::make_unique<CountingForm2>(fx.state, fx.dialogs, fx.serial, fx.usb);
@@ -473,14 +490,16 @@ private slots:
         f.AboutWindow()->close();
     }
 
-    void aboutTexts_data() {
+    void aboutTexts_data()
+    {
         QTest::addColumn<bool>("executablePresent");
         QTest::addColumn<QString>("updated");
         QTest::addColumn<bool>("error");
         QTest::newRow("executable present") << true << "Last Updated 07/04/2021" << false;
         QTest::newRow("executable missing") << false << "Last Updated 12/30/1899" << true;
     }
-    void aboutTexts() {
+    void aboutTexts()
+    {
         QFETCH(bool, executablePresent);
         QFETCH(QString, updated);
         QFETCH(bool, error);

@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QtTest>
 
-MainWindowFixture::MainWindowFixture() {
+MainWindowFixture::MainWindowFixture()
+{
     qputenv("VK4410_CONFIG_DIR", dir.path().toLocal8Bit());
     qputenv("VK4410_COM1", board1.slavePath().toLocal8Bit());
     qputenv("VK4410_COM2", board2.slavePath().toLocal8Bit());
@@ -16,7 +17,8 @@ MainWindowFixture::MainWindowFixture() {
     gauge.loadDefaults();
 }
 
-MainWindowFixture::~MainWindowFixture() {
+MainWindowFixture::~MainWindowFixture()
+{
     form.reset();
     serial.ClosePort();
     for (int n = 1; n <= 9; ++n)
@@ -24,40 +26,42 @@ MainWindowFixture::~MainWindowFixture() {
     qunsetenv("VK4410_CONFIG_DIR");
 }
 
-QString MainWindowFixture::iniPath() const {
-    return dir.filePath(QStringLiteral("vk4410EV.ini"));
-}
+QString MainWindowFixture::iniPath() const { return dir.filePath(QStringLiteral("vk4410EV.ini")); }
 
-QByteArray MainWindowFixture::iniBytes() const {
+QByteArray MainWindowFixture::iniBytes() const
+{
     QFile f(iniPath());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void MainWindowFixture::setting(const QString &section, const QString &key, const QString &value) {
+void MainWindowFixture::setting(const QString &section, const QString &key, const QString &value)
+{
     WriteProfileString(section, key, value, iniPath());
 }
 
-QString MainWindowFixture::setting(const QString &section, const QString &key) const {
+QString MainWindowFixture::setting(const QString &section, const QString &key) const
+{
     return GetProfileString(section, key, QStringLiteral("<missing>"), iniPath());
 }
 
-CountingForm2 &MainWindowFixture::start() {
+CountingForm2 &MainWindowFixture::start()
+{
     form = std::make_unique<CountingForm2>(state, dialogs, serial, usb);
     form->setEndProgram([this] { ++programEnds; });
     form->Form_Load();
     return *form;
 }
 
-CountingForm2 &MainWindowFixture::startTester() {
+CountingForm2 &MainWindowFixture::startTester()
+{
     setting(QStringLiteral("system"), QStringLiteral("Autotest Mode"), QStringLiteral("True"));
     return start();
 }
 
-int MainWindowFixture::adapterCalls(int op) const {
-    return int(adapter.ops().count(op));
-}
+int MainWindowFixture::adapterCalls(int op) const { return int(adapter.ops().count(op)); }
 
-int MainWindowFixture::sealReads() const {
+int MainWindowFixture::sealReads() const
+{
     int n = 0;
     for (const BoardSimulator *board : {&board1, &board2})
         for (const QByteArray &frame : board->requests())

@@ -21,10 +21,12 @@ class QuickClock : public Clock {
 public:
     static constexpr int LongWaitMs = 250;
     qint64 monotonicMs() const override { return real_.monotonicMs() + skipped_; }
-    QDateTime now() const override {
+    QDateTime now() const override
+    {
         return QDateTime(QDate(2010, 3, 15), QTime(12, 0)).addMSecs(monotonicMs());
     }
-    void waitEvents(int ms, QEventLoop::ProcessEventsFlags flags) override {
+    void waitEvents(int ms, QEventLoop::ProcessEventsFlags flags) override
+    {
         if (ms >= LongWaitMs) {
             skipped_ += ms;
             processPending(flags);

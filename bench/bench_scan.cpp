@@ -5,11 +5,11 @@
 //   bench_scan [seconds]   (default 30)
 #include "app_state.h"
 #include "clock.h"
+#include "comm_status.h"
 #include "dialogs.h"
 #include "form2.h"
 #include "frm_rs232.h"
-#include "port_control.h"
-#include "transport.h"
+#include "frm_usb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,83 +24,28 @@
 
 namespace {
 
-double cpuSeconds() {
+double cpuSeconds()
+{
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// Counts the successful reads that pass through the serial transport.
-class CountingTransport : public Transport {
-public:
-    explicit CountingTransport(Transport &inner) : inner_(inner) {}
-    long words = 0;
-    long blocks = 0;
-    QMap<CommStatus, long> failures;
-    CommStatus WriteSMBusWord(quint8 c, quint8 h, quint8 l) override {
-        return inner_.WriteSMBusWord(c, h, l);
-    }
-    CommStatus ReadSMBusWord(quint8 c, quint8 &h, quint8 &l) override {
-        const CommStatus s = inner_.ReadSMBusWord(c, h, l);
-        words += s == 0;
-        if (s != 0)
-            failures[s] += 1;
-        return s;
-    }
-    CommStatus ReadSMBusBlock(quint8 c, QString &text) override {
-        const CommStatus s = inner_.ReadSMBusBlock(c, text);
-        blocks += s == 0;
-        return s;
-    }
-    CommStatus I2CWrite(qint16 a, qint16 b, qint16 c, qint16 d) override {
-        return inner_.I2CWrite(a, b, c, d);
-    }
-
-private:
-    Transport &inner_;
-};
-
-class SerialPort : public SerialPortControl {
-public:
-    SerialPort(frmRS232 &port, Transport &counted) : port_(port), counted_(counted) {}
-    Transport &transport() override { return counted_; }
-    void setCommPort(int port) override { port_.setCommPort(port); }
-    int commPort() const override { return port_.commPort(); }
-    bool OpenPort() override { return port_.OpenPort(); }
-    void ClosePort() override { port_.ClosePort(); }
-    bool PortOpen() const override { return port_.PortOpen(); }
-    void setInputMode(InputMode mode) override {
-        port_.setInputMode(mode == comInputModeText ? frmRS232::comInputModeText
-                                                    : frmRS232::comInputModeBinary);
-    }
-
-private:
-    frmRS232 &port_;
-    Transport &counted_;
-};
-
-class NoUsb : public UsbControl {
-public:
-    Transport &transport() override { return none_; }
-    bool OpenFirstFreeDevice() override { return false; }
-    void CloseDevice() override {}
-
-private:
-    NullTransport none_;
-};
-
 // No message box may stop the run.
 class SilentDialogs : public Dialogs {
 public:
-    Answer message(QWidget *, const QString &, const QString &, Buttons, Icon) override {
+    Answer message(QWidget *, const QString &, const QString &, Buttons, Icon) override
+    {
         return Ok;
     }
     QString openFile(QWidget *, const QString &, const QString &, const QString &,
-                     const QString &) override {
+                     const QString &) override
+    {
         return {};
     }
     QString saveFile(QWidget *, const QString &, const QString &, const QString &,
-                     const QString &) override {
+                     const QString &) override
+    {
         return {};
     }
     bool chooseColor(QWidget *, QColor &) override { return false; }
@@ -110,7 +55,8 @@ public:
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -132,19 +78,29 @@ int main(int argc, char *argv[]) {
     AppState state(clock);
     SilentDialogs dialogs;
     frmRS232 rs232(state);
-    CountingTransport counted(rs232);
-    SerialPort serial(rs232, counted);
-    NoUsb usb;
+    frmUSB usb;
     int rc = 0;
     {
-        Form2 form(state, dialogs, serial, usb);
+        Form2 form(state, dialogs, rs232, usb);
+        // Every bus transaction reports its status once: count the good ones.
+        long reads = 0;
+        QMap<QString, long> failures;
+        const QString ok = CommStatusText(Status::Ok);
+        form.bus().setStatusSink([&](const QString &text) {
+            if (text == ok)
+                ++reads;
+            else
+                ++failures[text];
+            form.setPanelText(1, text);
+        });
         form.Form_Load();
         form.show();
         if (!rs232.PortOpen()) {
             std::fprintf(stderr, "bench_scan: cannot open %s\n", qPrintable(device));
             rc = 1;
         } else {
-            counted.words = counted.blocks = 0;
+            reads = 0;
+            failures.clear();
             QElapsedTimer wall;
             wall.start();
             const double cpu0 = cpuSeconds();
@@ -157,11 +113,10 @@ int main(int argc, char *argv[]) {
                 getrusage(RUSAGE_SELF, &usage);
                 std::printf("scan for %.1f s, tick %d ms, write delay %.3f s\n", elapsed,
                             form.tmrScan->interval(), double(state.fWriteDelay));
-                std::printf("registers read per second: %.1f (%ld words, %ld blocks)\n",
-                            (counted.words + counted.blocks) / elapsed, counted.words,
-                            counted.blocks);
-                for (auto it = counted.failures.begin(); it != counted.failures.end(); ++it)
-                    std::printf("failed word reads with status 0x%X: %ld\n", unsigned(it.key()),
+                std::printf("registers read per second: %.1f (%ld reads)\n", reads / elapsed,
+                            reads);
+                for (auto it = failures.begin(); it != failures.end(); ++it)
+                    std::printf("failed transactions \"%s\": %ld\n", qPrintable(it.key()),
                                 it.value());
                 std::printf("processor time per wall-clock second: %.2f %%\n",
                             100.0 * cpu / elapsed);

@@ -19,7 +19,8 @@ constexpr double kMaxStep = 5.0;         // seconds per integration step
 constexpr double kCellOffset[kCells] = {1.0, -2.0, 0.5};
 
 // Open-circuit voltage of one Li-ion cell by state of charge.
-double openCircuitVoltage(double soc) {
+double openCircuitVoltage(double soc)
+{
     static const double socs[] = {0.0, 0.05, 0.10, 0.20, 0.40, 0.60, 0.80, 0.90, 1.00};
     static const double mV[] = {3000, 3450, 3580, 3670, 3760, 3870, 4000, 4080, 4180};
     soc = std::clamp(soc, 0.0, 1.0);
@@ -32,17 +33,14 @@ double openCircuitVoltage(double soc) {
     return mV[8];
 }
 
-quint16 word(double v) {
-    return quint16(qint16(std::clamp(std::lround(v), -32768L, 32767L)));
-}
+quint16 word(double v) { return quint16(qint16(std::clamp(std::lround(v), -32768L, 32767L))); }
 
-quint16 uword(double v) {
-    return quint16(std::clamp(std::lround(v), 0L, 65535L));
-}
+quint16 uword(double v) { return quint16(std::clamp(std::lround(v), 0L, 65535L)); }
 } // namespace
 
 PackSimulation::PackSimulation(GaugeModel &gauge, Clock &clock, QObject *parent)
-    : QObject(parent), gauge_(gauge), clock_(clock) {
+    : QObject(parent), gauge_(gauge), clock_(clock)
+{
     using namespace Gauge;
     lastMs_ = clock_.monotonicMs();
     connect(&timer_, &QTimer::timeout, this, &PackSimulation::update);
@@ -59,38 +57,44 @@ PackSimulation::PackSimulation(GaugeModel &gauge, Clock &clock, QObject *parent)
     writeRegisters();
 }
 
-void PackSimulation::attach(BoardSimulator &board) {
+void PackSimulation::attach(BoardSimulator &board)
+{
     connect(&board, &BoardSimulator::loadLineChanged, this, &PackSimulation::setLoadLine);
     setLoadLine(board.loadLine());
 }
 
-void PackSimulation::setRemainingCapacity(double mAh) {
+void PackSimulation::setRemainingCapacity(double mAh)
+{
     remCap_ = std::clamp(mAh, 0.0, double(fcc_));
     fullyCharged_ = remCap_ >= fcc_;
     fullyDischarged_ = remCap_ <= 0;
     writeRegisters();
 }
 
-void PackSimulation::start(int periodMs) {
+void PackSimulation::start(int periodMs)
+{
     lastMs_ = clock_.monotonicMs();
     timer_.start(periodMs);
 }
 
-void PackSimulation::setLoadLine(int level) {
+void PackSimulation::setLoadLine(int level)
+{
     update();
     line_ = level < 0 ? -1 : (level == 1 ? 1 : 0);
     current_ = targetCurrent();
     writeRegisters();
 }
 
-void PackSimulation::update() {
+void PackSimulation::update()
+{
     const qint64 now = clock_.monotonicMs();
     const double seconds = (now - lastMs_) / 1000.0 * timeScale_;
     lastMs_ = now;
     advance(seconds);
 }
 
-void PackSimulation::advance(double seconds) {
+void PackSimulation::advance(double seconds)
+{
     while (seconds > 0) {
         const double dt = std::min(seconds, kMaxStep);
         step(dt);
@@ -99,7 +103,8 @@ void PackSimulation::advance(double seconds) {
     writeRegisters();
 }
 
-double PackSimulation::targetCurrent() const {
+double PackSimulation::targetCurrent() const
+{
     // a little ripple keeps the readings alive
     const double ripple = std::sin(time_ / 7.0) * 6.0 + std::sin(time_ / 31.0) * 3.0;
     if (discharging()) {
@@ -115,7 +120,8 @@ double PackSimulation::targetCurrent() const {
     return std::max(100.0, chargeCurrent_ * (1.0 - soc) / 0.1);
 }
 
-void PackSimulation::step(double dt) {
+void PackSimulation::step(double dt)
+{
     time_ += dt;
     current_ = targetCurrent();
     averageCurrent_ += (current_ - averageCurrent_) * std::min(1.0, dt / 60.0);
@@ -145,12 +151,14 @@ void PackSimulation::step(double dt) {
     temperature_ += (target - temperature_) * std::min(1.0, dt / 600.0);
 }
 
-double PackSimulation::cellVoltage(int cell) const {
+double PackSimulation::cellVoltage(int cell) const
+{
     return openCircuitVoltage(remCap_ / fcc_) + current_ / 1000.0 * kCellResistance * 1000.0 +
            kCellOffset[cell];
 }
 
-void PackSimulation::writeRegisters() {
+void PackSimulation::writeRegisters()
+{
     using namespace Gauge;
     double total = 0;
     const quint8 cellCommands[kCells] = {CellVoltage1, CellVoltage2, CellVoltage3};

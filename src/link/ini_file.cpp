@@ -13,7 +13,8 @@ struct Line {
     QByteArray end;  // "\r\n", "\n" or "" for the last line without one
 };
 
-QList<Line> splitLines(const QByteArray &data) {
+QList<Line> splitLines(const QByteArray &data)
+{
     QList<Line> lines;
     qsizetype start = 0;
     while (start < data.size()) {
@@ -34,16 +35,13 @@ QList<Line> splitLines(const QByteArray &data) {
     return lines;
 }
 
-QString latin1(const QByteArray &b) {
-    return QString::fromLatin1(b);
-}
+QString latin1(const QByteArray &b) { return QString::fromLatin1(b); }
 
-bool isBlankLine(const QByteArray &text) {
-    return text.trimmed().isEmpty();
-}
+bool isBlankLine(const QByteArray &text) { return text.trimmed().isEmpty(); }
 
 // Section name when the line is "[name]", else a null string.
-QString sectionName(const QByteArray &text) {
+QString sectionName(const QByteArray &text)
+{
     const QByteArray t = text.trimmed();
     if (!t.startsWith('['))
         return QString();
@@ -54,7 +52,8 @@ QString sectionName(const QByteArray &text) {
 }
 
 // Key of a "key=value" line, else a null string. Comment lines have no key.
-QString keyName(const QByteArray &text, qsizetype *eqPos = nullptr) {
+QString keyName(const QByteArray &text, qsizetype *eqPos = nullptr)
+{
     const QByteArray t = text.trimmed();
     if (t.isEmpty() || t.startsWith(';') || t.startsWith('['))
         return QString();
@@ -66,11 +65,10 @@ QString keyName(const QByteArray &text, qsizetype *eqPos = nullptr) {
     return latin1(text.left(eq).trimmed());
 }
 
-bool sameName(const QString &a, const QString &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-QByteArray readAll(const QString &path, bool *exists) {
+QByteArray readAll(const QString &path, bool *exists)
+{
     QFile f(path);
     *exists = f.exists();
     if (!f.open(QIODevice::ReadOnly))
@@ -80,7 +78,8 @@ QByteArray readAll(const QString &path, bool *exists) {
 
 } // namespace
 
-QString SettingsFolder() {
+QString SettingsFolder()
+{
     const QByteArray own = qgetenv("VK4410_CONFIG_DIR");
     if (!own.isEmpty())
         return QString::fromLocal8Bit(own);
@@ -90,14 +89,16 @@ QString SettingsFolder() {
     return QDir::homePath() + QStringLiteral("/.config/vk4410EV");
 }
 
-QString ResolveProfilePath(const QString &sFilename) {
+QString ResolveProfilePath(const QString &sFilename)
+{
     if (sFilename.contains(u'/') || sFilename.contains(u'\\'))
         return sFilename;
     return SettingsFolder() + u'/' + sFilename;
 }
 
 QString GetProfileString(const QString &sSection, const QString &sKey, const QString &sDefault,
-                         const QString &sFilename, int bufferSize) {
+                         const QString &sFilename, int bufferSize)
+{
     bool exists = false;
     const QByteArray data = readAll(ResolveProfilePath(sFilename), &exists);
     const QList<Line> lines = splitLines(data);
@@ -125,7 +126,8 @@ QString GetProfileString(const QString &sSection, const QString &sKey, const QSt
     return result;
 }
 
-QStringList GetProfileKeys(const QString &sSection, const QString &sFilename) {
+QStringList GetProfileKeys(const QString &sSection, const QString &sFilename)
+{
     bool exists = false;
     const QList<Line> lines = splitLines(readAll(ResolveProfilePath(sFilename), &exists));
     QStringList keys;
@@ -146,7 +148,8 @@ QStringList GetProfileKeys(const QString &sSection, const QString &sFilename) {
 }
 
 bool WriteProfileString(const QString &sSection, const QString &sKey, const QString &sValue,
-                        const QString &sFilename) {
+                        const QString &sFilename)
+{
     auto hasLineBreak = [](const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); };
     if (hasLineBreak(sSection) || hasLineBreak(sKey) || hasLineBreak(sValue))
         return false;

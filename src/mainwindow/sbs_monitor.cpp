@@ -24,7 +24,8 @@ constexpr int kBoxSize = 255;
 
 // The faces of the original layout first, then narrow ones with similar
 // metrics, so the texts fit the cells sized for them.
-QFont gridFont() {
+QFont gridFont()
+{
     QFont f;
     f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                    QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
@@ -34,7 +35,8 @@ QFont gridFont() {
     return f;
 }
 
-QFont arial(double points) {
+QFont arial(double points)
+{
     QFont f;
     f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
                    QStringLiteral("DejaVu Sans Condensed")});
@@ -43,7 +45,8 @@ QFont arial(double points) {
     return f;
 }
 
-QFont comicSans(double points) {
+QFont comicSans(double points)
+{
     QFont f;
     f.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"),
                    QStringLiteral("DejaVu Sans")});
@@ -52,11 +55,13 @@ QFont comicSans(double points) {
     return f;
 }
 
-void setTwips(QWidget *w, int left, int top, int width, int height) {
+void setTwips(QWidget *w, int left, int top, int width, int height)
+{
     w->setGeometry(TwipsRect(left, top, width, height));
 }
 
-void setBackground(QWidget *w, const QColor &c) {
+void setBackground(QWidget *w, const QColor &c)
+{
     QPalette p = w->palette();
     p.setColor(QPalette::Window, c);
     p.setColor(QPalette::Base, c);
@@ -64,7 +69,8 @@ void setBackground(QWidget *w, const QColor &c) {
     w->setAutoFillBackground(true);
 }
 
-void header(FlexGrid *g, int col, const QString &title, int width) {
+void header(FlexGrid *g, int col, const QString &title, int width)
+{
     g->setTextMatrix(0, col, title);
     g->setCellAlignment(0, col, Qt::AlignCenter);
     g->setCellFontSize(0, col, kHeaderPoints);
@@ -116,13 +122,15 @@ constexpr int kBitHeight = 285;
 SbsMonitor::SbsMonitor(AppState &state, Bus &bus, Shared shared, QWidget *picSBS, QTimer *tmrScan,
                        QObject *parent)
     : QObject(parent), state_(state), bus_(bus), shared_(shared), page_(picSBS), tmrScan_(tmrScan),
-      loop_(state, bus, *this) {
+      loop_(state, bus, *this)
+{
     createControls();
 }
 
 SbsMonitor::~SbsMonitor() = default;
 
-void SbsMonitor::createControls() {
+void SbsMonitor::createControls()
+{
     for (int g = 0; g < 3; ++g) {
         gSBS[g] = new FlexGrid(page_);
         gSBS[g]->setFont(gridFont());
@@ -169,7 +177,8 @@ void SbsMonitor::createControls() {
     }
 }
 
-void SbsMonitor::createStatusPanel() {
+void SbsMonitor::createStatusPanel()
+{
     auto *frame = new QFrame(page_);
     frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     frame->setObjectName(QStringLiteral("picStatus"));
@@ -208,7 +217,8 @@ void SbsMonitor::createStatusPanel() {
 }
 
 void SbsMonitor::layOutDynamicGrid(FlexGrid *g, int rows, int headerHeight, int firstEntry,
-                                   int lastEntry) {
+                                   int lastEntry)
+{
     const auto &table = SbsScanTable();
     g->setCols(5);
     g->setRows(rows);
@@ -247,7 +257,8 @@ void SbsMonitor::layOutDynamicGrid(FlexGrid *g, int rows, int headerHeight, int 
         g->setCellBackColor(0, c, g->palette().color(QPalette::Button));
 }
 
-void SbsMonitor::InitSbsGrids() {
+void SbsMonitor::InitSbsGrids()
+{
     FlexGrid *g0 = gSBS[0];
     g0->setGeometryTwips(600, 270, 4335, 6465);
     layOutDynamicGrid(g0, kRowsGrid0 + 1, 390, 0, kRowsGrid0 - 1);
@@ -285,7 +296,8 @@ void SbsMonitor::InitSbsGrids() {
 
 // Each entry's boxes stand level with its own row, in the Log and Scan
 // columns, inside the grid's frame.
-void SbsMonitor::placeBoxes(int entry) {
+void SbsMonitor::placeBoxes(int entry)
+{
     const SbsScanEntry &e = SbsScanTable()[entry];
     FlexGrid *g = gSBS[e.grid];
     const int frame = g->frameWidth() * 15;
@@ -297,17 +309,20 @@ void SbsMonitor::placeBoxes(int entry) {
     PlaceSbsScanCheck(entry, gridTop, rowTop, gridLeft);
 }
 
-void SbsMonitor::PlaceSbsLogCheck(int iBoxIndex, int iGridTop, int iRowTop, int iGridLeft) {
+void SbsMonitor::PlaceSbsLogCheck(int iBoxIndex, int iGridTop, int iRowTop, int iGridLeft)
+{
     chkSbsLog[iBoxIndex]->move(TwipsToPixels(iGridLeft + 3450), TwipsToPixels(iGridTop + iRowTop));
     chkSbsLog[iBoxIndex]->raise();
 }
 
-void SbsMonitor::PlaceSbsScanCheck(int iBoxIndex, int iGridTop, int iRowTop, int iGridLeft) {
+void SbsMonitor::PlaceSbsScanCheck(int iBoxIndex, int iGridTop, int iRowTop, int iGridLeft)
+{
     chkSbsScan[iBoxIndex]->move(TwipsToPixels(iGridLeft + 3910), TwipsToPixels(iGridTop + iRowTop));
     chkSbsScan[iBoxIndex]->raise();
 }
 
-void SbsMonitor::BoldRegisterBits(int iRow, quint8 yData) {
+void SbsMonitor::BoldRegisterBits(int iRow, quint8 yData)
+{
     if (iRow < 0 || iRow >= kStatusRows)
         return;
     for (int b = 0; b < 8; ++b) {
@@ -322,49 +337,57 @@ void SbsMonitor::BoldRegisterBits(int iRow, quint8 yData) {
     }
 }
 
-void SbsMonitor::DoLogInfo(bool bIsWrite) {
+void SbsMonitor::DoLogInfo(bool bIsWrite)
+{
     ::DoLogInfo(bIsWrite, *this, shared_.NumSbsRegs, state_.IniFileName);
     if (bIsWrite)
         emit logInfoSaved();
 }
 
-void SbsMonitor::chkSbsLog_Click(int index) {
+void SbsMonitor::chkSbsLog_Click(int index)
+{
     if (chkSbsLog[index]->isChecked())
         chkSbsScan[index]->setChecked(true);
     if (state_.LogInfoAutoUpdate)
         DoLogInfo(true);
 }
 
-void SbsMonitor::chkSbsScan_Click(int index) {
+void SbsMonitor::chkSbsScan_Click(int index)
+{
     if (!chkSbsScan[index]->isChecked())
         chkSbsLog[index]->setChecked(false);
     if (state_.LogInfoAutoUpdate)
         DoLogInfo(true);
 }
 
-void SbsMonitor::ClearLogs() {
+void SbsMonitor::ClearLogs()
+{
     for (int i = 0; i < shared_.NumSbsRegs; ++i)
         chkSbsLog[i]->setChecked(false);
 }
 
-void SbsMonitor::LogAll() {
+void SbsMonitor::LogAll()
+{
     for (int i = 0; i < shared_.NumSbsRegs; ++i)
         chkSbsLog[i]->setChecked(true);
     ScanAll();
 }
 
-void SbsMonitor::ClearScans() {
+void SbsMonitor::ClearScans()
+{
     for (int i = 0; i < shared_.NumSbsRegs; ++i)
         chkSbsScan[i]->setChecked(false);
     ClearLogs();
 }
 
-void SbsMonitor::ScanAll() {
+void SbsMonitor::ScanAll()
+{
     for (int i = 0; i < shared_.NumSbsRegs; ++i)
         chkSbsScan[i]->setChecked(true);
 }
 
-void SbsMonitor::cmdSBS_Click(int index) {
+void SbsMonitor::cmdSBS_Click(int index)
+{
     state_.LogInfoAutoUpdate = false;
     switch (index) {
     case 0:
@@ -404,13 +427,15 @@ void SbsMonitor::cmdSBS_Click(int index) {
     state_.LogInfoAutoUpdate = true;
 }
 
-void SbsMonitor::ReadStaticData() {
+void SbsMonitor::ReadStaticData()
+{
     if (state_.TesterMode || readingStatic_)
         return;
     // Whatever happens on the way, the bus is given back and scanning resumes.
     struct Finish {
         SbsMonitor &m;
-        ~Finish() {
+        ~Finish()
+        {
             m.state_.clock->processPending(QEventLoop::AllEvents);
             if (m.state_.ScanMode == 1 && m.tmrScan_)
                 m.tmrScan_->start();
@@ -448,75 +473,73 @@ void SbsMonitor::ReadStaticData() {
     }
 }
 
-bool SbsMonitor::calibrationPageActive() const {
-    return shared_.CalibrationPageActive;
-}
+bool SbsMonitor::calibrationPageActive() const { return shared_.CalibrationPageActive; }
 
-bool SbsMonitor::scanTicked(int entry) const {
+bool SbsMonitor::scanTicked(int entry) const
+{
     return entry >= 0 && entry < kSbsScanEntries && chkSbsScan[entry]->isChecked();
 }
 
-bool SbsMonitor::logTicked(int entry) const {
+bool SbsMonitor::logTicked(int entry) const
+{
     return entry >= 0 && entry < kSbsScanEntries && chkSbsLog[entry]->isChecked();
 }
 
-void SbsMonitor::tickScan(int entry) {
-    chkSbsScan[entry]->setChecked(true);
-}
+void SbsMonitor::tickScan(int entry) { chkSbsScan[entry]->setChecked(true); }
 
-void SbsMonitor::tickLog(int entry) {
-    chkSbsLog[entry]->setChecked(true);
-}
+void SbsMonitor::tickLog(int entry) { chkSbsLog[entry]->setChecked(true); }
 
-void SbsMonitor::setStatusCaptions(const QString &battery, const QString &pack) {
+void SbsMonitor::setStatusCaptions(const QString &battery, const QString &pack)
+{
     lblBatteryStatus->setText(battery);
     lblPackStatus->setText(pack);
 }
 
-bool SbsMonitor::sbsPageVisible() const {
-    return !page_->isHidden();
-}
+bool SbsMonitor::sbsPageVisible() const { return !page_->isHidden(); }
 
-FlexGrid *SbsMonitor::sbsGrid(int index) {
-    return index >= 0 && index < 3 ? gSBS[index] : nullptr;
-}
+FlexGrid *SbsMonitor::sbsGrid(int index) { return index >= 0 && index < 3 ? gSBS[index] : nullptr; }
 
-void SbsMonitor::setPanelText(int panel, const QString &text) {
+void SbsMonitor::setPanelText(int panel, const QString &text)
+{
     if (hooks_.setPanelText)
         hooks_.setPanelText(panel, text);
 }
 
-void SbsMonitor::setCalMeasTemperature(const QString &text) {
+void SbsMonitor::setCalMeasTemperature(const QString &text)
+{
     if (hooks_.setCalMeasTemperature)
         hooks_.setCalMeasTemperature(text);
 }
 
-void SbsMonitor::setCalMeasVoltage(const QString &text) {
+void SbsMonitor::setCalMeasVoltage(const QString &text)
+{
     if (hooks_.setCalMeasVoltage)
         hooks_.setCalMeasVoltage(text);
 }
 
-void SbsMonitor::setCalMeasCurrent(const QString &text) {
+void SbsMonitor::setCalMeasCurrent(const QString &text)
+{
     if (hooks_.setCalMeasCurrent)
         hooks_.setCalMeasCurrent(text);
 }
 
-void SbsMonitor::setFuelLevelVisible(bool visible) {
+void SbsMonitor::setFuelLevelVisible(bool visible)
+{
     if (hooks_.setFuelLevelVisible)
         hooks_.setFuelLevelVisible(visible);
 }
 
-void SbsMonitor::showFuelLevel(const QString &text, float level) {
+void SbsMonitor::showFuelLevel(const QString &text, float level)
+{
     if (hooks_.showFuelLevel)
         hooks_.showFuelLevel(text, level);
 }
 
-bool SbsMonitor::autoCycleOn() const {
-    return state_.AutoCycleOn;
-}
+bool SbsMonitor::autoCycleOn() const { return state_.AutoCycleOn; }
 
 void SbsMonitor::CheckAutoCycle(qint32 &lastBatteryStatus, qint32 &lastFcc, qint32 &lastRemCap,
-                                qint32 &lastVoltage, qint32 &lastCurrent) {
+                                qint32 &lastVoltage, qint32 &lastCurrent)
+{
     if (hooks_.checkAutoCycle)
         hooks_.checkAutoCycle(lastBatteryStatus, lastFcc, lastRemCap, lastVoltage, lastCurrent);
 }

@@ -2,7 +2,8 @@
 
 #include "gauge_commands.h"
 
-const std::array<SbsScanEntry, kSbsScanEntries> &SbsScanTable() {
+const std::array<SbsScanEntry, kSbsScanEntries> &SbsScanTable()
+{
     using U = UnitKind;
     using R = ValueRule;
     static const std::array<SbsScanEntry, kSbsScanEntries> table = {{
@@ -51,7 +52,8 @@ const std::array<SbsScanEntry, kSbsScanEntries> &SbsScanTable() {
     return table;
 }
 
-const std::array<QString, kShortNames> &ShortRegisterNames() {
+const std::array<QString, kShortNames> &ShortRegisterNames()
+{
     static const std::array<QString, kShortNames> names = {
         QStringLiteral("MfAccess"),  QStringLiteral("RmCapAlm"), QStringLiteral("RmTmeAlm"),
         QStringLiteral("BattMode"),  QStringLiteral("@Rate"),    QStringLiteral("@RateFul"),
@@ -68,19 +70,23 @@ const std::array<QString, kShortNames> &ShortRegisterNames() {
     return names;
 }
 
-QString FitText(const QString &text, int width) {
+QString FitText(const QString &text, int width)
+{
     return text.left(width).leftJustified(width, u' ');
 }
 
-QString CapacityUnit(bool capacityModeMw) {
+QString CapacityUnit(bool capacityModeMw)
+{
     return capacityModeMw ? QStringLiteral("10mWh") : QStringLiteral("mAh");
 }
 
-QString RateUnit(bool capacityModeMw) {
+QString RateUnit(bool capacityModeMw)
+{
     return capacityModeMw ? QStringLiteral("10mW") : QStringLiteral("mA");
 }
 
-QString EntryUnit(int entry, bool capacityModeMw) {
+QString EntryUnit(int entry, bool capacityModeMw)
+{
     const SbsScanEntry &e = SbsScanTable().at(entry);
     switch (e.unitKind) {
     case UnitKind::Capacity:
@@ -93,7 +99,8 @@ QString EntryUnit(int entry, bool capacityModeMw) {
     return QString::fromUtf8(e.unit);
 }
 
-const std::array<StaticRow, kStaticRows> &StaticDataTable() {
+const std::array<StaticRow, kStaticRows> &StaticDataTable()
+{
     using K = StaticKind;
     static const std::array<StaticRow, kStaticRows> rows = {{
         {Gauge::DesignCapacity, "Design Capacity", "mAh", K::Word},
@@ -108,7 +115,8 @@ const std::array<StaticRow, kStaticRows> &StaticDataTable() {
     return rows;
 }
 
-QString StatusBitCaption(int row, int bit) {
+QString StatusBitCaption(int row, int bit)
+{
     // bit 7 first
     static const char *const captions[kStatusRows][8] = {
         {"INIT", "DSG", "FC", "FD", "EC3", "EC2", "EC1", "EC0"},

@@ -5,7 +5,8 @@
 #include "numbers.h"
 #include "read_ini.h"
 
-int NextScanEntry(int scanIndex, int numSbsRegs, const std::function<bool(int)> &ticked) {
+int NextScanEntry(int scanIndex, int numSbsRegs, const std::function<bool(int)> &ticked)
+{
     if (numSbsRegs <= 0)
         return -1;
     int i = scanIndex;
@@ -19,21 +20,22 @@ int NextScanEntry(int scanIndex, int numSbsRegs, const std::function<bool(int)> 
     return -1;
 }
 
-QString UnsignedText(quint16 w) {
-    return QString::number(w);
-}
+QString UnsignedText(quint16 w) { return QString::number(w); }
 
-QString SignedText(quint16 w) {
+QString SignedText(quint16 w)
+{
     if (w > 32767)
         return QStringLiteral("-") + QString::number(65536 - int(w));
     return QString::number(w);
 }
 
-QString TemperatureText(quint16 w) {
+QString TemperatureText(quint16 w)
+{
     return FormatNumber(w / 10.0 - 273.15, QStringLiteral("##0.00"));
 }
 
-QString ValueText(ValueRule rule, quint8 high, quint8 low, qint32 cedvValue) {
+QString ValueText(ValueRule rule, quint8 high, quint8 low, qint32 cedvValue)
+{
     const quint16 w = Word(high, low);
     switch (rule) {
     case ValueRule::Hex4:
@@ -54,27 +56,31 @@ QString ValueText(ValueRule rule, quint8 high, quint8 low, qint32 cedvValue) {
     return QString();
 }
 
-qint32 SignedHexWord(const QString &hex) {
+qint32 SignedHexWord(const QString &hex)
+{
     const qint64 v = qint64(Val(QStringLiteral("&H") + hex.trimmed()));
     return qint16(quint16(v & 0xFFFF));
 }
 
 namespace {
 // Data byte n (counted from 1) of a block's hex text; 0 beyond its end.
-quint8 blockByte(const QString &hex, int n) {
+quint8 blockByte(const QString &hex, int n)
+{
     const qint16 v = HexByteValue(hex.mid(2 * (n - 1), 2));
     return v < 0 ? 0 : quint8(v);
 }
 } // namespace
 
-ManufacturerData ParseManufacturerData(const QString &hex) {
+ManufacturerData ParseManufacturerData(const QString &hex)
+{
     ManufacturerData d;
     d.afeStatus = blockByte(hex, 10);
     d.cedv = blockByte(hex, 12) * 256 + blockByte(hex, 11);
     return d;
 }
 
-float FuelLevel(qint32 lastRemCap, qint32 lastFcc) {
+float FuelLevel(qint32 lastRemCap, qint32 lastFcc)
+{
     float level = 0;
     if (lastFcc > 0)
         level = float(double(lastRemCap) / double(lastFcc) * 100.0);
@@ -85,11 +91,13 @@ float FuelLevel(qint32 lastRemCap, qint32 lastFcc) {
     return level;
 }
 
-QString FuelLevelText(float fuelLevel) {
+QString FuelLevelText(float fuelLevel)
+{
     return FormatNumber(fuelLevel, QStringLiteral("##0.00")) + QStringLiteral(" %");
 }
 
-QString StaticWordText(StaticKind kind, quint8 high, quint8 low) {
+QString StaticWordText(StaticKind kind, quint8 high, quint8 low)
+{
     const quint16 w = Word(high, low);
     switch (kind) {
     case StaticKind::Word:
@@ -104,7 +112,8 @@ QString StaticWordText(StaticKind kind, quint8 high, quint8 low) {
     return QString();
 }
 
-QString BlockText(const QString &hex) {
+QString BlockText(const QString &hex)
+{
     QString text;
     for (int i = 0; i < hex.size(); i += 2) {
         const qint16 v = HexByteValue(hex.mid(i, 2));
@@ -113,7 +122,8 @@ QString BlockText(const QString &hex) {
     return text;
 }
 
-void DoLogInfo(bool bIsWrite, ScanLogBoxes &boxes, int numSbsRegs, const QString &iniFileName) {
+void DoLogInfo(bool bIsWrite, ScanLogBoxes &boxes, int numSbsRegs, const QString &iniFileName)
+{
     const auto &names = ShortRegisterNames();
     const int n = qBound(0, numSbsRegs, kSbsScanEntries);
     const QString t = QStringLiteral("True");

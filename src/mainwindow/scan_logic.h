@@ -14,9 +14,7 @@
 // ticked.
 int NextScanEntry(int scanIndex, int numSbsRegs, const std::function<bool(int)> &ticked);
 
-inline quint16 Word(quint8 high, quint8 low) {
-    return quint16(high * 256 + low);
-}
+inline quint16 Word(quint8 high, quint8 low) { return quint16(high * 256 + low); }
 
 // Value texts of the value rules.
 QString UnsignedText(quint16 w);

@@ -24,9 +24,12 @@ private:
 } // namespace
 
 ScanLoop::ScanLoop(AppState &state, Bus &bus, ScanView &view)
-    : state_(state), bus_(bus), view_(view) {}
+    : state_(state), bus_(bus), view_(view)
+{
+}
 
-void ScanLoop::tmrScan_Timer() {
+void ScanLoop::tmrScan_Timer()
+{
     if (running_)
         return;
     Guard guard(running_);
@@ -69,7 +72,8 @@ void ScanLoop::tmrScan_Timer() {
     readEntry(ScanIndex);
 }
 
-void ScanLoop::calibrationReadouts() {
+void ScanLoop::calibrationReadouts()
+{
     view_.setPanelText(4, QString());
     quint8 high = 0, low = 0;
     if (bus_.CommReadWordRetry(Gauge::Temperature, high, low) == 0)
@@ -82,7 +86,8 @@ void ScanLoop::calibrationReadouts() {
         view_.setCalMeasCurrent(SignedText(Word(high, low)));
 }
 
-void ScanLoop::everySixteenthTick() {
+void ScanLoop::everySixteenthTick()
+{
     QString block;
     if (bus_.CommReadBlock(Gauge::ManufacturerData, block) == 0) {
         const ManufacturerData d = ParseManufacturerData(block);
@@ -99,7 +104,8 @@ void ScanLoop::everySixteenthTick() {
     }
 }
 
-void ScanLoop::readEntry(int i) {
+void ScanLoop::readEntry(int i)
+{
     const SbsScanEntry &e = SbsScanTable().at(i);
     quint8 high = 0, low = 0;
     if (e.command >= 0 && bus_.CommReadWordRetry(quint8(e.command), high, low) != 0)

@@ -15,7 +15,8 @@
 using namespace Gauge;
 
 namespace {
-bool allValuesShown(Form2 &f) {
+bool allValuesShown(Form2 &f)
+{
     const auto &table = SbsScanTable();
     for (int i = 0; i < f.NumSbsRegs; ++i)
         if (f.gSBS[table[i].grid]->TextMatrix(table[i].row, 1).isEmpty())
@@ -23,7 +24,8 @@ bool allValuesShown(Form2 &f) {
     return true;
 }
 
-QString value(Form2 &f, int entry) {
+QString value(Form2 &f, int entry)
+{
     const SbsScanEntry &e = SbsScanTable()[entry];
     return f.gSBS[e.grid]->TextMatrix(e.row, 1);
 }
@@ -35,7 +37,8 @@ private slots:
     // A first start on the simulated board: every box ticked and saved, the
     // static data read, then a few seconds of scanning fill every row with
     // what the gauge holds.
-    void scansTheSimulatedPack() {
+    void scansTheSimulatedPack()
+    {
         ProgramRig rig;
         Form2 &f = *rig.form;
         rig.gauge.setAfeStatus(0x13);

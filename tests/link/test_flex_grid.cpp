@@ -6,7 +6,8 @@
 class TestFlexGrid : public QObject {
     Q_OBJECT
 private slots:
-    void twipsToPixels_data() {
+    void twipsToPixels_data()
+    {
         QTest::addColumn<int>("twips");
         QTest::addColumn<int>("px");
         QTest::newRow("zero") << 0 << 0;
@@ -16,14 +17,16 @@ private slots:
         QTest::newRow("grid width") << 4335 << 289;
         QTest::newRow("row") << 280 << 19;
     }
-    void twipsToPixels() {
+    void twipsToPixels()
+    {
         QFETCH(int, twips);
         QFETCH(int, px);
         QCOMPARE(TwipsToPixels(twips), px);
     }
 
     // Row 0 and column 0 are cells like any other, numbered as the grid's own.
-    void fixedCellsAreOrdinaryCells() {
+    void fixedCellsAreOrdinaryCells()
+    {
         FlexGrid g;
         g.setCols(3);
         g.setRows(4);
@@ -40,7 +43,8 @@ private slots:
         QCOMPARE(g.rowCount(), 4);
     }
 
-    void currentCellDrivesCellWiseCalls() {
+    void currentCellDrivesCellWiseCalls()
+    {
         FlexGrid g;
         g.setCols(5);
         g.setRows(3);
@@ -62,7 +66,8 @@ private slots:
         QCOMPARE(g.Row(), 1);
     }
 
-    void sizesInTwips() {
+    void sizesInTwips()
+    {
         FlexGrid g;
         g.setCols(2);
         g.setRows(3);

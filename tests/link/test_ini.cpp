@@ -7,11 +7,13 @@
 #include <QTest>
 
 namespace {
-QByteArray readFile(const QString &path) {
+QByteArray readFile(const QString &path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-void writeFile(const QString &path, const QByteArray &data) {
+void writeFile(const QString &path, const QByteArray &data)
+{
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(data);
@@ -26,7 +28,8 @@ class TestIni : public QObject {
 private slots:
     void init() { QVERIFY(dir.isValid()); }
 
-    void readIniValues_data() {
+    void readIniValues_data()
+    {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::newRow("plain") << "Plain"
@@ -48,7 +51,8 @@ private slots:
         QTest::newRow("long value cut to 59") << "Long" << QString(59, 'x');
         QTest::newRow("semicolon after 59") << "LongSemi" << QString(59, 'y');
     }
-    void readIniValues() {
+    void readIniValues()
+    {
         QFETCH(QString, key);
         QFETCH(QString, value);
         const QString file = path("values.ini");
@@ -62,7 +66,8 @@ private slots:
         QCOMPARE(readFile(file), content); // present keys never write
     }
 
-    void missingKeyWritesDefault() {
+    void missingKeyWritesDefault()
+    {
         const QString file = path("missing.ini");
         writeFile(file, "[system]\r\nComm Port=1\r\n\r\n[Other]\r\nA=1\r\n");
         QCOMPARE(ReadINI("System", "Autotest Mode", "False", file), QString("False"));
@@ -76,7 +81,8 @@ private slots:
     }
 
     // A key with a trailing blank is written once and found again.
-    void keyWithTrailingBlank() {
+    void keyWithTrailingBlank()
+    {
         const QString file = path("blank.ini");
         QVERIFY(WriteProfileString("Logging", "@RateEmp ", "True", file));
         QVERIFY(WriteProfileString("Logging", "@RateEmp ", "False", file));
@@ -86,21 +92,24 @@ private slots:
         QCOMPARE(readFile(file), QByteArray("[Logging]\r\n@RateEmp =False\r\n"));
     }
 
-    void emptyValueCountsAsMissing() {
+    void emptyValueCountsAsMissing()
+    {
         const QString file = path("empty.ini");
         writeFile(file, "[A]\r\nK=\r\n");
         QCOMPARE(ReadINI("A", "K", "5", file), QString("5"));
         QCOMPARE(readFile(file), QByteArray("[A]\r\nK=5\r\n"));
     }
 
-    void missingFileIsCreated() {
+    void missingFileIsCreated()
+    {
         const QString file = dir.filePath("sub/folder/new.ini");
         QCOMPARE(ReadINI("system", "Write Delay", "0.07", file), QString("0.07"));
         QCOMPARE(readFile(file), QByteArray("[system]\r\nWrite Delay=0.07\r\n"));
     }
 
     // One golden comparison: every kind of write, nothing else changed.
-    void writerGolden() {
+    void writerGolden()
+    {
         const QString file = path("golden.ini");
         writeFile(file, "; top comment\r\n"
                         "[system]\r\n"
@@ -142,7 +151,8 @@ private slots:
                  QStringList({"Comm Port", "Write Delay", "Autotest Mode"}));
     }
 
-    void writerRefusesLineBreaks_data() {
+    void writerRefusesLineBreaks_data()
+    {
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
@@ -165,7 +175,8 @@ private slots:
                                        << "K"
                                        << "1";
     }
-    void writerRefusesLineBreaks() {
+    void writerRefusesLineBreaks()
+    {
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, value);
@@ -175,7 +186,8 @@ private slots:
         QCOMPARE(readFile(file), QByteArray("[A]\r\nK=0\r\n"));
     }
 
-    void latin1RoundTrip() {
+    void latin1RoundTrip()
+    {
         const QString file = path("latin.ini");
         QVERIFY(WriteProfileString("A", "Name", QString::fromUtf8("M\u00fcller \u00b0C"), file));
         QCOMPARE(readFile(file), QByteArray("[A]\r\nName=M\xfcller \xb0"
@@ -183,7 +195,8 @@ private slots:
         QCOMPARE(GetProfileString("a", "name", "", file), QString::fromUtf8("M\u00fcller \u00b0C"));
     }
 
-    void firstSectionAndKeyWin() {
+    void firstSectionAndKeyWin()
+    {
         const QString file = path("dup.ini");
         writeFile(file, "[A]\r\nK=1\r\nK=2\r\n[B]\r\nK=3\r\n[a]\r\nK=4\r\n");
         QCOMPARE(GetProfileString("A", "K", "", file), QString("1"));
@@ -191,7 +204,8 @@ private slots:
         QCOMPARE(readFile(file), QByteArray("[A]\r\nK=9\r\nK=2\r\n[B]\r\nK=3\r\n[a]\r\nK=4\r\n"));
     }
 
-    void bareNameGoesToSettingsFolder() {
+    void bareNameGoesToSettingsFolder()
+    {
         const QString folder = dir.filePath("cfg");
         qputenv("VK4410_CONFIG_DIR", folder.toLocal8Bit());
         QCOMPARE(ResolveProfilePath("vk4410EV.ini"), folder + "/vk4410EV.ini");
@@ -205,7 +219,8 @@ private slots:
         QCOMPARE(SettingsFolder(), QDir::homePath() + "/.config/vk4410EV");
     }
 
-    void unwritableFileIsIgnored() {
+    void unwritableFileIsIgnored()
+    {
         // a folder where the file should be: the default still comes back
         const QString file = dir.filePath("isdir.ini");
         QVERIFY(QDir().mkpath(file));

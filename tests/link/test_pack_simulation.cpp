@@ -11,12 +11,11 @@ using namespace Gauge;
 namespace {
 constexpr quint16 kDsg = 0x40, kFc = 0x20, kFd = 0x10;
 
-qint16 current(const GaugeModel &g) {
-    return qint16(g.word(Current));
-}
+qint16 current(const GaugeModel &g) { return qint16(g.word(Current)); }
 
 // Every register the monitor reads agrees with the others.
-void checkConsistent(const GaugeModel &g) {
+void checkConsistent(const GaugeModel &g)
+{
     QCOMPARE(int(g.word(Voltage)), g.word(CellVoltage1) + g.word(CellVoltage2) +
                                        g.word(CellVoltage3) + g.word(CellVoltage4));
     QCOMPARE(g.word(CellVoltage4), quint16(0));
@@ -38,7 +37,8 @@ class TestPackSimulation : public QObject {
 private slots:
     // Before the line is switched the pack feeds a light load: it drains
     // slowly, and its readings move.
-    void livingPackAtStart() {
+    void livingPackAtStart()
+    {
         FakeClock clock;
         GaugeModel g(clock);
         const quint16 remCap = g.word(RemainingCapacity);
@@ -62,7 +62,8 @@ private slots:
 
     // With time running fast, the line drives a whole cycle: the load empties
     // the pack, the charger fills it, and the status bits follow.
-    void fullCycleFollowsTheLine() {
+    void fullCycleFollowsTheLine()
+    {
         FakeClock clock;
         GaugeModel g(clock);
         BoardSimulator board(g);
@@ -119,7 +120,8 @@ private slots:
         QCOMPARE(int(g.word(CycleCount)), cycles + 1);
     }
 
-    void warmsUnderLoad() {
+    void warmsUnderLoad()
+    {
         FakeClock clock;
         GaugeModel g(clock);
         PackSimulation pack(g, clock);

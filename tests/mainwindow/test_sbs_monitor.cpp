@@ -41,7 +41,8 @@ struct Rig {
                  &page,
                  &tmrScan};
 
-    explicit Rig(bool cedv = false) {
+    explicit Rig(bool cedv = false)
+    {
         state.IniFileName = dir.filePath("vk4410EV.ini");
         // every box ticked, written in one go (restoring a missing key writes
         // it back, one file write per key)
@@ -62,11 +63,13 @@ struct Rig {
         m.InitSbsGrids();
         tmrScan.setInterval(100);
     }
-    QByteArray ini() const {
+    QByteArray ini() const
+    {
         QFile f(state.IniFileName);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    int ticked(const std::array<QCheckBox *, kSbsScanEntries> &boxes) const {
+    int ticked(const std::array<QCheckBox *, kSbsScanEntries> &boxes) const
+    {
         int n = 0;
         for (QCheckBox *b : boxes)
             n += b->isChecked();
@@ -78,14 +81,16 @@ struct Rig {
 class TestSbsMonitor : public QObject {
     Q_OBJECT
 private slots:
-    void gridLayout_data() {
+    void gridLayout_data()
+    {
         QTest::addColumn<bool>("cedv");
         QTest::addColumn<int>("rows1");
         QTest::addColumn<int>("height1");
         QTest::newRow("without CEDV") << false << 10 << 3065;
         QTest::newRow("with CEDV") << true << 11 << 3345;
     }
-    void gridLayout() {
+    void gridLayout()
+    {
         QFETCH(bool, cedv);
         QFETCH(int, rows1);
         QFETCH(int, height1);
@@ -130,7 +135,8 @@ private slots:
         }
     }
 
-    void boldRegisterBits() {
+    void boldRegisterBits()
+    {
         Rig r;
         r.m.BoldRegisterBits(3, 0x13);
         const QStringList bold{"SCDSG", "SCCHG", "BRWO"};
@@ -155,7 +161,8 @@ private slots:
 
     // Ticking Log ticks Scan; unticking Scan unticks Log; the other two
     // changes leave the partner alone.
-    void boxRule_data() {
+    void boxRule_data()
+    {
         QTest::addColumn<bool>("logBefore");
         QTest::addColumn<bool>("scanBefore");
         QTest::addColumn<bool>("changeLog");
@@ -167,7 +174,8 @@ private slots:
         QTest::newRow("tick scan") << false << false << false << true << false << true;
         QTest::newRow("untick scan") << true << true << false << false << false << false;
     }
-    void boxRule() {
+    void boxRule()
+    {
         QFETCH(bool, logBefore);
         QFETCH(bool, scanBefore);
         QFETCH(bool, changeLog);
@@ -192,7 +200,8 @@ private slots:
     }
 
     // A bulk command saves once, at its end; the view switch saves nothing.
-    void bulkCommands_data() {
+    void bulkCommands_data()
+    {
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("logs");
         QTest::addColumn<int>("scans");
@@ -201,7 +210,8 @@ private slots:
         QTest::newRow("Clear Scans") << 2 << 0 << 0;
         QTest::newRow("Scan All") << 3 << 0 << 30;
     }
-    void bulkCommands() {
+    void bulkCommands()
+    {
         QFETCH(int, index);
         QFETCH(int, logs);
         QFETCH(int, scans);
@@ -216,7 +226,8 @@ private slots:
         QCOMPARE(r.ini().count("=True"), logs + scans);
     }
 
-    void viewSwitch() {
+    void viewSwitch()
+    {
         Rig r;
         r.model.setWord(0x18, quint16(4400));
         r.m.ReadStaticData();
@@ -239,7 +250,8 @@ private slots:
         QCOMPARE(saves.count(), 0);
     }
 
-    void staticData() {
+    void staticData()
+    {
         Rig r;
         r.model.setWord(0x18, quint16(4400));
         r.model.setWord(0x19, quint16(10800));
@@ -264,7 +276,8 @@ private slots:
 
     // Failed reads leave their rows empty (no value of an earlier row or an
     // earlier read); the unit is still written and scanning resumes.
-    void staticDataFailures() {
+    void staticDataFailures()
+    {
         Rig r;
         r.model.setWord(0x18, quint16(4400));
         r.gauge.setBlockHex(0x20, "414243");
@@ -292,7 +305,8 @@ private slots:
         QVERIFY(!r.state.CommBusy);
     }
 
-    void staticDataNotInTesterMode() {
+    void staticDataNotInTesterMode()
+    {
         Rig r;
         r.state.TesterMode = true;
         r.tmrScan.start();
@@ -305,7 +319,8 @@ private slots:
 
     // A second read started from an event inside the first returns at once;
     // the first one ends with the bus given back.
-    void staticDataNotNested() {
+    void staticDataNotNested()
+    {
         Rig r;
         int calls = 0;
         QObject::connect(&r.model, &GaugeModel::transactionDone, [&] {
@@ -321,7 +336,8 @@ private slots:
     }
 
     // The scan loop fills the monitor's own grids and bit boxes.
-    void scanTickFillsGrids() {
+    void scanTickFillsGrids()
+    {
         Rig r;
         r.model.setWord(0x01, quint16(440));
         r.m.tmrScan_Timer();

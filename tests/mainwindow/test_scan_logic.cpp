@@ -16,17 +16,20 @@ struct Boxes : ScanLogBoxes {
     bool scanTicked(int i) const override { return scan[i]; }
     bool logTicked(int i) const override { return log[i]; }
     void tickScan(int i) override { scan[i] = true; }
-    void tickLog(int i) override {
+    void tickLog(int i) override
+    {
         log[i] = true;
         scan[i] = true;
     }
-    void setStatusCaptions(const QString &b, const QString &p) override {
+    void setStatusCaptions(const QString &b, const QString &p) override
+    {
         battery = b;
         pack = p;
     }
 };
 
-QByteArray readFile(const QString &path) {
+QByteArray readFile(const QString &path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -37,7 +40,8 @@ class TestScanLogic : public QObject {
     QTemporaryDir dir;
 
 private slots:
-    void scanTable() {
+    void scanTable()
+    {
         const auto &t = SbsScanTable();
         // every command in index order as the grids show them
         const int commands[kSbsScanEntries] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
@@ -55,7 +59,8 @@ private slots:
         QCOMPARE(t[25].rule, ValueRule::Hex2High);
     }
 
-    void shortNames() {
+    void shortNames()
+    {
         const auto &n = ShortRegisterNames();
         QCOMPARE(n[6], QString("@RateEmp "));
         QCOMPARE(n[31], QString("AFE Sts"));
@@ -67,7 +72,8 @@ private slots:
         }
     }
 
-    void units_data() {
+    void units_data()
+    {
         QTest::addColumn<int>("entry");
         QTest::addColumn<QString>("mA");
         QTest::addColumn<QString>("mW");
@@ -88,7 +94,8 @@ private slots:
         QTest::newRow("cedv") << 30 << "mV"
                               << "mV";
     }
-    void units() {
+    void units()
+    {
         QFETCH(int, entry);
         QFETCH(QString, mA);
         QFETCH(QString, mW);
@@ -97,7 +104,8 @@ private slots:
         QCOMPARE(QString::fromUtf8(SbsScanTable()[entry].unit), mA);
     }
 
-    void statusCaptions() {
+    void statusCaptions()
+    {
         QCOMPARE(StatusBitCaption(0, 7), QString("INIT"));
         QCOMPARE(StatusBitCaption(0, 0), QString("EC0"));
         QCOMPARE(StatusBitCaption(1, 5), QString("-"));
@@ -106,7 +114,8 @@ private slots:
         QCOMPARE(StatusBitCaption(3, 0), QString("SCDSG"));
     }
 
-    void valueRules_data() {
+    void valueRules_data()
+    {
         QTest::addColumn<int>("rule");
         QTest::addColumn<int>("word");
         QTest::addColumn<QString>("text");
@@ -127,14 +136,16 @@ private slots:
         QTest::newRow("hex2 high") << int(R::Hex2High) << 0x1A05 << "1A";
         QTest::newRow("cedv ignores word") << int(R::Cedv) << 0x1234 << "4660";
     }
-    void valueRules() {
+    void valueRules()
+    {
         QFETCH(int, rule);
         QFETCH(int, word);
         QFETCH(QString, text);
         QCOMPARE(ValueText(ValueRule(rule), quint8(word >> 8), quint8(word), 4660), text);
     }
 
-    void nextScanEntry_data() {
+    void nextScanEntry_data()
+    {
         QTest::addColumn<int>("scanIndex");
         QTest::addColumn<int>("numSbsRegs");
         QTest::addColumn<QList<int>>("ticked");
@@ -147,7 +158,8 @@ private slots:
         QTest::newRow("cedv out of range") << 29 << 30 << QList<int>{30} << -1;
         QTest::newRow("cedv in range") << 29 << 31 << QList<int>{30} << 30;
     }
-    void nextScanEntry() {
+    void nextScanEntry()
+    {
         QFETCH(int, scanIndex);
         QFETCH(int, numSbsRegs);
         QFETCH(QList<int>, ticked);
@@ -157,7 +169,8 @@ private slots:
     }
 
     // With k ticked entries each one is read once every k ticks, in order.
-    void readOrderOverManyTicks() {
+    void readOrderOverManyTicks()
+    {
         const QList<int> ticked{2, 15, 16, 29};
         int index = 0;
         QList<int> seen;
@@ -168,7 +181,8 @@ private slots:
         QCOMPARE(seen, (QList<int>{2, 15, 16, 29, 2, 15, 16, 29}));
     }
 
-    void manufacturerData_data() {
+    void manufacturerData_data()
+    {
         QTest::addColumn<QString>("hex");
         QTest::addColumn<int>("afe");
         QTest::addColumn<int>("cedv");
@@ -178,7 +192,8 @@ private slots:
         QTest::newRow("9 bytes: all 0") << "000102030405060708" << 0 << 0;
         QTest::newRow("empty") << "" << 0 << 0;
     }
-    void manufacturerData() {
+    void manufacturerData()
+    {
         QFETCH(QString, hex);
         QFETCH(int, afe);
         QFETCH(int, cedv);
@@ -187,7 +202,8 @@ private slots:
         QCOMPARE(d.cedv, cedv);
     }
 
-    void fuelLevel_data() {
+    void fuelLevel_data()
+    {
         QTest::addColumn<int>("remCap");
         QTest::addColumn<int>("fcc");
         QTest::addColumn<QString>("text");
@@ -199,20 +215,23 @@ private slots:
         QTest::newRow("third") << 1 << 3 << "33.33 %";
         QTest::newRow("87.5") << 1750 << 2000 << "87.50 %";
     }
-    void fuelLevel() {
+    void fuelLevel()
+    {
         QFETCH(int, remCap);
         QFETCH(int, fcc);
         QFETCH(QString, text);
         QCOMPARE(FuelLevelText(FuelLevel(remCap, fcc)), text);
     }
 
-    void signedHexWord() {
+    void signedHexWord()
+    {
         QCOMPARE(SignedHexWord("00C0"), 0xC0);
         QCOMPARE(SignedHexWord("8000"), -32768);
         QCOMPARE(SignedHexWord("FFFF"), -1);
     }
 
-    void staticTexts_data() {
+    void staticTexts_data()
+    {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("word");
         QTest::addColumn<QString>("text");
@@ -224,21 +243,24 @@ private slots:
         // (2006 - 1980) * 512 + 7 * 32 + 14
         QTest::newRow("packed date") << int(K::Date) << (26 * 512 + 7 * 32 + 14) << "2006-07-14";
     }
-    void staticTexts() {
+    void staticTexts()
+    {
         QFETCH(int, kind);
         QFETCH(int, word);
         QFETCH(QString, text);
         QCOMPARE(StaticWordText(StaticKind(kind), quint8(word >> 8), quint8(word)), text);
     }
 
-    void blockText() {
+    void blockText()
+    {
         QCOMPARE(BlockText("414243"), QString("ABC"));
         QCOMPARE(BlockText(""), QString());
         QCOMPARE(BlockText("4C494F4E"), QString("LION"));
         QCOMPARE(BlockText("E9"), QString(QChar(0xE9)));
     }
 
-    void staticTable() {
+    void staticTable()
+    {
         const auto &t = StaticDataTable();
         const int commands[kStaticRows] = {0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x20, 0x21, 0x22};
         for (int r = 0; r < kStaticRows; ++r)
@@ -249,7 +271,8 @@ private slots:
 
     // A first start has no settings: every box is ticked and every key is
     // written back, "@RateEmp " with its blank.
-    void firstStartTicksEveryBox() {
+    void firstStartTicksEveryBox()
+    {
         const QString ini = dir.filePath("first.ini");
         Boxes b;
         DoLogInfo(false, b, 30, ini);
@@ -269,7 +292,8 @@ private slots:
     }
 
     // Saved boxes come back as they were; restore never unticks.
-    void saveAndRestore() {
+    void saveAndRestore()
+    {
         const QString ini = dir.filePath("round.ini");
         Boxes saved;
         for (int i = 0; i < 31; ++i)
@@ -305,7 +329,8 @@ private slots:
     }
 
     // Only the exact word "True" ticks a box.
-    void restoreNeedsExactTrue() {
+    void restoreNeedsExactTrue()
+    {
         const QString ini = dir.filePath("exact.ini");
         QVERIFY(WriteProfileString("Scanning", "Temp", "true", ini));
         QVERIFY(WriteProfileString("Scanning", "Voltage", "False", ini));

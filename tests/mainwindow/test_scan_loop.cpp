@@ -31,7 +31,8 @@ struct View : ScanView {
     int autoCycleCalls = 0;
     QList<QPair<int, int>> bits;
 
-    View() {
+    View()
+    {
         g0.setCols(5);
         g0.setRows(22);
         g1.setCols(5);
@@ -51,15 +52,18 @@ struct View : ScanView {
     void setCalMeasVoltage(const QString &t) override { calVolt = t; }
     void setCalMeasCurrent(const QString &t) override { calCurr = t; }
     void setFuelLevelVisible(bool v) override { fuelVisible = v; }
-    void showFuelLevel(const QString &t, float level) override {
+    void showFuelLevel(const QString &t, float level) override
+    {
         fuelText = t;
         fuelLevel = level;
     }
     bool autoCycleOn() const override { return autoCycle; }
-    void CheckAutoCycle(qint32 &, qint32 &, qint32 &, qint32 &, qint32 &) override {
+    void CheckAutoCycle(qint32 &, qint32 &, qint32 &, qint32 &, qint32 &) override
+    {
         ++autoCycleCalls;
     }
-    void tickAll(int n = 31) {
+    void tickAll(int n = 31)
+    {
         for (int i = 0; i < n; ++i)
             ticked << i;
     }
@@ -76,7 +80,8 @@ struct Rig {
     Bus bus{state, [this] { return &gauge; }, nullptr};
     View view;
     ScanLoop loop{state, bus, view};
-    void ticks(int n) {
+    void ticks(int n)
+    {
         for (int i = 0; i < n; ++i)
             loop.tmrScan_Timer();
     }
@@ -89,7 +94,8 @@ class TestScanLoop : public QObject {
 private slots:
     // The first read is entry 1; one ticked register each tick; the 16th tick
     // reads the manufacturer block and the pack status first.
-    void readOrderAllTicked() {
+    void readOrderAllTicked()
+    {
         Rig r;
         r.view.tickAll(30);
         r.ticks(16);
@@ -103,7 +109,8 @@ private slots:
         QCOMPARE(r.loop.ScanIndex, 16);
     }
 
-    void oneTickedRegisterEveryTick() {
+    void oneTickedRegisterEveryTick()
+    {
         Rig r;
         r.view.ticked << 9;
         r.model.setWord(0x09, quint16(11500));
@@ -116,7 +123,8 @@ private slots:
 
     // Nothing ticked: only the 16th-tick traffic; no fuel-level update and no
     // auto-cycle call.
-    void noTickedBox() {
+    void noTickedBox()
+    {
         Rig r;
         r.view.autoCycle = true;
         r.ticks(32);
@@ -126,7 +134,8 @@ private slots:
         QCOMPARE(r.loop.TickCounter, 32);
     }
 
-    void sixteenthTick_data() {
+    void sixteenthTick_data()
+    {
         QTest::addColumn<QString>("block");
         QTest::addColumn<bool>("blockFails");
         QTest::addColumn<QString>("panel4");
@@ -136,7 +145,8 @@ private slots:
         QTest::newRow("short block") << "00010203040506070813" << false << "AFE Status: 13" << 0;
         QTest::newRow("failed block") << "000102030405060708133412" << true << "before" << 77;
     }
-    void sixteenthTick() {
+    void sixteenthTick()
+    {
         QFETCH(QString, block);
         QFETCH(bool, blockFails);
         QFETCH(QString, panel4);
@@ -168,7 +178,8 @@ private slots:
         QCOMPARE(r.view.panels.value(3), QString("Pack is Sealed"));
     }
 
-    void sealState() {
+    void sealState()
+    {
         Rig r;
         r.state.PartSealed = true;
         r.model.setWord(0x2F, quint16(0xFF00 | 0xDF)); // every bit but the seal bit
@@ -185,7 +196,8 @@ private slots:
     }
 
     // The 16-tick rhythm runs on across the counter's wrap.
-    void counterWraps() {
+    void counterWraps()
+    {
         Rig r;
         r.loop.TickCounter = 29998;
         r.ticks(1);
@@ -197,7 +209,8 @@ private slots:
 
     // A failed read keeps the highlight and every value; the next tick goes on
     // after the failed entry.
-    void failedRead() {
+    void failedRead()
+    {
         Rig r;
         r.view.ticked << 9 << 10 << 11;
         r.model.setWord(0x09, quint16(12000));
@@ -226,7 +239,8 @@ private slots:
         QCOMPARE(r.loop.LastCurrent, -200);
     }
 
-    void unitsFollowBatteryMode() {
+    void unitsFollowBatteryMode()
+    {
         Rig r;
         r.view.ticked << 1 << 3 << 4 << 15;
         r.model.setWord(0x03, quint16(0x8000));
@@ -245,7 +259,8 @@ private slots:
         QCOMPARE(r.view.g0.TextMatrix(16, 2), QString("mAh"));
     }
 
-    void fuelLevel_data() {
+    void fuelLevel_data()
+    {
         QTest::addColumn<int>("remCap");
         QTest::addColumn<int>("fcc");
         QTest::addColumn<QString>("text");
@@ -253,7 +268,8 @@ private slots:
         QTest::newRow("above 100") << 2100 << 2000 << "100.00 %";
         QTest::newRow("fcc 0") << 1500 << 0 << "0.00 %";
     }
-    void fuelLevel() {
+    void fuelLevel()
+    {
         QFETCH(int, remCap);
         QFETCH(int, fcc);
         QFETCH(QString, text);
@@ -268,7 +284,8 @@ private slots:
         QCOMPARE(r.loop.LastFcc, fcc);
     }
 
-    void fuelLevelHiddenWithoutRemainingCapacity() {
+    void fuelLevelHiddenWithoutRemainingCapacity()
+    {
         Rig r;
         r.view.ticked << 16;
         r.model.setWord(0x10, quint16(2000));
@@ -282,7 +299,8 @@ private slots:
         QCOMPARE(r.view.fuelVisible, 0);
     }
 
-    void batteryStatusBits() {
+    void batteryStatusBits()
+    {
         Rig r;
         r.view.ticked << 22 << 24;
         r.model.setWord(0x16, quint16(0x80C0));
@@ -298,7 +316,8 @@ private slots:
         QVERIFY(!r.state.PartSealed); // only the 16th tick sets it
     }
 
-    void autoCycleGetsValuesBeforeTheRead() {
+    void autoCycleGetsValuesBeforeTheRead()
+    {
         Rig r;
         r.view.ticked << 9;
         r.view.autoCycle = true;
@@ -306,7 +325,8 @@ private slots:
         QCOMPARE(r.view.autoCycleCalls, 2);
     }
 
-    void commBusyStillCounts() {
+    void commBusyStillCounts()
+    {
         Rig r;
         r.view.tickAll();
         r.state.CommBusy = true;
@@ -316,7 +336,8 @@ private slots:
         QCOMPARE(r.loop.PrevRow, 0);
     }
 
-    void calibrationPage() {
+    void calibrationPage()
+    {
         Rig r;
         r.view.tickAll();
         r.view.calibration = true;
@@ -343,7 +364,8 @@ private slots:
     }
 
     // A tick never runs inside another one (a bus wait dispatches events).
-    void noNestedTick() {
+    void noNestedTick()
+    {
         Rig r;
         r.view.ticked << 9;
         int inner = 0;

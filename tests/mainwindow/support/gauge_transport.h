@@ -11,10 +11,12 @@ struct GaugeTransport : Transport {
     explicit GaugeTransport(GaugeModel &g) : gauge(g) {}
     GaugeModel &gauge;
 
-    CommStatus WriteSMBusWord(quint8 cmd, quint8 hi, quint8 lo) override {
+    CommStatus WriteSMBusWord(quint8 cmd, quint8 hi, quint8 lo) override
+    {
         return gauge.writeWord(cmd, quint16(hi << 8 | lo));
     }
-    CommStatus ReadSMBusWord(quint8 cmd, quint8 &hi, quint8 &lo) override {
+    CommStatus ReadSMBusWord(quint8 cmd, quint8 &hi, quint8 &lo) override
+    {
         quint16 w = 0;
         const CommStatus status = gauge.readWord(cmd, w);
         if (status == 0) {
@@ -23,7 +25,8 @@ struct GaugeTransport : Transport {
         }
         return status;
     }
-    CommStatus ReadSMBusBlock(quint8 cmd, QString &text) override {
+    CommStatus ReadSMBusBlock(quint8 cmd, QString &text) override
+    {
         QByteArray data;
         const CommStatus status = gauge.readBlock(cmd, data);
         text = status == 0 ? QString::fromLatin1(data.toHex().toUpper()) : QString();
@@ -32,7 +35,8 @@ struct GaugeTransport : Transport {
     CommStatus I2CWrite(qint16, qint16, qint16, qint16) override { return 0; }
 
     // The reads so far as "w0a" (word 0x0A) and "b23" (block 0x23).
-    QStringList reads() const {
+    QStringList reads() const
+    {
         QStringList out;
         for (const GaugeTransaction &t : gauge.log()) {
             if (t.kind == GaugeTransaction::WriteWord)

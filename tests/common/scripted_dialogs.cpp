@@ -1,8 +1,7 @@
 #include "scripted_dialogs.h"
 
 Dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &text, const QString &title,
-                                         Buttons buttons, Icon icon)
-{
+                                         Buttons buttons, Icon icon) {
     messages.append({text, title, buttons, icon});
     if (!answers.isEmpty())
         return answers.takeFirst();
@@ -13,27 +12,25 @@ Dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &text, const Q
     case YesNoCancel:
         return Cancel;
     case YesNo:
+    case YesNoDefaultNo:
         return No;
     }
     return Ok;
 }
 
 QString ScriptedDialogs::openFile(QWidget *, const QString &title, const QString &filter,
-                                  const QString &defaultSuffix, const QString &initialName)
-{
+                                  const QString &defaultSuffix, const QString &initialName) {
     fileRequests.append({false, title, filter, defaultSuffix, initialName});
     return files.isEmpty() ? QString() : files.takeFirst();
 }
 
 QString ScriptedDialogs::saveFile(QWidget *, const QString &title, const QString &filter,
-                                  const QString &defaultSuffix, const QString &initialName)
-{
+                                  const QString &defaultSuffix, const QString &initialName) {
     fileRequests.append({true, title, filter, defaultSuffix, initialName});
     return files.isEmpty() ? QString() : files.takeFirst();
 }
 
-bool ScriptedDialogs::chooseColor(QWidget *, QColor &color)
-{
+bool ScriptedDialogs::chooseColor(QWidget *, QColor &color) {
     if (colors.isEmpty())
         return false;
     const QColor c = colors.takeFirst();
@@ -43,16 +40,14 @@ bool ScriptedDialogs::chooseColor(QWidget *, QColor &color)
     return true;
 }
 
-int ScriptedDialogs::execDialog(QDialog &dialog)
-{
+int ScriptedDialogs::execDialog(QDialog &dialog) {
     dialogTitles << dialog.windowTitle();
     if (dialogs.isEmpty())
         return QDialog::Rejected;
     return dialogs.takeFirst()(dialog);
 }
 
-QStringList ScriptedDialogs::messageTexts() const
-{
+QStringList ScriptedDialogs::messageTexts() const {
     QStringList out;
     for (const Message &m : messages)
         out << m.text;

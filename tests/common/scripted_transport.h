@@ -9,7 +9,8 @@
 class FakeClock;
 
 // A transport for tests: records every call (with the fake clock's time when
-// one is given), answers word reads from `words`, block reads from `blocks`,
+// one is given), answers word reads from `words` (which writes
+// change, through `writeMasks` where one is given), block reads from `blocks`,
 // and takes the status of each call from `statuses` (0 once it is empty).
 class ScriptedTransport : public Transport {
 public:
@@ -25,6 +26,7 @@ public:
     explicit ScriptedTransport(const FakeClock *clock = nullptr) : clock_(clock) {}
 
     QMap<quint8, quint16> words;
+    QMap<quint8, quint16> writeMasks; // bits a write can change, per command
     QMap<quint8, QString> blocks;
     QList<CommStatus> statuses;
     QList<Call> calls;

@@ -27,23 +27,19 @@ struct Fixture {
     ScriptedDialogs dialogs;
     QStringList panel1;
 
-    Fixture()
-    {
+    Fixture() {
         state.IniFileName = dir.filePath("vk4410EV.ini");
         bus.setStatusSink([this](const QString &t) { panel1 << t; });
     }
-    QByteArray file() const
-    {
+    QByteArray file() const {
         QFile f(state.IniFileName);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    QString key(const QString &k) const
-    {
+    QString key(const QString &k) const {
         return GetProfileString("Security", k, "<none>", state.IniFileName);
     }
     // Scripts the next modal window: type into its two boxes and press OK.
-    template <class Fill> void nextWindow(Fill fill)
-    {
+    template <class Fill> void nextWindow(Fill fill) {
         dialogs.dialogs << [fill](QDialog &d) {
             fill(d);
             return d.result();
@@ -51,8 +47,7 @@ struct Fixture {
     }
 };
 
-void typeLogin(QDialog &d, const QString &uid, const QString &pw)
-{
+void typeLogin(QDialog &d, const QString &uid, const QString &pw) {
     auto &login = static_cast<frmLogin &>(d);
     login.txtUID->setText(uid);
     login.txtPW->setText(pw);
@@ -64,25 +59,31 @@ void typeLogin(QDialog &d, const QString &uid, const QString &pw)
 class TestLogin : public QObject {
     Q_OBJECT
 private slots:
-    void logIn_data()
-    {
+    void logIn_data() {
         QTest::addColumn<QString>("stored"); // "" = no settings file
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
         const QString numeral = QString::number(Security::DefaultPasswordNumber);
-        QTest::newRow("built-in, no file") << "" << "kwoz" << true;
+        QTest::newRow("built-in, no file") << ""
+                                           << "kwoz" << true;
         QTest::newRow("default numeral, no file") << "" << numeral << true;
-        QTest::newRow("built-in, other case") << "" << "Kwoz" << false;
-        QTest::newRow("empty, no file") << "" << "" << false;
-        QTest::newRow("stored password") << "Secret1" << "Secret1" << true;
-        QTest::newRow("stored password, other case") << "Secret1" << "secret1" << false;
+        QTest::newRow("built-in, other case") << ""
+                                              << "Kwoz" << false;
+        QTest::newRow("empty, no file") << ""
+                                        << "" << false;
+        QTest::newRow("stored password") << "Secret1"
+                                         << "Secret1" << true;
+        QTest::newRow("stored password, other case") << "Secret1"
+                                                     << "secret1" << false;
         QTest::newRow("stored replaces the default") << "Secret1" << numeral << false;
-        QTest::newRow("built-in beside a stored one") << "Secret1" << "kwoz" << true;
-        QTest::newRow("semicolon in stored password") << "a;b" << "a;b" << true;
-        QTest::newRow("semicolon, first part") << "a;b" << "a" << false;
+        QTest::newRow("built-in beside a stored one") << "Secret1"
+                                                      << "kwoz" << true;
+        QTest::newRow("semicolon in stored password") << "a;b"
+                                                      << "a;b" << true;
+        QTest::newRow("semicolon, first part") << "a;b"
+                                               << "a" << false;
     }
-    void logIn()
-    {
+    void logIn() {
         QFETCH(QString, stored);
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
@@ -108,8 +109,7 @@ private slots:
         QVERIFY(f.link.calls.isEmpty());
     }
 
-    void firstLogInWritesTheDefaultAsAHash()
-    {
+    void firstLogInWritesTheDefaultAsAHash() {
         Fixture f;
         const QString numeral = QString::number(Security::DefaultPasswordNumber);
         frmLogin login(f.state, f.bus, f.dialogs);
@@ -123,8 +123,7 @@ private slots:
         QVERIFY(f.file().contains("\r\nUID=\r\n") || f.file().endsWith("UID=\r\n"));
     }
 
-    void builtInPasswordIsASetting()
-    {
+    void builtInPasswordIsASetting() {
         Fixture f;
         QVERIFY(WriteProfileString("Security", "Master PW", EncodePassword("other"),
                                    f.state.IniFileName));
@@ -139,8 +138,7 @@ private slots:
         QVERIFY(!f.file().contains("kwoz"));
     }
 
-    void clearTextInTheFileIsNoPassword()
-    {
+    void clearTextInTheFileIsNoPassword() {
         // Only hashes are taken: a numeral left in the file opens nothing.
         Fixture f;
         const QString numeral = QString::number(Security::DefaultPasswordNumber);
@@ -151,8 +149,7 @@ private slots:
         QVERIFY(!f.state.LoggedIn);
     }
 
-    void cancelDoesNothing()
-    {
+    void cancelDoesNothing() {
         Fixture f;
         frmLogin login(f.state, f.bus, f.dialogs);
         f.nextWindow([&](QDialog &d) {
@@ -165,8 +162,7 @@ private slots:
         QVERIFY(!QFile::exists(f.state.IniFileName));
     }
 
-    void menuLogInChangePasswordLogOff()
-    {
+    void menuLogInChangePasswordLogOff() {
         Fixture f;
         QWidget window;
         QAction logIn(&window);
@@ -197,9 +193,9 @@ private slots:
         });
         change.trigger();
         QCOMPARE(f.dialogs.dialogTitles.last(), QString("Change Password"));
-        QCOMPARE(f.dialogs.messageTexts(), (QStringList{"Invalid Password Entry",
-                                                        "Invalid Password Entry",
-                                                        "New Password Accepted"}));
+        QCOMPARE(f.dialogs.messageTexts(),
+                 (QStringList{"Invalid Password Entry", "Invalid Password Entry",
+                              "New Password Accepted"}));
         const QString pw = f.key("PW");
         QVERIFY(PasswordMatches("NewOne", pw));
         QVERIFY(!f.file().contains("NewOne"));
@@ -217,8 +213,7 @@ private slots:
         QCOMPARE(f.key("UID"), QString("op2"));
     }
 
-    void changePasswordReportsAFileThatCannotBeWritten()
-    {
+    void changePasswordReportsAFileThatCannotBeWritten() {
         Fixture f;
         // A folder where the file should be: the write cannot succeed.
         f.state.IniFileName = f.dir.path();
@@ -230,26 +225,24 @@ private slots:
         QVERIFY(change.result() != QDialog::Accepted);
     }
 
-    void unsealWords_data()
-    {
+    void unsealWords_data() {
         QTest::addColumn<QStringList>("entries"); // pairs typed, one OK per pair
         QTest::addColumn<QStringList>("written"); // words reaching command 0x00
         QTest::addColumn<int>("messages");
         QTest::addColumn<bool>("closed");
-        QTest::newRow("two words") << QStringList{"0414", "3672"} << QStringList{"0414", "3672"}
-                                   << 0 << true;
-        QTest::newRow("short words") << QStringList{"5", "abc"} << QStringList{"0005", "0ABC"}
-                                     << 0 << true;
+        QTest::newRow("two words")
+            << QStringList{"0414", "3672"} << QStringList{"0414", "3672"} << 0 << true;
+        QTest::newRow("short words")
+            << QStringList{"5", "abc"} << QStringList{"0005", "0ABC"} << 0 << true;
         QTest::newRow("bad first") << QStringList{"G1", "3672"} << QStringList{} << 1 << false;
         QTest::newRow("empty first") << QStringList{"", "3672"} << QStringList{} << 1 << false;
         QTest::newRow("five digits second")
             << QStringList{"0414", "36720"} << QStringList{"0414"} << 1 << false;
         QTest::newRow("second mended, first sent again")
-            << QStringList{"0414", "36720", "0414", "3672"}
-            << QStringList{"0414", "0414", "3672"} << 1 << true;
+            << QStringList{"0414", "36720", "0414", "3672"} << QStringList{"0414", "0414", "3672"}
+            << 1 << true;
     }
-    void unsealWords()
-    {
+    void unsealWords() {
         QFETCH(QStringList, entries);
         QFETCH(QStringList, written);
         QFETCH(int, messages);
@@ -276,7 +269,10 @@ private slots:
         for (const auto &c : f.link.calls) {
             QCOMPARE(c.kind, ScriptedTransport::WriteWord);
             QCOMPARE(c.command, quint8(0x00));
-            sent << QString("%1%2").arg(c.high, 2, 16, QChar('0')).arg(c.low, 2, 16, QChar('0')).toUpper();
+            sent << QString("%1%2")
+                        .arg(c.high, 2, 16, QChar('0'))
+                        .arg(c.low, 2, 16, QChar('0'))
+                        .toUpper();
         }
         QCOMPARE(sent, written);
         QCOMPARE(f.dialogs.messageTexts(),
@@ -285,8 +281,7 @@ private slots:
         QVERIFY(!QFile::exists(f.state.IniFileName));
     }
 
-    void modesSwitchCaptionsAndMasking()
-    {
+    void modesSwitchCaptionsAndMasking() {
         Fixture f;
         frmLogin login(f.state, f.bus, f.dialogs);
         QCOMPARE(login.windowTitle(), QString("Log In"));

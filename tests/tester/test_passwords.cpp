@@ -9,8 +9,7 @@
 class TestPasswords : public QObject {
     Q_OBJECT
 private slots:
-    void pbkdf2KnownAnswers_data()
-    {
+    void pbkdf2KnownAnswers_data() {
         QTest::addColumn<QByteArray>("password");
         QTest::addColumn<QByteArray>("salt");
         QTest::addColumn<int>("iterations");
@@ -28,8 +27,7 @@ private slots:
         QTest::newRow("long key") << QByteArray(100, 'k') << QByteArray("NaCl") << 3
                                   << QByteArray();
     }
-    void pbkdf2KnownAnswers()
-    {
+    void pbkdf2KnownAnswers() {
         QFETCH(QByteArray, password);
         QFETCH(QByteArray, salt);
         QFETCH(int, iterations);
@@ -45,15 +43,13 @@ private slots:
         }
     }
 
-    void hashFormFitsTheSettingsFile_data()
-    {
+    void hashFormFitsTheSettingsFile_data() {
         QTest::addColumn<QString>("password");
         QTest::newRow("numeral") << QString::number(Security::DefaultPasswordNumber);
         QTest::newRow("INI characters, non-Latin, long")
             << QString::fromUtf8(" a;b = c [x] p\xc3\xa4ss\xe2\x82\xac ") + QString(100, 'x');
     }
-    void hashFormFitsTheSettingsFile()
-    {
+    void hashFormFitsTheSettingsFile() {
         QFETCH(QString, password);
         QTemporaryDir dir;
         const QString file = dir.filePath("s.ini");
@@ -71,8 +67,7 @@ private slots:
         QVERIFY(GetProfileString("Security", "PW", "", file).mid(10, 22) != hash.mid(10, 22));
     }
 
-    void roundsComeFromTheText()
-    {
+    void roundsComeFromTheText() {
         const QByteArray salt(16, 'S');
         const QString few = EncodePassword("abc", salt, 3);
         QCOMPARE(few.left(5), QString("p1$3$"));
@@ -84,8 +79,7 @@ private slots:
         QVERIFY(few.size() - 1 + 7 <= 59);
     }
 
-    void defaultsAreHashes()
-    {
+    void defaultsAreHashes() {
         const QString numeral = QString::number(Security::DefaultPasswordNumber);
         QVERIFY(PasswordMatches(numeral, Security::DefaultPasswordHash()));
         QVERIFY(PasswordMatches("kwoz", Security::DefaultMasterPasswordHash()));
@@ -93,8 +87,7 @@ private slots:
         QVERIFY(!PasswordMatches("kwoz", Security::DefaultPasswordHash()));
     }
 
-    void foreignTextsMatchNothing_data()
-    {
+    void foreignTextsMatchNothing_data() {
         QTest::addColumn<QString>("stored");
         const QString good = EncodePassword("abc", QByteArray(16, 'S'), 3);
         QVERIFY(PasswordMatches("abc", good));
@@ -108,12 +101,10 @@ private slots:
         QTest::newRow("rounds spelled otherwise") << QString(good).replace("$3$", "$03$");
         QTest::newRow("too many rounds") << QString(good).replace("$3$", "$10000000$");
         QTest::newRow("bad characters") << QString(good).replace(good.size() - 1, 1, "+");
-        QTest::newRow("key changed")
-            << QString(good).replace(good.size() - 2, 1,
-                                     good.at(good.size() - 2) == 'A' ? "B" : "A");
+        QTest::newRow("key changed") << QString(good).replace(
+            good.size() - 2, 1, good.at(good.size() - 2) == 'A' ? "B" : "A");
     }
-    void foreignTextsMatchNothing()
-    {
+    void foreignTextsMatchNothing() {
         QFETCH(QString, stored);
         QVERIFY(!PasswordMatches("abc", stored));
         QVERIFY(!PasswordMatches("", stored));

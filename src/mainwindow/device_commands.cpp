@@ -5,15 +5,12 @@
 #include "delay.h"
 #include "dialogs.h"
 #include "frm_login.h"
+#include "gauge_commands.h"
 
 #include <QApplication>
 #include <QTimer>
 
-namespace {
-constexpr quint8 kManufacturerAccess = 0x00;
-constexpr quint8 kPackStatus = 0x2F;
-constexpr quint8 kSealedBit = 0x20;
-} // namespace
+using namespace Gauge;
 
 QString SealStateText(bool sealed) {
     return sealed ? QStringLiteral("Pack is Sealed") : QStringLiteral("Pack is Unsealed");
@@ -22,10 +19,10 @@ QString SealStateText(bool sealed) {
 bool ReadSealState(Bus &bus, const PanelSink &panel3) {
     quint8 high = 0;
     quint8 low = 0;
-    if (bus.CommReadWordRetry(kPackStatus, high, low) != Status::Ok)
+    if (bus.CommReadWordRetry(PackStatus, high, low) != Status::Ok)
         return false;
     AppState &state = bus.state();
-    state.PartSealed = (low & kSealedBit) != 0;
+    state.PartSealed = (low & PackStatusSealedBit) != 0;
     if (panel3)
         panel3(SealStateText(state.PartSealed));
     return true;
@@ -44,8 +41,8 @@ bool SealDevice(Bus &bus, Dialogs &dialogs, QWidget *parent, bool bSealed,
         QStringLiteral("WARNING!"), Dialogs::YesNoDefaultNo, Dialogs::Critical);
     if (answer != Dialogs::Yes)
         return false;
-    if (bus.CommWriteWord(kManufacturerAccess, 0x06, 0x2B) != Status::Ok &&
-        bus.CommWriteWord(kManufacturerAccess, 0x06, 0x2B) != Status::Ok)
+    if (bus.CommWriteWord(ManufacturerAccess, SealWord.high, SealWord.low) != Status::Ok &&
+        bus.CommWriteWord(ManufacturerAccess, SealWord.high, SealWord.low) != Status::Ok)
         return false;
     if (panel3)
         panel3(SealStateText(true));
@@ -57,9 +54,9 @@ void ResetDevice(Bus &bus, QTimer *tmrScan) {
     if (tmrScan)
         tmrScan->stop();
     Delay(0.07f, *state.clock);
-    bus.CommWriteWord(kManufacturerAccess, 0x06, 0x53);
+    bus.CommWriteWord(ManufacturerAccess, ResetWord.high, ResetWord.low);
     Delay(0.07f, *state.clock);
-    bus.CommWriteWord(0x5E, 0x00, 0x00);
+    bus.CommWriteWord(EndSampling, 0x00, 0x00);
     Delay(1.1f, *state.clock);
     if (tmrScan && state.ScanMode == 1)
         tmrScan->start();
@@ -113,7 +110,7 @@ void DeviceCommands::mnuSpecialOptionsMonitor_Click() {
         if (tmrScan_)
             tmrScan_->stop();
         Delay(1.0f, *state.clock);
-        bus_.CommWriteWord(kManufacturerAccess, 0x0F, 0x00);
+        bus_.CommWriteWord(ManufacturerAccess, BootRomWord.high, BootRomWord.low);
     }
     resumeScan();
 }

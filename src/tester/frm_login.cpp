@@ -20,7 +20,7 @@ bool SendUnsealWord(Bus &bus, const QString &text) {
     qint16 low = 0;
     if (HexTextToBytes(text, high, low) != 0)
         return false;
-    bus.CommWriteWord(0x00, quint8(high), quint8(low));
+    bus.CommWriteWord(Gauge::ManufacturerAccess, quint8(high), quint8(low));
     return true;
 }
 

@@ -8,7 +8,6 @@
 #include "gauge_commands.h"
 
 #include <QApplication>
-#include <QTimer>
 
 using namespace Gauge;
 
@@ -49,27 +48,27 @@ bool SealDevice(Bus &bus, Dialogs &dialogs, QWidget *parent, bool bSealed,
     return true;
 }
 
-void ResetDevice(Bus &bus, QTimer *tmrScan) {
+void ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer) {
     AppState &state = bus.state();
-    if (tmrScan)
-        tmrScan->stop();
+    if (scanTimer)
+        scanTimer(false);
     Delay(0.07f, *state.clock);
     bus.CommWriteWord(ManufacturerAccess, ResetWord.high, ResetWord.low);
     Delay(0.07f, *state.clock);
     bus.CommWriteWord(EndSampling, 0x00, 0x00);
     Delay(1.1f, *state.clock);
-    if (tmrScan && state.ScanMode == 1)
-        tmrScan->start();
+    if (scanTimer && state.ScanMode == 1)
+        scanTimer(true);
 }
 
-DeviceCommands::DeviceCommands(Bus &bus, Dialogs &dialogs, QWidget *window, QTimer *tmrScan,
-                               PanelSink panel3)
-    : bus_(bus), dialogs_(dialogs), window_(window), tmrScan_(tmrScan), panel3_(std::move(panel3)) {
-}
+DeviceCommands::DeviceCommands(Bus &bus, Dialogs &dialogs, QWidget *window,
+                               ScanTimerSwitch scanTimer, PanelSink panel3)
+    : bus_(bus), dialogs_(dialogs), window_(window), scanTimer_(std::move(scanTimer)),
+      panel3_(std::move(panel3)) {}
 
 void DeviceCommands::resumeScan() {
-    if (tmrScan_ && bus_.state().ScanMode == 1)
-        tmrScan_->start();
+    if (scanTimer_ && bus_.state().ScanMode == 1)
+        scanTimer_(true);
 }
 
 void DeviceCommands::mnuOptionsSeal_Click() {
@@ -92,7 +91,7 @@ void DeviceCommands::mnuOptionsUnseal_Click() {
 }
 
 void DeviceCommands::mnuSpecialOptionsReset_Click() {
-    ResetDevice(bus_, tmrScan_);
+    ResetDevice(bus_, scanTimer_);
 }
 
 void DeviceCommands::mnuSpecialOptionsMonitor_Click() {
@@ -107,8 +106,8 @@ void DeviceCommands::mnuSpecialOptionsMonitor_Click() {
                                 Dialogs::Critical) == Dialogs::Yes) {
         for (int i = 0; i < 3; ++i)
             QApplication::beep();
-        if (tmrScan_)
-            tmrScan_->stop();
+        if (scanTimer_)
+            scanTimer_(false);
         Delay(1.0f, *state.clock);
         bus_.CommWriteWord(ManufacturerAccess, BootRomWord.high, BootRomWord.low);
     }

@@ -5,13 +5,14 @@
 
 class Bus;
 class Dialogs;
-class QTimer;
 class QWidget;
 
 // Status-bar panel 3 for a seal state.
 QString SealStateText(bool sealed);
 
 using PanelSink = std::function<void(const QString &)>;
+// Switches the scan timer tmrScan on or off.
+using ScanTimerSwitch = std::function<void(bool)>;
 
 // Reads Pack Status (0x2F): bit 5 of the low byte set means sealed. On
 // success sets `PartSealed` and panel 3; a failed read leaves both as they
@@ -27,12 +28,13 @@ bool SealDevice(Bus &bus, Dialogs &dialogs, QWidget *parent, bool bSealed, const
 
 // The reset words with their pauses; the scan timer is off while they run and
 // comes back when `ScanMode` is 1. Nothing is examined or shown.
-void ResetDevice(Bus &bus, QTimer *tmrScan);
+void ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer);
 
 // The handlers of the gauge-wide commands of the main window.
 class DeviceCommands {
 public:
-    DeviceCommands(Bus &bus, Dialogs &dialogs, QWidget *window, QTimer *tmrScan, PanelSink panel3);
+    DeviceCommands(Bus &bus, Dialogs &dialogs, QWidget *window, ScanTimerSwitch scanTimer,
+                   PanelSink panel3);
 
     void mnuOptionsSeal_Click();
     void cmdSeal_Click();
@@ -46,6 +48,6 @@ private:
     Bus &bus_;
     Dialogs &dialogs_;
     QWidget *window_;
-    QTimer *tmrScan_;
+    ScanTimerSwitch scanTimer_;
     PanelSink panel3_;
 };

@@ -8,8 +8,11 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 struct AppState;
+class DeviceCommands;
+class LoginMenu;
 class Dialogs;
 class SerialPortControl;
 class UsbControl;
@@ -125,6 +128,10 @@ public:
     void mnuSpecialOptionsCalcBoardOffset_Click();
     void mnuSpecialOptionsMeasOffset_Click(int Index);
     void mnuRepairFlash_Click();
+    // The Calibration page's Seal button.
+    void cmdSeal_Click();
+    // The gauge reset (menu item and the data-flash repair).
+    void ResetDevice();
 
     // ---- the SBS monitor's start-up steps and the static data
     void InitRegisterNames();
@@ -257,4 +264,6 @@ private:
     bool scanTickRunning_ = false;
     bool autotestTickRunning_ = false;
     bool loggingTickRunning_ = false;
+    std::unique_ptr<DeviceCommands> deviceCommands_;
+    LoginMenu *loginMenu_ = nullptr;
 };

@@ -19,8 +19,6 @@ LoginMenu::LoginMenu(AppState &state, Bus &bus, Dialogs &dialogs, QAction *mnuLo
     mnuLogIn_->setText(state_.LoggedIn ? kLogOff : kLogIn);
     mnuChangePassword_->setText(QStringLiteral("&Change Password"));
     mnuChangePassword_->setEnabled(state_.LoggedIn);
-    connect(mnuLogIn_, &QAction::triggered, this, [this] { mnuLogIn_Click(); });
-    connect(mnuChangePassword_, &QAction::triggered, this, [this] { mnuChangePassword_Click(); });
 }
 
 void LoginMenu::mnuLogIn_Click() {

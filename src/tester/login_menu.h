@@ -9,8 +9,8 @@ class QWidget;
 struct AppState;
 
 // The log-in items of the Options menu: "&Log In"/"&Log Off" and
-// "&Change Password". The window owns the actions; this gives them their
-// captions, state and handlers.
+// "&Change Password". The window owns the actions and routes their triggers
+// to the handlers here, which keep the captions and the enabled state.
 class LoginMenu : public QObject {
     Q_OBJECT
 public:

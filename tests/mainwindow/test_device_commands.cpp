@@ -21,7 +21,8 @@ struct Fixture {
     QTimer tmrScan;
     QStringList panel1;
     QStringList panel3;
-    DeviceCommands commands{bus, dialogs, nullptr, &tmrScan,
+    DeviceCommands commands{bus, dialogs, nullptr,
+                            [this](bool on) { on ? tmrScan.start() : tmrScan.stop(); },
                             [this](const QString &t) { panel3 << t; }};
     Fixture() {
         bus.setStatusSink([this](const QString &t) { panel1 << t; });
@@ -137,7 +138,7 @@ private slots:
         bool activeAtWrite = true;
         // Watch the timer from inside the first wait.
         QTimer::singleShot(0, [&] { activeAtWrite = f.tmrScan.isActive(); });
-        ResetDevice(f.bus, &f.tmrScan);
+        ResetDevice(f.bus, [&](bool on) { on ? f.tmrScan.start() : f.tmrScan.stop(); });
         QVERIFY(!activeAtWrite);
     }
 

@@ -8,7 +8,6 @@
 #include "frm_login.h"
 #include "frm_rs232.h"
 #include "gauge_model.h"
-#include "gauge_transport.h"
 #include "raw_smbus.h"
 #include "sbs_write.h"
 #include "scripted_dialogs.h"
@@ -18,16 +17,44 @@
 #include <QTimer>
 
 namespace {
+// The gauge straight behind the bus, without a board or a port, so the
+// gauge's log carries the fake clock's exact times.
+class DirectGaugeLink : public Transport {
+public:
+    explicit DirectGaugeLink(GaugeModel &gauge) : gauge_(gauge) {}
+    CommStatus WriteSMBusWord(quint8 command, quint8 high, quint8 low) override {
+        return gauge_.writeWord(command, quint16(high << 8 | low));
+    }
+    CommStatus ReadSMBusWord(quint8 command, quint8 &high, quint8 &low) override {
+        quint16 word = 0;
+        const CommStatus status = gauge_.readWord(command, word);
+        if (status == 0) {
+            high = quint8(word >> 8);
+            low = quint8(word & 0xFF);
+        }
+        return status;
+    }
+    CommStatus ReadSMBusBlock(quint8, QString &text) override {
+        text.clear();
+        return Status::NoAcknowledge;
+    }
+    CommStatus I2CWrite(qint16, qint16, qint16, qint16) override { return 0; }
+
+private:
+    GaugeModel &gauge_;
+};
+
 struct Rig {
     FakeClock clock;
     AppState state{clock};
     GaugeModel gauge{clock};
-    GaugeTransport link{gauge};
+    DirectGaugeLink link{gauge};
     Bus bus{state, [this] { return &link; }, nullptr};
     ScriptedDialogs dialogs;
     QTimer tmrScan;
     QStringList panel3;
-    DeviceCommands commands{bus, dialogs, nullptr, &tmrScan,
+    DeviceCommands commands{bus, dialogs, nullptr,
+                            [this](bool on) { on ? tmrScan.start() : tmrScan.stop(); },
                             [this](const QString &t) { panel3 << t; }};
     Rig() { gauge.loadDefaults(); }
 

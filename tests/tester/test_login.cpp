@@ -173,7 +173,7 @@ private slots:
         QVERIFY(!change.isEnabled());
 
         f.nextWindow([&](QDialog &d) { typeLogin(d, "op", "kwoz"); });
-        logIn.trigger();
+        menu.mnuLogIn_Click();
         QVERIFY(f.state.LoggedIn);
         QCOMPARE(logIn.text(), QString("&Log Off"));
         QVERIFY(change.isEnabled());
@@ -191,7 +191,7 @@ private slots:
             c.txtPW[1]->setText("NewOne");
             c.cmdOK_Click(0);
         });
-        change.trigger();
+        menu.mnuChangePassword_Click();
         QCOMPARE(f.dialogs.dialogTitles.last(), QString("Change Password"));
         QCOMPARE(f.dialogs.messageTexts(),
                  (QStringList{"Invalid Password Entry", "Invalid Password Entry",
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(PasswordMatches("NewOne", pw));
         QVERIFY(!f.file().contains("NewOne"));
 
-        logIn.trigger(); // log off: no question
+        menu.mnuLogIn_Click(); // log off: no question
         QVERIFY(!f.state.LoggedIn);
         QCOMPARE(logIn.text(), QString("&Log In"));
         QVERIFY(!change.isEnabled());
@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(f.key("UID"), QString("op"));
 
         f.nextWindow([&](QDialog &d) { typeLogin(d, "op2", "NewOne"); });
-        logIn.trigger();
+        menu.mnuLogIn_Click();
         QVERIFY(f.state.LoggedIn);
         QCOMPARE(f.key("UID"), QString("op2"));
     }

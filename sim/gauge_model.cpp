@@ -12,11 +12,10 @@ constexpr int kAfeIndex = 9;
 constexpr int kCedvIndex = 10;
 constexpr int kManufacturerDataSize = 14;
 
-quint16 wordOf(const Gauge::Word &w) {
-    return quint16(w.high << 8 | w.low);
-}
+quint16 wordOf(const Gauge::Word &w) { return quint16(w.high << 8 | w.low); }
 
-QByteArray wordBytes(quint16 word) {
+QByteArray wordBytes(quint16 word)
+{
     QByteArray b(2, '\0');
     b[0] = char(word & 0xFF);
     b[1] = char(word >> 8);
@@ -27,11 +26,13 @@ QByteArray wordBytes(quint16 word) {
 
 GaugeModel::GaugeModel(QObject *parent) : GaugeModel(Clock::system(), parent) {}
 
-GaugeModel::GaugeModel(Clock &clock, QObject *parent) : QObject(parent), clock_(&clock) {
+GaugeModel::GaugeModel(Clock &clock, QObject *parent) : QObject(parent), clock_(&clock)
+{
     loadDefaults();
 }
 
-void GaugeModel::loadDefaults() {
+void GaugeModel::loadDefaults()
+{
     using namespace Gauge;
     words_.clear();
     blocks_.clear();
@@ -89,31 +90,31 @@ void GaugeModel::loadDefaults() {
     haveLastMaWrite_ = false;
 }
 
-void GaugeModel::setWord(quint8 command, quint16 word) {
-    words_.insert(command, word);
-}
+void GaugeModel::setWord(quint8 command, quint16 word) { words_.insert(command, word); }
 
-quint16 GaugeModel::word(quint8 command) const {
-    return words_.value(command, 0);
-}
+quint16 GaugeModel::word(quint8 command) const { return words_.value(command, 0); }
 
-void GaugeModel::setBlock(quint8 command, const QByteArray &data) {
+void GaugeModel::setBlock(quint8 command, const QByteArray &data)
+{
     blocks_.insert(command, data.left(kBlockMax));
 }
 
-void GaugeModel::setAfeStatus(quint8 status) {
+void GaugeModel::setAfeStatus(quint8 status)
+{
     QByteArray &b = blocks_[Gauge::ManufacturerData];
     if (b.size() < kManufacturerDataSize)
         b.resize(kManufacturerDataSize, '\0');
     b[kAfeIndex] = char(status);
 }
 
-quint8 GaugeModel::afeStatus() const {
+quint8 GaugeModel::afeStatus() const
+{
     const QByteArray b = blocks_.value(Gauge::ManufacturerData);
     return b.size() > kAfeIndex ? quint8(b[kAfeIndex]) : 0;
 }
 
-void GaugeModel::setCedv(quint16 cedv) {
+void GaugeModel::setCedv(quint16 cedv)
+{
     QByteArray &b = blocks_[Gauge::ManufacturerData];
     if (b.size() < kManufacturerDataSize)
         b.resize(kManufacturerDataSize, '\0');
@@ -121,43 +122,48 @@ void GaugeModel::setCedv(quint16 cedv) {
     b[kCedvIndex + 1] = char(cedv >> 8);
 }
 
-quint16 GaugeModel::cedv() const {
+quint16 GaugeModel::cedv() const
+{
     const QByteArray b = blocks_.value(Gauge::ManufacturerData);
     if (b.size() <= kCedvIndex + 1)
         return 0;
     return quint16(quint8(b[kCedvIndex]) | quint8(b[kCedvIndex + 1]) << 8);
 }
 
-bool GaugeModel::sealed() const {
-    return word(Gauge::PackStatus) & Gauge::PackStatusSealedBit;
-}
+bool GaugeModel::sealed() const { return word(Gauge::PackStatus) & Gauge::PackStatusSealedBit; }
 
-void GaugeModel::setSealed(bool sealed) {
+void GaugeModel::setSealed(bool sealed)
+{
     quint16 w = word(Gauge::PackStatus);
     w = sealed ? quint16(w | Gauge::PackStatusSealedBit) : quint16(w & ~Gauge::PackStatusSealedBit);
     words_.insert(Gauge::PackStatus, w);
 }
 
-void GaugeModel::setPackConfiguration(quint8 config) {
+void GaugeModel::setPackConfiguration(quint8 config)
+{
     words_.insert(Gauge::PackStatus, quint16(config << 8 | (word(Gauge::PackStatus) & 0xFF)));
 }
 
-void GaugeModel::setUnsealWords(quint16 first, quint16 second) {
+void GaugeModel::setUnsealWords(quint16 first, quint16 second)
+{
     unseal1_ = first;
     unseal2_ = second;
 }
 
-void GaugeModel::injectError(CommStatus code, int times, int command) {
+void GaugeModel::injectError(CommStatus code, int times, int command)
+{
     if (times != 0)
         faults_.append({Fault::Error, code, command, times});
 }
 
-void GaugeModel::injectFailingWrite(int times, int command) {
+void GaugeModel::injectFailingWrite(int times, int command)
+{
     if (times != 0)
         faults_.append({Fault::IgnoreWrite, 0, command, times});
 }
 
-bool GaugeModel::takeFault(quint8 command, bool isWrite, Fault &out) {
+bool GaugeModel::takeFault(quint8 command, bool isWrite, Fault &out)
+{
     for (int i = 0; i < faults_.size(); ++i) {
         Fault &f = faults_[i];
         if (f.command >= 0 && f.command != command)
@@ -173,7 +179,8 @@ bool GaugeModel::takeFault(quint8 command, bool isWrite, Fault &out) {
 }
 
 void GaugeModel::record(GaugeTransaction::Kind kind, quint8 command, const QByteArray &data,
-                        CommStatus status) {
+                        CommStatus status)
+{
     GaugeTransaction t;
     t.kind = kind;
     t.command = command;
@@ -184,7 +191,8 @@ void GaugeModel::record(GaugeTransaction::Kind kind, quint8 command, const QByte
     emit transactionDone(t);
 }
 
-CommStatus GaugeModel::readWord(quint8 command, quint16 &word) {
+CommStatus GaugeModel::readWord(quint8 command, quint16 &word)
+{
     Fault fault;
     CommStatus status = Status::Ok;
     if (takeFault(command, false, fault))
@@ -200,7 +208,8 @@ CommStatus GaugeModel::readWord(quint8 command, quint16 &word) {
     return status;
 }
 
-CommStatus GaugeModel::writeWord(quint8 command, quint16 word) {
+CommStatus GaugeModel::writeWord(quint8 command, quint16 word)
+{
     Fault fault;
     CommStatus status = Status::Ok;
     bool ignore = false;
@@ -230,7 +239,8 @@ CommStatus GaugeModel::writeWord(quint8 command, quint16 word) {
     return status;
 }
 
-void GaugeModel::manufacturerAccess(quint16 word) {
+void GaugeModel::manufacturerAccess(quint16 word)
+{
     if (word == wordOf(Gauge::SealWord)) {
         setSealed(true);
     } else if (word == wordOf(Gauge::ResetWord)) {
@@ -244,7 +254,8 @@ void GaugeModel::manufacturerAccess(quint16 word) {
     haveLastMaWrite_ = true;
 }
 
-CommStatus GaugeModel::readBlock(quint8 command, QByteArray &data) {
+CommStatus GaugeModel::readBlock(quint8 command, QByteArray &data)
+{
     Fault fault;
     CommStatus status = Status::Ok;
     if (takeFault(command, false, fault))

@@ -20,7 +20,8 @@ struct GaugeTransaction {
     CommStatus status = 0;
     qint64 timeMs = 0; // monotonic, from the model's clock
 
-    quint16 word() const {
+    quint16 word() const
+    {
         return data.size() >= 2 ? quint16(quint8(data[0]) | (quint8(data[1]) << 8)) : 0;
     }
 };

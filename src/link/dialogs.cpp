@@ -9,7 +9,8 @@
 #include <QUrl>
 
 Dialogs::Answer QtDialogs::message(QWidget *parent, const QString &text, const QString &title,
-                                   Buttons buttons, Icon icon) {
+                                   Buttons buttons, Icon icon)
+{
     QMessageBox box(parent);
     box.setText(text);
     box.setWindowTitle(title.isEmpty() ? QCoreApplication::applicationName() : title);
@@ -62,7 +63,8 @@ Dialogs::Answer QtDialogs::message(QWidget *parent, const QString &text, const Q
 }
 
 static QString runFileDialog(QWidget *parent, const QString &title, const QString &filter,
-                             const QString &defaultSuffix, const QString &initialName, bool save) {
+                             const QString &defaultSuffix, const QString &initialName, bool save)
+{
     QFileDialog dlg(parent, title, QString(), filter);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -76,16 +78,19 @@ static QString runFileDialog(QWidget *parent, const QString &title, const QStrin
 }
 
 QString QtDialogs::openFile(QWidget *parent, const QString &title, const QString &filter,
-                            const QString &defaultSuffix, const QString &initialName) {
+                            const QString &defaultSuffix, const QString &initialName)
+{
     return runFileDialog(parent, title, filter, defaultSuffix, initialName, false);
 }
 
 QString QtDialogs::saveFile(QWidget *parent, const QString &title, const QString &filter,
-                            const QString &defaultSuffix, const QString &initialName) {
+                            const QString &defaultSuffix, const QString &initialName)
+{
     return runFileDialog(parent, title, filter, defaultSuffix, initialName, true);
 }
 
-bool QtDialogs::chooseColor(QWidget *parent, QColor &color) {
+bool QtDialogs::chooseColor(QWidget *parent, QColor &color)
+{
     const QColor chosen = QColorDialog::getColor(color, parent);
     if (!chosen.isValid())
         return false;
@@ -93,10 +98,9 @@ bool QtDialogs::chooseColor(QWidget *parent, QColor &color) {
     return true;
 }
 
-void QtDialogs::showTextFile(const QString &path) {
+void QtDialogs::showTextFile(const QString &path)
+{
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-int QtDialogs::execDialog(QDialog &dialog) {
-    return dialog.exec();
-}
+int QtDialogs::execDialog(QDialog &dialog) { return dialog.exec(); }

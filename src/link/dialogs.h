@@ -41,7 +41,8 @@ public:
 
     // Shorthand for an OK-only box.
     void tell(QWidget *parent, const QString &text, const QString &title = QString(),
-              Icon icon = NoIcon) {
+              Icon icon = NoIcon)
+    {
         message(parent, text, title, OkOnly, icon);
     }
 };

@@ -11,11 +11,13 @@
 
 using namespace Gauge;
 
-QString SealStateText(bool sealed) {
+QString SealStateText(bool sealed)
+{
     return sealed ? QStringLiteral("Pack is Sealed") : QStringLiteral("Pack is Unsealed");
 }
 
-bool ReadSealState(Bus &bus, const PanelSink &panel3) {
+bool ReadSealState(Bus &bus, const PanelSink &panel3)
+{
     quint8 high = 0;
     quint8 low = 0;
     if (bus.CommReadWordRetry(PackStatus, high, low) != Status::Ok)
@@ -27,8 +29,8 @@ bool ReadSealState(Bus &bus, const PanelSink &panel3) {
     return true;
 }
 
-bool SealDevice(Bus &bus, Dialogs &dialogs, QWidget *parent, bool bSealed,
-                const PanelSink &panel3) {
+bool SealDevice(Bus &bus, Dialogs &dialogs, QWidget *parent, bool bSealed, const PanelSink &panel3)
+{
     if (bSealed) {
         dialogs.tell(parent, QStringLiteral("Part is already sealed"));
         return true;
@@ -48,7 +50,8 @@ bool SealDevice(Bus &bus, Dialogs &dialogs, QWidget *parent, bool bSealed,
     return true;
 }
 
-void ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer) {
+void ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer)
+{
     AppState &state = bus.state();
     if (scanTimer)
         scanTimer(false);
@@ -64,25 +67,31 @@ void ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer) {
 DeviceCommands::DeviceCommands(Bus &bus, Dialogs &dialogs, QWidget *window,
                                ScanTimerSwitch scanTimer, PanelSink panel3)
     : bus_(bus), dialogs_(dialogs), window_(window), scanTimer_(std::move(scanTimer)),
-      panel3_(std::move(panel3)) {}
+      panel3_(std::move(panel3))
+{
+}
 
-void DeviceCommands::resumeScan() {
+void DeviceCommands::resumeScan()
+{
     if (scanTimer_ && bus_.state().ScanMode == 1)
         scanTimer_(true);
 }
 
-void DeviceCommands::mnuOptionsSeal_Click() {
+void DeviceCommands::mnuOptionsSeal_Click()
+{
     AppState &state = bus_.state();
     state.PartSealed = SealDevice(bus_, dialogs_, window_, state.PartSealed, panel3_);
     resumeScan();
 }
 
-void DeviceCommands::cmdSeal_Click() {
+void DeviceCommands::cmdSeal_Click()
+{
     AppState &state = bus_.state();
     state.PartSealed = SealDevice(bus_, dialogs_, window_, state.PartSealed, panel3_);
 }
 
-void DeviceCommands::mnuOptionsUnseal_Click() {
+void DeviceCommands::mnuOptionsUnseal_Click()
+{
     // The seal state is read whether the window was confirmed or cancelled;
     // scanning comes back by the window's own mouse-over resume.
     frmLogin login(bus_.state(), bus_, dialogs_, window_);
@@ -90,11 +99,10 @@ void DeviceCommands::mnuOptionsUnseal_Click() {
     ReadSealState(bus_, panel3_);
 }
 
-void DeviceCommands::mnuSpecialOptionsReset_Click() {
-    ResetDevice(bus_, scanTimer_);
-}
+void DeviceCommands::mnuSpecialOptionsReset_Click() { ResetDevice(bus_, scanTimer_); }
 
-void DeviceCommands::mnuSpecialOptionsMonitor_Click() {
+void DeviceCommands::mnuSpecialOptionsMonitor_Click()
+{
     AppState &state = bus_.state();
     if (state.PartSealed) {
         dialogs_.tell(window_, QStringLiteral("Part is sealed, cannot jump to rom monitor"));

@@ -15,14 +15,16 @@ namespace {
 
 constexpr int kBoxHeight = 375;
 
-QLabel *addLabel(QWidget *group, const QString &text, int left, int top) {
+QLabel *addLabel(QWidget *group, const QString &text, int left, int top)
+{
     auto *label = new QLabel(text, group);
     label->move(TwipsToPixels(left), TwipsToPixels(top));
     label->adjustSize();
     return label;
 }
 
-QLineEdit *addBox(QWidget *group, const QString &name, int left, int width, int maxLength) {
+QLineEdit *addBox(QWidget *group, const QString &name, int left, int width, int maxLength)
+{
     auto *box = new QLineEdit(group);
     box->setObjectName(name);
     box->setGeometry(TwipsRect(left, 600, width, kBoxHeight));
@@ -31,7 +33,8 @@ QLineEdit *addBox(QWidget *group, const QString &name, int left, int width, int 
     return box;
 }
 
-QLineEdit *addResultBox(QWidget *group, const QString &name, int left, int width) {
+QLineEdit *addResultBox(QWidget *group, const QString &name, int left, int width)
+{
     QLineEdit *box = addBox(group, name, left, width, 0);
     QPalette pal = box->palette();
     pal.setColor(QPalette::Base, Qt::white);
@@ -39,7 +42,8 @@ QLineEdit *addResultBox(QWidget *group, const QString &name, int left, int width
     return box;
 }
 
-QPushButton *addButton(QWidget *group, const QString &name, const QString &caption, int left) {
+QPushButton *addButton(QWidget *group, const QString &name, const QString &caption, int left)
+{
     auto *button = new QPushButton(caption, group);
     button->setObjectName(name);
     button->setGeometry(TwipsRect(left, 600, 1215, kBoxHeight));
@@ -48,7 +52,8 @@ QPushButton *addButton(QWidget *group, const QString &name, const QString &capti
 
 } // namespace
 
-ProPage::ProPage(QWidget *parent) : QWidget(parent) {
+ProPage::ProPage(QWidget *parent) : QWidget(parent)
+{
     setObjectName(QStringLiteral("picPro"));
     setAutoFillBackground(true);
 
@@ -96,7 +101,8 @@ ProPage::ProPage(QWidget *parent) : QWidget(parent) {
     connect(cmdWriteSMBusWord, &QPushButton::clicked, this, &ProPage::cmdWriteSMBusWord_Click);
 }
 
-QGroupBox *ProPage::addGroup(const QString &name, const QString &caption, int top) {
+QGroupBox *ProPage::addGroup(const QString &name, const QString &caption, int top)
+{
     auto *group = new QGroupBox(caption, this);
     group->setObjectName(name);
     group->setGeometry(TwipsRect(360, top, 9495, 1335));
@@ -107,7 +113,8 @@ QGroupBox *ProPage::addGroup(const QString &name, const QString &caption, int to
     return group;
 }
 
-void ProPage::setLink(Bus &bus, Dialogs &dialogs, PanelSink panel3) {
+void ProPage::setLink(Bus &bus, Dialogs &dialogs, PanelSink panel3)
+{
     bus_ = &bus;
     dialogs_ = &dialogs;
     panel3_ = std::move(panel3);
@@ -115,7 +122,8 @@ void ProPage::setLink(Bus &bus, Dialogs &dialogs, PanelSink panel3) {
 
 // A click or a tab into an input box selects its whole text, so typing
 // replaces it.
-bool ProPage::eventFilter(QObject *watched, QEvent *event) {
+bool ProPage::eventFilter(QObject *watched, QEvent *event)
+{
     auto *box = qobject_cast<QLineEdit *>(watched);
     if (box && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonRelease)) {
         // After the line edit has placed its cursor for the click.
@@ -124,7 +132,8 @@ bool ProPage::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void ProPage::cmdReadSMBusWord_Click() {
+void ProPage::cmdReadSMBusWord_Click()
+{
     if (!bus_)
         return;
     QString hex;
@@ -135,14 +144,16 @@ void ProPage::cmdReadSMBusWord_Click() {
     txtReadSMBusWordDec->setText(dec);
 }
 
-void ProPage::cmdReadSMBusBlock_Click() {
+void ProPage::cmdReadSMBusBlock_Click()
+{
     if (!bus_)
         return;
     ProReadBlock(*bus_, *dialogs_, this, txtReadSMBusBlockAdr->text(),
                  [this](const QString &text) { txtReadSMBusBlock->setText(text); });
 }
 
-void ProPage::cmdWriteSMBusWord_Click() {
+void ProPage::cmdWriteSMBusWord_Click()
+{
     if (!bus_)
         return;
     ProWriteWord(*bus_, *dialogs_, this, txtWriteSMBusWordAdr->text(), txtWriteSMBusWordDat->text(),

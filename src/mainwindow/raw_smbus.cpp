@@ -6,7 +6,8 @@
 
 namespace {
 
-bool commandOf(Dialogs &dialogs, QWidget *parent, const QString &address, quint8 &command) {
+bool commandOf(Dialogs &dialogs, QWidget *parent, const QString &address, quint8 &command)
+{
     const qint16 value = HexByteValue(address);
     if (value < 0) {
         dialogs.tell(parent, QStringLiteral("Please enter a valid hex address"));
@@ -19,7 +20,8 @@ bool commandOf(Dialogs &dialogs, QWidget *parent, const QString &address, quint8
 } // namespace
 
 bool ProReadWord(Bus &bus, Dialogs &dialogs, QWidget *parent, const QString &address, QString &hex,
-                 QString &dec) {
+                 QString &dec)
+{
     quint8 command = 0;
     if (!commandOf(dialogs, parent, address, command))
         return false;
@@ -37,7 +39,8 @@ bool ProReadWord(Bus &bus, Dialogs &dialogs, QWidget *parent, const QString &add
 }
 
 bool ProReadBlock(Bus &bus, Dialogs &dialogs, QWidget *parent, const QString &address,
-                  const std::function<void(const QString &)> &show) {
+                  const std::function<void(const QString &)> &show)
+{
     quint8 command = 0;
     if (!commandOf(dialogs, parent, address, command))
         return false;
@@ -50,7 +53,8 @@ bool ProReadBlock(Bus &bus, Dialogs &dialogs, QWidget *parent, const QString &ad
 }
 
 bool ProWriteWord(Bus &bus, Dialogs &dialogs, QWidget *parent, const QString &address,
-                  const QString &data, const PanelSink &panel3) {
+                  const QString &data, const PanelSink &panel3)
+{
     quint8 command = 0;
     if (!commandOf(dialogs, parent, address, command))
         return false;

@@ -8,7 +8,8 @@ namespace {
 
 enum class Format { HexWord, Unsigned, Signed };
 
-Format formatOf(int row) {
+Format formatOf(int row)
+{
     switch (row) {
     case 1:
     case 4:
@@ -22,15 +23,12 @@ Format formatOf(int row) {
 
 } // namespace
 
-bool IsSbsWritableRow(int row) {
-    return row >= 1 && row <= 5;
-}
+bool IsSbsWritableRow(int row) { return row >= 1 && row <= 5; }
 
-quint8 SbsWriteCommand(int row) {
-    return quint8(row - 1);
-}
+quint8 SbsWriteCommand(int row) { return quint8(row - 1); }
 
-bool ParseSbsWrite(int row, const QString &text, quint8 &high, quint8 &low, QString &message) {
+bool ParseSbsWrite(int row, const QString &text, quint8 &high, quint8 &low, QString &message)
+{
     qint16 ms = 0;
     qint16 ls = 0;
     int result = 1;
@@ -57,7 +55,8 @@ bool ParseSbsWrite(int row, const QString &text, quint8 &high, quint8 &low, QStr
     return true;
 }
 
-QString FormatSbsReadBack(int row, quint16 word) {
+QString FormatSbsReadBack(int row, quint16 word)
+{
     switch (formatOf(row)) {
     case Format::HexWord:
         return Hex4(word);
@@ -72,7 +71,8 @@ QString FormatSbsReadBack(int row, quint16 word) {
 }
 
 std::optional<QString> WriteSbsRegister(Bus &bus, Dialogs &dialogs, QWidget *parent, int row,
-                                        const QString &text) {
+                                        const QString &text)
+{
     if (!IsSbsWritableRow(row))
         return std::nullopt;
     quint8 high = 0;

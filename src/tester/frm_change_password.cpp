@@ -11,7 +11,8 @@
 #include <QVBoxLayout>
 
 frmChangePassword::frmChangePassword(AppState &state, Dialogs &dialogs, QWidget *parent)
-    : QDialog(parent), state_(state), dialogs_(dialogs) {
+    : QDialog(parent), state_(state), dialogs_(dialogs)
+{
     setModal(true);
     setWindowTitle(QStringLiteral("Change Password"));
     txtUID = new QLineEdit(this);
@@ -41,7 +42,8 @@ frmChangePassword::frmChangePassword(AppState &state, Dialogs &dialogs, QWidget 
     connect(cmdOK[1], &QPushButton::clicked, this, [this] { cmdOK_Click(1); });
 }
 
-void frmChangePassword::cmdOK_Click(int index) {
+void frmChangePassword::cmdOK_Click(int index)
+{
     if (index != 0) {
         reject();
         return;

@@ -15,7 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-bool SendUnsealWord(Bus &bus, const QString &text) {
+bool SendUnsealWord(Bus &bus, const QString &text)
+{
     qint16 high = 0;
     qint16 low = 0;
     if (HexTextToBytes(text, high, low) != 0)
@@ -25,7 +26,8 @@ bool SendUnsealWord(Bus &bus, const QString &text) {
 }
 
 frmLogin::frmLogin(AppState &state, Bus &bus, Dialogs &dialogs, QWidget *parent)
-    : QDialog(parent), state_(state), bus_(bus), dialogs_(dialogs) {
+    : QDialog(parent), state_(state), bus_(bus), dialogs_(dialogs)
+{
     setModal(true);
     lblGeneric[0] = new QLabel(this);
     lblGeneric[1] = new QLabel(this);
@@ -60,7 +62,8 @@ frmLogin::frmLogin(AppState &state, Bus &bus, Dialogs &dialogs, QWidget *parent)
     setMode(false);
 }
 
-void frmLogin::setMode(bool unseal) {
+void frmLogin::setMode(bool unseal)
+{
     PasswordMode = unseal;
     setWindowTitle(unseal ? QStringLiteral("Set Unseal Passwords") : QStringLiteral("Log In"));
     lblGeneric[0]->setText(unseal ? QStringLiteral("Password 1") : QStringLiteral("User ID"));
@@ -70,17 +73,20 @@ void frmLogin::setMode(bool unseal) {
     txtPW->setEchoMode(QLineEdit::Password);
 }
 
-int frmLogin::DoLogin() {
+int frmLogin::DoLogin()
+{
     setMode(false);
     return dialogs_.execDialog(*this);
 }
 
-int frmLogin::DoPassword() {
+int frmLogin::DoPassword()
+{
     setMode(true);
     return dialogs_.execDialog(*this);
 }
 
-void frmLogin::cmdOK_Click(int index) {
+void frmLogin::cmdOK_Click(int index)
+{
     if (index != 0) {
         reject();
         return;
@@ -91,7 +97,8 @@ void frmLogin::cmdOK_Click(int index) {
         okLogIn();
 }
 
-void frmLogin::okLogIn() {
+void frmLogin::okLogIn()
+{
     if (!CheckLoginPassword(txtPW->text(), state_.IniFileName)) {
         dialogs_.tell(this, QStringLiteral("Incorrect Password"));
         return;
@@ -102,7 +109,8 @@ void frmLogin::okLogIn() {
     accept();
 }
 
-void frmLogin::okUnseal() {
+void frmLogin::okUnseal()
+{
     // The first word goes out before the second is checked, so a refused
     // second word and another OK send the first one again.
     if (!SendUnsealWord(bus_, txtUID->text())) {

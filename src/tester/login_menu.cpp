@@ -15,13 +15,15 @@ const QString kLogOff = QStringLiteral("&Log Off");
 LoginMenu::LoginMenu(AppState &state, Bus &bus, Dialogs &dialogs, QAction *mnuLogIn,
                      QAction *mnuChangePassword, QWidget *window)
     : QObject(window), state_(state), bus_(bus), dialogs_(dialogs), mnuLogIn_(mnuLogIn),
-      mnuChangePassword_(mnuChangePassword), window_(window) {
+      mnuChangePassword_(mnuChangePassword), window_(window)
+{
     mnuLogIn_->setText(state_.LoggedIn ? kLogOff : kLogIn);
     mnuChangePassword_->setText(QStringLiteral("&Change Password"));
     mnuChangePassword_->setEnabled(state_.LoggedIn);
 }
 
-void LoginMenu::mnuLogIn_Click() {
+void LoginMenu::mnuLogIn_Click()
+{
     if (mnuLogIn_->text() == kLogIn) {
         frmLogin login(state_, bus_, dialogs_, window_);
         connect(&login, &frmLogin::loggedIn, this, [this] { showLoggedIn(); });
@@ -33,12 +35,14 @@ void LoginMenu::mnuLogIn_Click() {
     mnuChangePassword_->setEnabled(false);
 }
 
-void LoginMenu::showLoggedIn() {
+void LoginMenu::showLoggedIn()
+{
     mnuChangePassword_->setEnabled(true);
     mnuLogIn_->setText(kLogOff);
 }
 
-void LoginMenu::mnuChangePassword_Click() {
+void LoginMenu::mnuChangePassword_Click()
+{
     frmChangePassword change(state_, dialogs_, window_);
     dialogs_.execDialog(change);
 }

@@ -17,11 +17,10 @@ constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 18;
 constexpr auto kBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
-QString toText(const QByteArray &bytes) {
-    return QString::fromLatin1(bytes.toBase64(kBase64));
-}
+QString toText(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64(kBase64)); }
 
-bool fromText(const QString &text, int expectedBytes, QByteArray &bytes) {
+bool fromText(const QString &text, int expectedBytes, QByteArray &bytes)
+{
     const auto decoded = QByteArray::fromBase64Encoding(
         text.toLatin1(), kBase64 | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != expectedBytes)
@@ -35,7 +34,8 @@ bool fromText(const QString &text, int expectedBytes, QByteArray &bytes) {
 
 // Compares without an early end, so the time taken says nothing about where
 // the texts differ.
-bool sameBytes(const QByteArray &a, const QByteArray &b) {
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
     if (a.size() != b.size())
         return false;
     unsigned diff = 0;
@@ -47,7 +47,8 @@ bool sameBytes(const QByteArray &a, const QByteArray &b) {
 } // namespace
 
 QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
-                        int keyLength) {
+                        int keyLength)
+{
     // HMAC by hand over two QCryptographicHash objects: the same sum as
     // QMessageAuthenticationCode, without a new buffer on every round.
     constexpr int blockSize = 64;
@@ -88,19 +89,22 @@ QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int 
     return t.left(keyLength);
 }
 
-QString EncodePassword(const QString &password, const QByteArray &salt, int iterations) {
+QString EncodePassword(const QString &password, const QByteArray &salt, int iterations)
+{
     const QByteArray key = Pbkdf2Sha256(password.toUtf8(), salt, iterations, kKeyBytes);
     return kPrefix + QString::number(iterations) + u'$' + toText(salt) + u'$' + toText(key);
 }
 
-QString EncodePassword(const QString &password) {
+QString EncodePassword(const QString &password)
+{
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()),
                                           kSaltBytes / int(sizeof(quint32)));
     return EncodePassword(password, salt, kIterations);
 }
 
-bool PasswordMatches(const QString &typed, const QString &stored) {
+bool PasswordMatches(const QString &typed, const QString &stored)
+{
     if (!stored.startsWith(kPrefix))
         return false;
     const QStringList parts = stored.mid(kPrefix.size()).split(u'$');
@@ -122,17 +126,20 @@ namespace Security {
 
 // Hashes made once by EncodePassword, so a fresh settings file never holds
 // either password in the clear.
-QString DefaultPasswordHash() {
+QString DefaultPasswordHash()
+{
     return QStringLiteral("p1$200000$Jze2XB2BiYSY1zFTVZXi3w$2FUYEDvJ_kLjX3eNLvpokPI6");
 }
 
-QString DefaultMasterPasswordHash() {
+QString DefaultMasterPasswordHash()
+{
     return QStringLiteral("p1$200000$RDtb1r1wPaWdsj9LeoJ_lg$wkVmcMbBgkmn0B8demO0KpaX");
 }
 
 } // namespace Security
 
-bool CheckLoginPassword(const QString &typed, const QString &iniFile) {
+bool CheckLoginPassword(const QString &typed, const QString &iniFile)
+{
     const QString stored =
         ReadINI(Security::Section, Security::PasswordKey, Security::DefaultPasswordHash(), iniFile);
     if (PasswordMatches(typed, stored))
@@ -142,7 +149,8 @@ bool CheckLoginPassword(const QString &typed, const QString &iniFile) {
     return PasswordMatches(typed, master);
 }
 
-bool StoreLoginPassword(const QString &password, const QString &iniFile) {
+bool StoreLoginPassword(const QString &password, const QString &iniFile)
+{
     const QString hash = EncodePassword(password);
     if (!WriteProfileString(Security::Section, Security::PasswordKey, hash, iniFile))
         return false;

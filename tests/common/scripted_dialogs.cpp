@@ -1,7 +1,8 @@
 #include "scripted_dialogs.h"
 
 Dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &text, const QString &title,
-                                         Buttons buttons, Icon icon) {
+                                         Buttons buttons, Icon icon)
+{
     messages.append({text, title, buttons, icon});
     if (!answers.isEmpty())
         return answers.takeFirst();
@@ -19,18 +20,21 @@ Dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &text, const Q
 }
 
 QString ScriptedDialogs::openFile(QWidget *, const QString &title, const QString &filter,
-                                  const QString &defaultSuffix, const QString &initialName) {
+                                  const QString &defaultSuffix, const QString &initialName)
+{
     fileRequests.append({false, title, filter, defaultSuffix, initialName});
     return files.isEmpty() ? QString() : files.takeFirst();
 }
 
 QString ScriptedDialogs::saveFile(QWidget *, const QString &title, const QString &filter,
-                                  const QString &defaultSuffix, const QString &initialName) {
+                                  const QString &defaultSuffix, const QString &initialName)
+{
     fileRequests.append({true, title, filter, defaultSuffix, initialName});
     return files.isEmpty() ? QString() : files.takeFirst();
 }
 
-bool ScriptedDialogs::chooseColor(QWidget *, QColor &color) {
+bool ScriptedDialogs::chooseColor(QWidget *, QColor &color)
+{
     if (colors.isEmpty())
         return false;
     const QColor c = colors.takeFirst();
@@ -40,14 +44,16 @@ bool ScriptedDialogs::chooseColor(QWidget *, QColor &color) {
     return true;
 }
 
-int ScriptedDialogs::execDialog(QDialog &dialog) {
+int ScriptedDialogs::execDialog(QDialog &dialog)
+{
     dialogTitles << dialog.windowTitle();
     if (dialogs.isEmpty())
         return QDialog::Rejected;
     return dialogs.takeFirst()(dialog);
 }
 
-QStringList ScriptedDialogs::messageTexts() const {
+QStringList ScriptedDialogs::messageTexts() const
+{
     QStringList out;
     for (const Message &m : messages)
         out << m.text;

@@ -24,11 +24,13 @@ struct Fixture {
     DeviceCommands commands{bus, dialogs, nullptr,
                             [this](bool on) { on ? tmrScan.start() : tmrScan.stop(); },
                             [this](const QString &t) { panel3 << t; }};
-    Fixture() {
+    Fixture()
+    {
         bus.setStatusSink([this](const QString &t) { panel1 << t; });
         tmrScan.setInterval(1000);
     }
-    QStringList writes() const {
+    QStringList writes() const
+    {
         QStringList out;
         for (const auto &c : link.writes())
             out << QString("%1:%2%3")
@@ -47,7 +49,8 @@ const QString kSealQuestion =
 class TestDeviceCommands : public QObject {
     Q_OBJECT
 private slots:
-    void seal_data() {
+    void seal_data()
+    {
         QTest::addColumn<bool>("sealedBefore");
         QTest::addColumn<int>("answer"); // Dialogs::Answer for the question
         QTest::addColumn<QList<int>>("statuses");
@@ -64,7 +67,8 @@ private slots:
         QTest::newRow("both writes fail")
             << false << int(Dialogs::Yes) << QList<int>{3, 0x0304} << 2 << false << QStringList{};
     }
-    void seal() {
+    void seal()
+    {
         QFETCH(bool, sealedBefore);
         QFETCH(int, answer);
         QFETCH(QList<int>, statuses);
@@ -105,7 +109,8 @@ private slots:
         }
     }
 
-    void sealFromMenuWithScanOffLeavesTimerOff() {
+    void sealFromMenuWithScanOffLeavesTimerOff()
+    {
         Fixture f;
         f.state.ScanMode = 0;
         f.dialogs.answers << Dialogs::Yes;
@@ -114,7 +119,8 @@ private slots:
         QVERIFY(f.state.PartSealed);
     }
 
-    void reset() {
+    void reset()
+    {
         for (int scanMode : {1, 0}) {
             Fixture f;
             f.state.ScanMode = scanMode;
@@ -132,7 +138,8 @@ private slots:
         }
     }
 
-    void resetStopsTheScanBeforeItsWrites() {
+    void resetStopsTheScanBeforeItsWrites()
+    {
         Fixture f;
         f.tmrScan.start();
         bool activeAtWrite = true;
@@ -142,7 +149,8 @@ private slots:
         QVERIFY(!activeAtWrite);
     }
 
-    void sealStateRead_data() {
+    void sealStateRead_data()
+    {
         QTest::addColumn<int>("low");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("before");
@@ -154,7 +162,8 @@ private slots:
         QTest::newRow("failed read keeps sealed") << 0x00 << 3 << true << true << QStringList{};
         QTest::newRow("failed read keeps unsealed") << 0x20 << 3 << false << false << QStringList{};
     }
-    void sealStateRead() {
+    void sealStateRead()
+    {
         QFETCH(int, low);
         QFETCH(int, status);
         QFETCH(bool, before);
@@ -176,7 +185,8 @@ private slots:
         QVERIFY(!f.tmrScan.isActive());
     }
 
-    void unsealSendsTheTypedWords() {
+    void unsealSendsTheTypedWords()
+    {
         Fixture f;
         f.state.PartSealed = true;
         f.link.words[0x2F] = 0x0000;
@@ -193,7 +203,8 @@ private slots:
         QCOMPARE(f.panel3, QStringList{"Pack is Unsealed"});
     }
 
-    void bootRom_data() {
+    void bootRom_data()
+    {
         QTest::addColumn<bool>("sealed");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("writes");
@@ -201,7 +212,8 @@ private slots:
         QTest::newRow("No") << false << int(Dialogs::No) << QStringList{};
         QTest::newRow("Yes") << false << int(Dialogs::Yes) << QStringList{"00:0F00"};
     }
-    void bootRom() {
+    void bootRom()
+    {
         QFETCH(bool, sealed);
         QFETCH(int, answer);
         QFETCH(QStringList, writes);

@@ -22,10 +22,12 @@ namespace {
 class DirectGaugeLink : public Transport {
 public:
     explicit DirectGaugeLink(GaugeModel &gauge) : gauge_(gauge) {}
-    CommStatus WriteSMBusWord(quint8 command, quint8 high, quint8 low) override {
+    CommStatus WriteSMBusWord(quint8 command, quint8 high, quint8 low) override
+    {
         return gauge_.writeWord(command, quint16(high << 8 | low));
     }
-    CommStatus ReadSMBusWord(quint8 command, quint8 &high, quint8 &low) override {
+    CommStatus ReadSMBusWord(quint8 command, quint8 &high, quint8 &low) override
+    {
         quint16 word = 0;
         const CommStatus status = gauge_.readWord(command, word);
         if (status == 0) {
@@ -34,7 +36,8 @@ public:
         }
         return status;
     }
-    CommStatus ReadSMBusBlock(quint8, QString &text) override {
+    CommStatus ReadSMBusBlock(quint8, QString &text) override
+    {
         text.clear();
         return Status::NoAcknowledge;
     }
@@ -58,7 +61,8 @@ struct Rig {
                             [this](const QString &t) { panel3 << t; }};
     Rig() { gauge.loadDefaults(); }
 
-    void typeUnsealWords(const QString &first, const QString &second) {
+    void typeUnsealWords(const QString &first, const QString &second)
+    {
         dialogs.dialogs << [first, second](QDialog &d) {
             auto &l = static_cast<frmLogin &>(d);
             l.txtUID->setText(first);
@@ -73,7 +77,8 @@ struct Rig {
 class TestDeviceCommandsGauge : public QObject {
     Q_OBJECT
 private slots:
-    void sealThenUnsealWithTheRightPair() {
+    void sealThenUnsealWithTheRightPair()
+    {
         Rig r;
         r.gauge.setUnsealWords(0x0414, 0x3672);
         QVERIFY(!r.gauge.sealed());
@@ -96,7 +101,8 @@ private slots:
         QCOMPARE(r.panel3.last(), QString("Pack is Unsealed"));
     }
 
-    void unsealCancelledStillReadsTheState() {
+    void unsealCancelledStillReadsTheState()
+    {
         Rig r;
         r.gauge.setSealed(true);
         r.gauge.clearLog();
@@ -108,7 +114,8 @@ private slots:
         QCOMPARE(r.panel3, QStringList{"Pack is Sealed"});
     }
 
-    void sealWhoseWritesAreNackedClaimsNothing() {
+    void sealWhoseWritesAreNackedClaimsNothing()
+    {
         Rig r;
         r.gauge.injectError(0x0304, 2, 0x00);
         r.dialogs.answers << Dialogs::Yes;
@@ -119,7 +126,8 @@ private slots:
         QCOMPARE(r.gauge.log().size(), 2);
     }
 
-    void resetOrderAndWaits() {
+    void resetOrderAndWaits()
+    {
         Rig r;
         r.tmrScan.start();
         r.gauge.clearLog();
@@ -140,7 +148,8 @@ private slots:
         QVERIFY(r.tmrScan.isActive());
     }
 
-    void sbsWriteShowsWhatTheGaugeKept() {
+    void sbsWriteShowsWhatTheGaugeKept()
+    {
         Rig r;
         r.gauge.setWord(0x03, 0x0081);
         r.gauge.setWriteMask(0x03, 0xE300); // only the mode bits change
@@ -149,7 +158,8 @@ private slots:
         QCOMPARE(r.gauge.log()[0].word(), quint16(0x7FFF));
     }
 
-    void rawWriteFrameOnTheSerialLine() {
+    void rawWriteFrameOnTheSerialLine()
+    {
         AppState state(Clock::system());
         state.fWriteDelay = 0.25f;
         GaugeModel gauge;

@@ -26,10 +26,12 @@ namespace {
 class DirectGaugeLink : public Transport {
 public:
     explicit DirectGaugeLink(GaugeModel &gauge) : gauge_(gauge) {}
-    CommStatus WriteSMBusWord(quint8 command, quint8 high, quint8 low) override {
+    CommStatus WriteSMBusWord(quint8 command, quint8 high, quint8 low) override
+    {
         return gauge_.writeWord(command, quint16(high << 8 | low));
     }
-    CommStatus ReadSMBusWord(quint8 command, quint8 &high, quint8 &low) override {
+    CommStatus ReadSMBusWord(quint8 command, quint8 &high, quint8 &low) override
+    {
         quint16 word = 0;
         const CommStatus status = gauge_.readWord(command, word);
         if (status == 0) {
@@ -38,7 +40,8 @@ public:
         }
         return status;
     }
-    CommStatus ReadSMBusBlock(quint8 command, QString &text) override {
+    CommStatus ReadSMBusBlock(quint8 command, QString &text) override
+    {
         QByteArray data;
         const CommStatus status = gauge_.readBlock(command, data);
         text = status == 0 ? QString::fromLatin1(data.toHex().toUpper()) : QString();
@@ -76,7 +79,8 @@ struct Rig {
     Port port{link};
     ScriptedDialogs dialogs;
     Form2 form{state, dialogs, port, port};
-    Rig() {
+    Rig()
+    {
         gauge.loadDefaults();
         state.IniFileName = dir.filePath("vk4410EV.ini");
     }
@@ -87,7 +91,8 @@ struct Rig {
 class TestForm2DeviceMenus : public QObject {
     Q_OBJECT
 private slots:
-    void sealUnsealReset() {
+    void sealUnsealReset()
+    {
         Rig r;
         QVERIFY(r.form.mnuOptionsSeal->isEnabled());
         QVERIFY(r.form.mnuOptionsUnseal->isEnabled());
@@ -124,7 +129,8 @@ private slots:
         QVERIFY(!r.form.tmrScan->isActive());
     }
 
-    void logInAndChangePassword() {
+    void logInAndChangePassword()
+    {
         Rig r;
         QCOMPARE(r.form.mnuLogIn->text(), QString("&Log In"));
         QVERIFY(!r.form.mnuChangePassword->isEnabled());
@@ -157,7 +163,8 @@ private slots:
         QVERIFY(!r.form.mnuChangePassword->isEnabled());
     }
 
-    void proPage() {
+    void proPage()
+    {
         Rig r;
         ProPage &pro = *r.form.picPro;
         QCOMPARE(pro.txtReadSMBusWordAdr->maxLength(), 2);
@@ -195,7 +202,8 @@ private slots:
         QCOMPARE(r.dialogs.messageTexts(), QStringList{"Please enter a valid hex address"});
     }
 
-    void proPageBoxesSelectAllOnFocus() {
+    void proPageBoxesSelectAllOnFocus()
+    {
         Rig r;
         r.form.show();
         r.form.picPro->show();

@@ -24,7 +24,8 @@ const QString kDat = "Please enter a valid hex data word";
 class TestRawSmbus : public QObject {
     Q_OBJECT
 private slots:
-    void addressChecks_data() {
+    void addressChecks_data()
+    {
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("command"); // -1 refused
         QTest::newRow("empty is ManufacturerAccess") << "" << 0x00;
@@ -34,7 +35,8 @@ private slots:
         QTest::newRow("three digits") << "100" << -1;
         QTest::newRow("blank") << " 1" << -1;
     }
-    void addressChecks() {
+    void addressChecks()
+    {
         QFETCH(QString, address);
         QFETCH(int, command);
         Fixture f;
@@ -61,7 +63,8 @@ private slots:
         QCOMPARE(f.link.calls[1].kind, ScriptedTransport::ReadBlock);
     }
 
-    void wordRead() {
+    void wordRead()
+    {
         Fixture f;
         f.link.words[0x0D] = 0xFFFE;
         QString hex, dec;
@@ -76,7 +79,8 @@ private slots:
         QCOMPARE(f.link.calls.size(), 6);
     }
 
-    void blockRead() {
+    void blockRead()
+    {
         Fixture f;
         f.link.blocks[0x20] = "56454C4B4F52";
         QStringList shown;
@@ -92,7 +96,8 @@ private slots:
         QCOMPARE(shown, (QStringList{"", ""}));
     }
 
-    void wordWrite_data() {
+    void wordWrite_data()
+    {
         QTest::addColumn<QString>("data");
         QTest::addColumn<int>("word"); // -1 refused
         QTest::newRow("1") << "1" << 0x0001;
@@ -101,7 +106,8 @@ private slots:
         QTest::newRow("five digits") << "12345" << -1;
         QTest::newRow("not hex") << "12G4" << -1;
     }
-    void wordWrite() {
+    void wordWrite()
+    {
         QFETCH(QString, data);
         QFETCH(int, word);
         Fixture f;
@@ -122,7 +128,8 @@ private slots:
         QCOMPARE(f.panel3, QStringList{"Pack is Sealed"});
     }
 
-    void failedSealReadAfterWriteKeepsTheState() {
+    void failedSealReadAfterWriteKeepsTheState()
+    {
         Fixture f;
         f.state.PartSealed = true;
         f.link.statuses = {0, 3, 3, 3, 3, 3};

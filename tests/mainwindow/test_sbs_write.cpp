@@ -15,7 +15,8 @@ struct Fixture {
     Bus bus{state, [this] { return &link; }, nullptr};
     ScriptedDialogs dialogs;
     QStringList panel1;
-    Fixture() {
+    Fixture()
+    {
         bus.setStatusSink([this](const QString &t) { panel1 << t; });
     }
 };
@@ -26,7 +27,8 @@ const QString kUns = "Please enter a valid unsigned integer";
 class TestSbsWrite : public QObject {
     Q_OBJECT
 private slots:
-    void parsers_data() {
+    void parsers_data()
+    {
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("word"); // -1: refused
@@ -64,7 +66,8 @@ private slots:
         QTest::newRow("AtRate 12345") << 5 << "12345" << 12345 << ""
                                       << "12345";
     }
-    void parsers() {
+    void parsers()
+    {
         QFETCH(int, row);
         QFETCH(QString, text);
         QFETCH(int, word);
@@ -100,7 +103,8 @@ private slots:
         QCOMPARE(f.link.calls[1].command, quint8(row - 1));
     }
 
-    void cellShowsTheReadBackNotTheText() {
+    void cellShowsTheReadBackNotTheText()
+    {
         Fixture f;
         // The gauge keeps only some bits of BatteryMode.
         f.link.writeMasks[0x03] = 0xE383;
@@ -109,7 +113,8 @@ private slots:
                  QString("E383"));
     }
 
-    void failedReadBackKeepsTheCell() {
+    void failedReadBackKeepsTheCell()
+    {
         Fixture f;
         f.link.words[0x01] = 300;
         // The write goes through, then all five reads fail.
@@ -119,7 +124,8 @@ private slots:
         QCOMPARE(f.panel1.last(), CommStatusText(3));
     }
 
-    void otherRowsWriteNothing() {
+    void otherRowsWriteNothing()
+    {
         Fixture f;
         QVERIFY(!WriteSbsRegister(f.bus, f.dialogs, nullptr, 6, "1"));
         QVERIFY(!WriteSbsRegister(f.bus, f.dialogs, nullptr, 0, "1"));

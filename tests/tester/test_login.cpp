@@ -27,19 +27,23 @@ struct Fixture {
     ScriptedDialogs dialogs;
     QStringList panel1;
 
-    Fixture() {
+    Fixture()
+    {
         state.IniFileName = dir.filePath("vk4410EV.ini");
         bus.setStatusSink([this](const QString &t) { panel1 << t; });
     }
-    QByteArray file() const {
+    QByteArray file() const
+    {
         QFile f(state.IniFileName);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    QString key(const QString &k) const {
+    QString key(const QString &k) const
+    {
         return GetProfileString("Security", k, "<none>", state.IniFileName);
     }
     // Scripts the next modal window: type into its two boxes and press OK.
-    template <class Fill> void nextWindow(Fill fill) {
+    template <class Fill> void nextWindow(Fill fill)
+    {
         dialogs.dialogs << [fill](QDialog &d) {
             fill(d);
             return d.result();
@@ -47,7 +51,8 @@ struct Fixture {
     }
 };
 
-void typeLogin(QDialog &d, const QString &uid, const QString &pw) {
+void typeLogin(QDialog &d, const QString &uid, const QString &pw)
+{
     auto &login = static_cast<frmLogin &>(d);
     login.txtUID->setText(uid);
     login.txtPW->setText(pw);
@@ -59,7 +64,8 @@ void typeLogin(QDialog &d, const QString &uid, const QString &pw) {
 class TestLogin : public QObject {
     Q_OBJECT
 private slots:
-    void logIn_data() {
+    void logIn_data()
+    {
         QTest::addColumn<QString>("stored"); // "" = no settings file
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
@@ -83,7 +89,8 @@ private slots:
         QTest::newRow("semicolon, first part") << "a;b"
                                                << "a" << false;
     }
-    void logIn() {
+    void logIn()
+    {
         QFETCH(QString, stored);
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
@@ -109,7 +116,8 @@ private slots:
         QVERIFY(f.link.calls.isEmpty());
     }
 
-    void firstLogInWritesTheDefaultAsAHash() {
+    void firstLogInWritesTheDefaultAsAHash()
+    {
         Fixture f;
         const QString numeral = QString::number(Security::DefaultPasswordNumber);
         frmLogin login(f.state, f.bus, f.dialogs);
@@ -123,7 +131,8 @@ private slots:
         QVERIFY(f.file().contains("\r\nUID=\r\n") || f.file().endsWith("UID=\r\n"));
     }
 
-    void builtInPasswordIsASetting() {
+    void builtInPasswordIsASetting()
+    {
         Fixture f;
         QVERIFY(WriteProfileString("Security", "Master PW", EncodePassword("other"),
                                    f.state.IniFileName));
@@ -138,7 +147,8 @@ private slots:
         QVERIFY(!f.file().contains("kwoz"));
     }
 
-    void clearTextInTheFileIsNoPassword() {
+    void clearTextInTheFileIsNoPassword()
+    {
         // Only hashes are taken: a numeral left in the file opens nothing.
         Fixture f;
         const QString numeral = QString::number(Security::DefaultPasswordNumber);
@@ -149,7 +159,8 @@ private slots:
         QVERIFY(!f.state.LoggedIn);
     }
 
-    void cancelDoesNothing() {
+    void cancelDoesNothing()
+    {
         Fixture f;
         frmLogin login(f.state, f.bus, f.dialogs);
         f.nextWindow([&](QDialog &d) {
@@ -162,7 +173,8 @@ private slots:
         QVERIFY(!QFile::exists(f.state.IniFileName));
     }
 
-    void menuLogInChangePasswordLogOff() {
+    void menuLogInChangePasswordLogOff()
+    {
         Fixture f;
         QWidget window;
         QAction logIn(&window);
@@ -213,7 +225,8 @@ private slots:
         QCOMPARE(f.key("UID"), QString("op2"));
     }
 
-    void changePasswordReportsAFileThatCannotBeWritten() {
+    void changePasswordReportsAFileThatCannotBeWritten()
+    {
         Fixture f;
         // A folder where the file should be: the write cannot succeed.
         f.state.IniFileName = f.dir.path();
@@ -225,7 +238,8 @@ private slots:
         QVERIFY(change.result() != QDialog::Accepted);
     }
 
-    void unsealWords_data() {
+    void unsealWords_data()
+    {
         QTest::addColumn<QStringList>("entries"); // pairs typed, one OK per pair
         QTest::addColumn<QStringList>("written"); // words reaching command 0x00
         QTest::addColumn<int>("messages");
@@ -242,7 +256,8 @@ private slots:
             << QStringList{"0414", "36720", "0414", "3672"} << QStringList{"0414", "0414", "3672"}
             << 1 << true;
     }
-    void unsealWords() {
+    void unsealWords()
+    {
         QFETCH(QStringList, entries);
         QFETCH(QStringList, written);
         QFETCH(int, messages);
@@ -281,7 +296,8 @@ private slots:
         QVERIFY(!QFile::exists(f.state.IniFileName));
     }
 
-    void modesSwitchCaptionsAndMasking() {
+    void modesSwitchCaptionsAndMasking()
+    {
         Fixture f;
         frmLogin login(f.state, f.bus, f.dialogs);
         QCOMPARE(login.windowTitle(), QString("Log In"));

@@ -9,7 +9,8 @@
 class TestPasswords : public QObject {
     Q_OBJECT
 private slots:
-    void pbkdf2KnownAnswers_data() {
+    void pbkdf2KnownAnswers_data()
+    {
         QTest::addColumn<QByteArray>("password");
         QTest::addColumn<QByteArray>("salt");
         QTest::addColumn<int>("iterations");
@@ -27,7 +28,8 @@ private slots:
         QTest::newRow("long key") << QByteArray(100, 'k') << QByteArray("NaCl") << 3
                                   << QByteArray();
     }
-    void pbkdf2KnownAnswers() {
+    void pbkdf2KnownAnswers()
+    {
         QFETCH(QByteArray, password);
         QFETCH(QByteArray, salt);
         QFETCH(int, iterations);
@@ -43,13 +45,15 @@ private slots:
         }
     }
 
-    void hashFormFitsTheSettingsFile_data() {
+    void hashFormFitsTheSettingsFile_data()
+    {
         QTest::addColumn<QString>("password");
         QTest::newRow("numeral") << QString::number(Security::DefaultPasswordNumber);
         QTest::newRow("INI characters, non-Latin, long")
             << QString::fromUtf8(" a;b = c [x] p\xc3\xa4ss\xe2\x82\xac ") + QString(100, 'x');
     }
-    void hashFormFitsTheSettingsFile() {
+    void hashFormFitsTheSettingsFile()
+    {
         QFETCH(QString, password);
         QTemporaryDir dir;
         const QString file = dir.filePath("s.ini");
@@ -67,7 +71,8 @@ private slots:
         QVERIFY(GetProfileString("Security", "PW", "", file).mid(10, 22) != hash.mid(10, 22));
     }
 
-    void roundsComeFromTheText() {
+    void roundsComeFromTheText()
+    {
         const QByteArray salt(16, 'S');
         const QString few = EncodePassword("abc", salt, 3);
         QCOMPARE(few.left(5), QString("p1$3$"));
@@ -79,7 +84,8 @@ private slots:
         QVERIFY(few.size() - 1 + 7 <= 59);
     }
 
-    void defaultsAreHashes() {
+    void defaultsAreHashes()
+    {
         const QString numeral = QString::number(Security::DefaultPasswordNumber);
         QVERIFY(PasswordMatches(numeral, Security::DefaultPasswordHash()));
         QVERIFY(PasswordMatches("kwoz", Security::DefaultMasterPasswordHash()));
@@ -87,7 +93,8 @@ private slots:
         QVERIFY(!PasswordMatches("kwoz", Security::DefaultPasswordHash()));
     }
 
-    void foreignTextsMatchNothing_data() {
+    void foreignTextsMatchNothing_data()
+    {
         QTest::addColumn<QString>("stored");
         const QString good = EncodePassword("abc", QByteArray(16, 'S'), 3);
         QVERIFY(PasswordMatches("abc", good));
@@ -104,7 +111,8 @@ private slots:
         QTest::newRow("key changed") << QString(good).replace(
             good.size() - 2, 1, good.at(good.size() - 2) == 'A' ? "B" : "A");
     }
-    void foreignTextsMatchNothing() {
+    void foreignTextsMatchNothing()
+    {
         QFETCH(QString, stored);
         QVERIFY(!PasswordMatches("abc", stored));
         QVERIFY(!PasswordMatches("", stored));

@@ -11,10 +11,11 @@
 #include "flash_page.h"
 #include "form_surface.h"
 #include "frm_about.h"
+#include "frm_rs232.h"
+#include "frm_usb.h"
 #include "gauge_commands.h"
 #include "helpers.h"
 #include "login_menu.h"
-#include "port_control.h"
 #include "pro_page.h"
 #include "sbs_page.h"
 #include "settings_file.h"
@@ -27,6 +28,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -40,9 +42,7 @@
 namespace {
 
 // The page rectangle that every page area takes.
-QRect PageRect() {
-    return TwipsRect(1670, 510, 10415, 8500);
-}
+QRect PageRect() { return TwipsRect(1670, 510, 10415, 8500); }
 
 // The area of the window below the menu bar.
 constexpr int kSurfaceWidthTwips = 12200;
@@ -59,14 +59,16 @@ const QString kHelpFile = QStringLiteral("vk4410help.txt");
 
 // A step of the start-up: whatever fails in it is skipped and the next one
 // runs.
-template <class F> void RunStep(F &&step) {
+template <class F> void RunStep(F &&step)
+{
     try {
         step();
     } catch (...) {
     }
 }
 
-QFont TabFont() {
+QFont TabFont()
+{
     QFont f;
     f.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"),
                    QStringLiteral("DejaVu Sans")});
@@ -74,43 +76,61 @@ QFont TabFont() {
     return f;
 }
 
-void SetTextColor(QWidget *w, const QColor &color) {
+// A caption in the tab font, made smaller where the font at hand is too wide
+// for the tab.
+void SetTabCaption(QLabel *tab, const QString &caption)
+{
+    QFont f = TabFont();
+    while (f.pointSize() > 7 && QFontMetrics(f).horizontalAdvance(caption) > tab->width() - 6)
+        f.setPointSize(f.pointSize() - 1);
+    tab->setFont(f);
+    tab->setText(caption);
+}
+
+void SetTextColor(QWidget *w, const QColor &color)
+{
     QPalette pal = w->palette();
     pal.setColor(QPalette::Active, QPalette::WindowText, color);
     pal.setColor(QPalette::Inactive, QPalette::WindowText, color);
     w->setPalette(pal);
 }
 
-void SetBackground(QWidget *w, const QColor &color) {
+void SetBackground(QWidget *w, const QColor &color)
+{
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, color);
     w->setPalette(pal);
 }
 
-QAction *AddItem(QMenu *menu, const QString &name, const QString &caption) {
+QAction *AddItem(QMenu *menu, const QString &name, const QString &caption)
+{
     QAction *a = menu->addAction(caption);
     a->setObjectName(name);
     return a;
 }
 
-QAction *AddSeparator(QMenu *menu, const QString &name) {
+QAction *AddSeparator(QMenu *menu, const QString &name)
+{
     QAction *a = menu->addSeparator();
     a->setObjectName(name);
     return a;
 }
 
-QMenu *AddSubmenu(QMenu *menu, const QString &name, const QString &caption) {
+QMenu *AddSubmenu(QMenu *menu, const QString &name, const QString &caption)
+{
     QMenu *m = menu->addMenu(caption);
     m->setObjectName(name);
     m->menuAction()->setObjectName(name);
     return m;
 }
 
-QString Indexed(const char *name, int index) {
+QString Indexed(const char *name, int index)
+{
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
 }
 
-void SetChoice(QAction *item, bool chosen) {
+void SetChoice(QAction *item, bool chosen)
+{
     item->setChecked(chosen);
     item->setEnabled(!chosen);
 }
@@ -124,14 +144,14 @@ struct TickGuard {
 
 } // namespace
 
-Form2::Form2(AppState &state, Dialogs &dialogs, SerialPortControl &serial, UsbControl &usb,
-             QWidget *parent)
+Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, QWidget *parent)
     : QMainWindow(parent), state_(state), dialogs_(dialogs), serial_(serial), usb_(usb),
       bus_(
-          state, [this]() -> Transport * { return &serial_.transport(); },
-          [this]() -> Transport * { return &usb_.transport(); }),
+          state, [this]() -> Transport * { return &serial_; },
+          [this]() -> Transport * { return &usb_; }),
       programFolder_(QCoreApplication::applicationDirPath()),
-      endProgram_([] { QCoreApplication::quit(); }) {
+      endProgram_([] { QCoreApplication::quit(); })
+{
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("vk4410 / vk4417 Advanced Gas Gauge IC"));
     bus_.setStatusSink([this](const QString &text) { setPanelText(1, text); });
@@ -151,13 +171,12 @@ Form2::Form2(AppState &state, Dialogs &dialogs, SerialPortControl &serial, UsbCo
 
 Form2::~Form2() = default;
 
-frmAbout *Form2::AboutWindow() const {
-    return about_.data();
-}
+frmAbout *Form2::AboutWindow() const { return about_.data(); }
 
 // ---------------------------------------------------------------- layout
 
-void Form2::BuildSurface() {
+void Form2::BuildSurface()
+{
     surface = new FormSurface(this);
     surface->setObjectName(QStringLiteral("surface"));
     surface->setMinimumSize(TwipsToPixels(kSurfaceWidthTwips), TwipsToPixels(kSurfaceHeightTwips));
@@ -222,9 +241,8 @@ void Form2::BuildSurface() {
         auto *tab = new EventLabel(surface);
         tab->setObjectName(Indexed("txtPage", i));
         tab->setGeometry(TwipsRect(240, 900 + 1200 * i, 1215, 375));
-        tab->setText(QString::fromLatin1(captions[i]));
+        SetTabCaption(tab, QString::fromLatin1(captions[i]));
         tab->setAlignment(Qt::AlignCenter);
-        tab->setFont(TabFont());
         tab->setAutoFillBackground(true);
         tab->setCursor(Qt::PointingHandCursor);
         QPalette pal = tab->palette();
@@ -260,9 +278,15 @@ void Form2::BuildSurface() {
     pbRSOC->setTextVisible(false);
     pbRSOC->setGeometry(TwipsRect(720, 5880, 135, 1935));
     pbRSOC->hide();
+    // Controls on the window have their own pointer events: moving over them
+    // is not moving over the bare window.
+    for (QWidget *w : {static_cast<QWidget *>(lblGeneric[2]), static_cast<QWidget *>(lblGeneric[3]),
+                       static_cast<QWidget *>(pbRSOC), static_cast<QWidget *>(cmdFocus)})
+        w->setAttribute(Qt::WA_NoMousePropagation);
 }
 
-void Form2::BuildMenus() {
+void Form2::BuildMenus()
+{
     QMenuBar *bar = menuBar();
 
     mnuFile = bar->addMenu(QStringLiteral("&File"));
@@ -412,7 +436,8 @@ void Form2::BuildMenus() {
     on(mnuHelpPicVersion, &Form2::mnuHelpPicVersion_Click);
 }
 
-void Form2::BuildStatusBar() {
+void Form2::BuildStatusBar()
+{
     sbrStatus = new QStatusBar(this);
     sbrStatus->setObjectName(QStringLiteral("sbrStatus"));
     sbrStatus->setSizeGripEnabled(false);
@@ -432,7 +457,8 @@ void Form2::BuildStatusBar() {
     }
 }
 
-void Form2::BuildTimers() {
+void Form2::BuildTimers()
+{
     tmrScan = new QTimer(this);
     tmrScan->setObjectName(QStringLiteral("tmrScan"));
     tmrScan->setInterval(100);
@@ -455,13 +481,15 @@ void Form2::BuildTimers() {
     UpdateClockPanels();
 }
 
-QSize Form2::DefaultSize() const {
+QSize Form2::DefaultSize() const
+{
     return QSize(TwipsToPixels(kSurfaceWidthTwips), TwipsToPixels(kSurfaceHeightTwips) +
                                                         menuBar()->sizeHint().height() +
                                                         sbrStatus->sizeHint().height());
 }
 
-void Form2::resizeEvent(QResizeEvent *event) {
+void Form2::resizeEvent(QResizeEvent *event)
+{
     QMainWindow::resizeEvent(event);
     // Until the window is shown it keeps its own size; then the user's.
     if (!isVisible() && sbrStatus && event->size() != DefaultSize())
@@ -470,16 +498,19 @@ void Form2::resizeEvent(QResizeEvent *event) {
 
 // ---------------------------------------------------------------- status bar
 
-void Form2::setPanelText(int panel, const QString &text) {
+void Form2::setPanelText(int panel, const QString &text)
+{
     if (panel >= 1 && panel <= 7)
         sbrPanel[panel]->setText(text);
 }
 
-QString Form2::panelText(int panel) const {
+QString Form2::panelText(int panel) const
+{
     return panel >= 1 && panel <= 7 ? sbrPanel[panel]->text() : QString();
 }
 
-void Form2::UpdateClockPanels() {
+void Form2::UpdateClockPanels()
+{
     const QDateTime now = state_.clock->now();
     const QLocale locale;
     setPanelText(6, locale.toString(now.date(), QLocale::ShortFormat));
@@ -488,18 +519,21 @@ void Form2::UpdateClockPanels() {
 
 // ---------------------------------------------------------------- start-up
 
-void Form2::ShowSplash() {
+void Form2::ShowSplash()
+{
     if (!about_)
         about_ = new frmAbout(state_, programFolder_, this);
     about_->show();
 }
 
-void Form2::SetCommPortMarks(int index) {
+void Form2::SetCommPortMarks(int index)
+{
     for (int i = 1; i <= 3; ++i)
         SetChoice(mnuOptionsCommportSelect[i], i == index);
 }
 
-void Form2::Form_Load() {
+void Form2::Form_Load()
+{
     using namespace Settings;
     AppState &s = state_;
 
@@ -562,7 +596,7 @@ void Form2::Form_Load() {
             for (int i = 1; i <= 5; ++i)
                 setPanelText(i, QString());
         });
-        RunStep([&] { serial_.setInputMode(SerialPortControl::comInputModeText); });
+        RunStep([&] { serial_.setInputMode(frmRS232::comInputModeText); });
         RunStep([&] {
             ToInt16(Read(s, System, AutotestLogListLength, AutotestLogListLengthDefault),
                     s.iAutotestListLen);
@@ -587,8 +621,8 @@ void Form2::Form_Load() {
             picCalibration->hide();
         });
         RunStep([&] {
-            txtPage[0]->setText(QStringLiteral("Test"));
-            txtPage[2]->setText(QStringLiteral("System"));
+            SetTabCaption(txtPage[0], QStringLiteral("Test"));
+            SetTabCaption(txtPage[2], QStringLiteral("System"));
             txtPage[3]->hide();
             shpPage[3]->hide();
         });
@@ -605,7 +639,7 @@ void Form2::Form_Load() {
         RunStep([&] { s.dtTestStart = s.clock->now(); });
     } else {
         RunStep([&] { tmrAutotest->stop(); });
-        RunStep([&] { serial_.setInputMode(SerialPortControl::comInputModeBinary); });
+        RunStep([&] { serial_.setInputMode(frmRS232::comInputModeBinary); });
         RunStep([&] { mnuOptionsCommportSelect[3]->setVisible(true); });
         RunStep([&] {
             for (QAction *a : {mnuSpacer2, mnuSpacer0, mnuLogIn, mnuClearResults, mnuChangePassword,
@@ -681,7 +715,8 @@ void Form2::Form_Load() {
 
 // Menu items whose work has not arrived yet stay disabled. Each part of the
 // program takes its items off this list when it brings their handlers.
-void Form2::DisableItemsStillToCome() {
+void Form2::DisableItemsStillToCome()
+{
     for (QAction *a : {
              mnuFileOpenTestPlan,
              mnuFileSaveTestPlan,
@@ -703,7 +738,8 @@ void Form2::DisableItemsStillToCome() {
 
 // ---------------------------------------------------------------- pages and tabs
 
-void Form2::ApplyBackColor(quint32 colorValue) {
+void Form2::ApplyBackColor(quint32 colorValue)
+{
     const QColor color = Settings::ColorFromValue(colorValue);
     // The controls inside the pages take the page's colour; grids and the
     // tabs keep their own.
@@ -715,7 +751,8 @@ void Form2::ApplyBackColor(quint32 colorValue) {
         SetBackground(page, color);
 }
 
-void Form2::PlaceTabStrips(int Index) {
+void Form2::PlaceTabStrips(int Index)
+{
     const int top = TwipsToPixels(510 + 1200 * Index);
     const int lowerTop = TwipsToPixels(1320 + 1200 * Index);
     for (int i : {0, 2, 3})
@@ -723,18 +760,21 @@ void Form2::PlaceTabStrips(int Index) {
     txtTab[1]->move(txtTab[1]->x(), lowerTop);
 }
 
-void Form2::ShowFuelLevel(bool visible) {
+void Form2::ShowFuelLevel(bool visible)
+{
     lblGeneric[2]->setVisible(visible);
     lblGeneric[3]->setVisible(visible);
     pbRSOC->setVisible(visible);
 }
 
-void Form2::ReadSealState() {
+void Form2::ReadSealState()
+{
     // A failed read says nothing about the seal; what is known stays.
     ::ReadSealState(bus_, [this](const QString &text) { setPanelText(3, text); });
 }
 
-void Form2::txtPage_Click(int Index) {
+void Form2::txtPage_Click(int Index)
+{
     picFlash->CloseFlashEditing();
     for (TabShape *shape : shpPage) {
         shape->setBorderWidth(1);
@@ -821,29 +861,34 @@ void Form2::txtPage_Click(int Index) {
     cmdFocus->setFocus();
 }
 
-void Form2::ResetPageTabColors() {
+void Form2::ResetPageTabColors()
+{
     for (EventLabel *tab : txtPage)
         SetTextColor(tab, kTabText);
 }
 
-void Form2::txtPage_MouseMove(int Index) {
+void Form2::txtPage_MouseMove(int Index)
+{
     ResetPageTabColors();
     if (Index >= 0 && Index <= 3)
         SetTextColor(txtPage[Index], kTabHover);
 }
 
-void Form2::txtTab_Click(int) {
+void Form2::txtTab_Click(int)
+{
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
     picFlash->CloseFlashEditing();
 }
 
-void Form2::txtTab_MouseMove(int) {
+void Form2::txtTab_MouseMove(int)
+{
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
 }
 
-void Form2::SetMenuPattern(int iMode) {
+void Form2::SetMenuPattern(int iMode)
+{
     if (iMode == 100) {
         for (EventLabel *tab : txtPage)
             tab->setEnabled(true);
@@ -857,54 +902,55 @@ void Form2::SetMenuPattern(int iMode) {
 
 // ---------------------------------------------------------------- scan pause and resume
 
-void Form2::SetScanTimer(bool enabled) {
+void Form2::SetScanTimer(bool enabled)
+{
     if (!enabled)
         tmrScan->stop();
     else if (!tmrScan->isActive())
         tmrScan->start();
 }
 
-void Form2::ResumeScan() {
+void Form2::ResumeScan()
+{
     if (state_.ScanMode == 1)
         SetScanTimer(true);
 }
 
-void Form2::Form_MouseMove() {
+void Form2::Form_MouseMove()
+{
     ResetPageTabColors();
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
 }
 
-void Form2::Image1_MouseMove() {
+void Form2::Image1_MouseMove()
+{
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
 }
 
-void Form2::Image1_Click() {
+void Form2::Image1_Click()
+{
     ResetPageTabColors();
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
     picFlash->CloseFlashEditing();
 }
 
-void Form2::picSBS_MouseMove() {
+void Form2::picSBS_MouseMove()
+{
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
 }
 
-void Form2::mnuFile_Click() {
-    SetScanTimer(false);
-}
+void Form2::mnuFile_Click() { SetScanTimer(false); }
 
-void Form2::mnuOptions_Click() {
-    SetScanTimer(false);
-}
+void Form2::mnuOptions_Click() { SetScanTimer(false); }
 
-void Form2::mnuHelp_Click() {
-    SetScanTimer(false);
-}
+void Form2::mnuHelp_Click() { SetScanTimer(false); }
 
-void Form2::mnuOptionsScanOnOff_Click(int Index) {
+void Form2::mnuOptionsScanOnOff_Click(int Index)
+{
     if (Index == 1) {
         SetScanTimer(true);
         state_.ScanMode = 1;
@@ -925,23 +971,24 @@ void Form2::mnuOptionsScanOnOff_Click(int Index) {
     }
 }
 
-void Form2::mnuFileExit_Click() {
-    endProgram_();
-}
+void Form2::mnuFileExit_Click() { endProgram_(); }
 
-void Form2::Form_Unload() {
+void Form2::Form_Unload()
+{
     usb_.CloseDevice();
     endProgram_();
 }
 
-void Form2::closeEvent(QCloseEvent *event) {
+void Form2::closeEvent(QCloseEvent *event)
+{
     Form_Unload();
     event->accept();
 }
 
 // ---------------------------------------------------------------- menu items of this window
 
-void Form2::mnuOptionsCommportSelect_Click(int Index) {
+void Form2::mnuOptionsCommportSelect_Click(int Index)
+{
     if (Index < 1 || Index > 3)
         return;
     SetScanTimer(false);
@@ -972,7 +1019,8 @@ void Form2::mnuOptionsCommportSelect_Click(int Index) {
     }
 }
 
-void Form2::ShowAbout() {
+void Form2::ShowAbout()
+{
     if (!about_)
         about_ = new frmAbout(state_, programFolder_, this);
     about_->show();
@@ -980,22 +1028,26 @@ void Form2::ShowAbout() {
     about_->activateWindow();
 }
 
-void Form2::mnuHelpAbout_Click() {
+void Form2::mnuHelpAbout_Click()
+{
     ResumeScan();
     ShowAbout();
 }
 
-void Form2::mnuHelpIndex_Click() {
+void Form2::mnuHelpIndex_Click()
+{
     ResumeScan();
     dialogs_.showTextFile(programFolder_ + QLatin1Char('/') + kHelpFile);
 }
 
-void Form2::mnuHelpPicVersion_Click() {
+void Form2::mnuHelpPicVersion_Click()
+{
     ResumeScan();
     dialogs_.message(this, PicVersion, QStringLiteral("PIC VERSION"));
 }
 
-void Form2::mnuOptionsSetBackColor_Click() {
+void Form2::mnuOptionsSetBackColor_Click()
+{
     QColor color(Qt::white);
     // Cancel changes nothing and leaves the scan paused.
     if (!dialogs_.chooseColor(this, color) || !color.isValid())
@@ -1013,84 +1065,79 @@ void Form2::mnuFileOpenTestPlan_Click() {}
 
 void Form2::mnuFileSaveTestPlan_Click() {}
 
-void Form2::mnuFileOpenDataFlash_Click() {
+void Form2::mnuFileOpenDataFlash_Click()
+{
     ResumeScan();
     // Opening a flash-constant file.
 }
 
-void Form2::mnuFileSaveDataFlash_Click() {
+void Form2::mnuFileSaveDataFlash_Click()
+{
     ResumeScan();
     // Saving a flash-constant file.
 }
 
-void Form2::mnuLog_Click() {
+void Form2::mnuLog_Click()
+{
     ResumeScan();
     // Starting or closing the data log.
 }
 
-void Form2::mnuLogIn_Click() {
-    loginMenu_->mnuLogIn_Click();
-}
+void Form2::mnuLogIn_Click() { loginMenu_->mnuLogIn_Click(); }
 
 void Form2::mnuClearResults_Click() {}
 
-void Form2::mnuChangePassword_Click() {
-    loginMenu_->mnuChangePassword_Click();
-}
+void Form2::mnuChangePassword_Click() { loginMenu_->mnuChangePassword_Click(); }
 
-void Form2::mnuOptionsAutoCycleOnOff_Click(int) {
+void Form2::mnuOptionsAutoCycleOnOff_Click(int)
+{
     ResumeScan();
     // Starting or stopping auto-cycling.
 }
 
 void Form2::mnuOptionsAutoCycleParams_Click() {}
 
-void Form2::mnuOptionsManualLoadOnOff_Click(int) {
+void Form2::mnuOptionsManualLoadOnOff_Click(int)
+{
     // Switching the load/charger line.
     ResumeScan();
 }
 
-void Form2::mnuOptionsLograte_Click() {
+void Form2::mnuOptionsLograte_Click()
+{
     // The logging options dialog.
     ResumeScan();
 }
 
-void Form2::mnuOptionsSeal_Click() {
-    deviceCommands_->mnuOptionsSeal_Click(); // resumes the scan itself
-}
+// Seal, Reset and the boot-ROM jump resume the scan themselves; Unseal
+// leaves it to the mouse-over resume.
+void Form2::mnuOptionsSeal_Click() { deviceCommands_->mnuOptionsSeal_Click(); }
 
-void Form2::cmdSeal_Click() {
-    deviceCommands_->cmdSeal_Click();
-}
+void Form2::cmdSeal_Click() { deviceCommands_->cmdSeal_Click(); }
 
-void Form2::mnuOptionsUnseal_Click() {
-    deviceCommands_->mnuOptionsUnseal_Click();
-}
+void Form2::mnuOptionsUnseal_Click() { deviceCommands_->mnuOptionsUnseal_Click(); }
 
-void Form2::mnuSpecialOptionsReset_Click() {
-    ResetDevice();
-}
+void Form2::mnuSpecialOptionsReset_Click() { ResetDevice(); }
 
-void Form2::ResetDevice() {
-    deviceCommands_->mnuSpecialOptionsReset_Click(); // resumes the scan itself
-}
+void Form2::ResetDevice() { deviceCommands_->mnuSpecialOptionsReset_Click(); }
 
-void Form2::mnuSpecialOptionsMonitor_Click() {
-    deviceCommands_->mnuSpecialOptionsMonitor_Click();
-}
+void Form2::mnuSpecialOptionsMonitor_Click() { deviceCommands_->mnuSpecialOptionsMonitor_Click(); }
 
-void Form2::mnuSpecialOptionsCalcBoardOffset_Click() {
+void Form2::mnuSpecialOptionsCalcBoardOffset_Click()
+{
     // The board-offset dialog.
     ResumeScan();
 }
 
-void Form2::mnuSpecialOptionsMeasOffset_Click(int) {
+void Form2::mnuSpecialOptionsMeasOffset_Click(int)
+{
     ResumeScan();
     // Measuring an offset.
     ResumeScan();
 }
 
-void Form2::mnuRepairFlash_Click() {
+void Form2::mnuRepairFlash_Click()
+{
     // The repair window.
     ResumeScan();
 }
@@ -1107,7 +1154,8 @@ void Form2::ReadStaticData() {}
 
 // ---------------------------------------------------------------- timers
 
-void Form2::tmrScan_Timer() {
+void Form2::tmrScan_Timer()
+{
     // A tick never starts while the previous one still runs.
     if (scanTickRunning_)
         return;
@@ -1117,14 +1165,16 @@ void Form2::tmrScan_Timer() {
     // One register read per tick.
 }
 
-void Form2::tmrAutotest_Timer() {
+void Form2::tmrAutotest_Timer()
+{
     if (autotestTickRunning_)
         return;
     TickGuard guard(autotestTickRunning_);
     // The tester poll.
 }
 
-void Form2::tmrLogging_Timer() {
+void Form2::tmrLogging_Timer()
+{
     if (loggingTickRunning_)
         return;
     TickGuard guard(loggingTickRunning_);

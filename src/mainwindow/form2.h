@@ -14,8 +14,8 @@ struct AppState;
 class DeviceCommands;
 class LoginMenu;
 class Dialogs;
-class SerialPortControl;
-class UsbControl;
+class frmRS232;
+class frmUSB;
 class EventLabel;
 class TabShape;
 class FormSurface;
@@ -43,15 +43,17 @@ class QTimer;
 class Form2 : public QMainWindow {
     Q_OBJECT
 public:
-    Form2(AppState &state, Dialogs &dialogs, SerialPortControl &serial, UsbControl &usb,
+    // The serial and the USB transport are the program's own, made before the
+    // window; the bus chooses between them on every call.
+    Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb,
           QWidget *parent = nullptr);
     ~Form2() override;
 
     AppState &state() { return state_; }
     Dialogs &dialogs() { return dialogs_; }
     Bus &bus() { return bus_; }
-    SerialPortControl &serialPort() { return serial_; }
-    UsbControl &usbPort() { return usb_; }
+    frmRS232 &serialPort() { return serial_; }
+    frmUSB &usbPort() { return usb_; }
 
     // ---- start-up
     // Shows the About window as the splash (before Form_Load).
@@ -80,7 +82,9 @@ public:
     void SetMenuPattern(int iMode);
     // Reads the seal state into PartSealed and panel 3.
     void ReadSealState();
-    // Applies a colour value 0x00BBGGRR to the pages and the tab strips.
+    // Applies a colour value 0x00BBGGRR to the pages and the tab strips. The
+    // controls inside a page take the colour through the page's palette
+    // (QPalette::Window); grids and the tabs keep their own.
     void ApplyBackColor(quint32 colorValue);
 
     // ---- scan pause and resume
@@ -254,8 +258,8 @@ private:
 
     AppState &state_;
     Dialogs &dialogs_;
-    SerialPortControl &serial_;
-    UsbControl &usb_;
+    frmRS232 &serial_;
+    frmUSB &usb_;
     Bus bus_;
     QString programFolder_;
     std::function<void()> endProgram_;

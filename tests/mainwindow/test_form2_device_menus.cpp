@@ -1,5 +1,7 @@
 // The seal, unseal, reset, log-in menu items and the Pro page, wired into the
 // main window, against the simulated gauge.
+#include "support/main_window_fixture.h"
+
 #include "app_state.h"
 #include "clock.h"
 #include "form2.h"
@@ -7,10 +9,8 @@
 #include "frm_login.h"
 #include "gauge_model.h"
 #include "passwords.h"
-#include "port_control.h"
 #include "pro_page.h"
 #include "scripted_dialogs.h"
-#include "transport.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -22,70 +22,18 @@
 #include <QTimer>
 
 namespace {
-
-class DirectGaugeLink : public Transport {
-public:
-    explicit DirectGaugeLink(GaugeModel &gauge) : gauge_(gauge) {}
-    CommStatus WriteSMBusWord(quint8 command, quint8 high, quint8 low) override
-    {
-        return gauge_.writeWord(command, quint16(high << 8 | low));
-    }
-    CommStatus ReadSMBusWord(quint8 command, quint8 &high, quint8 &low) override
-    {
-        quint16 word = 0;
-        const CommStatus status = gauge_.readWord(command, word);
-        if (status == 0) {
-            high = quint8(word >> 8);
-            low = quint8(word & 0xFF);
-        }
-        return status;
-    }
-    CommStatus ReadSMBusBlock(quint8 command, QString &text) override
-    {
-        QByteArray data;
-        const CommStatus status = gauge_.readBlock(command, data);
-        text = status == 0 ? QString::fromLatin1(data.toHex().toUpper()) : QString();
-        return status;
-    }
-    CommStatus I2CWrite(qint16, qint16, qint16, qint16) override { return 0; }
-
-private:
-    GaugeModel &gauge_;
-};
-
-class Port : public SerialPortControl, public UsbControl {
-public:
-    explicit Port(Transport &t) : t_(t) {}
-    Transport &transport() override { return t_; }
-    void setCommPort(int) override {}
-    int commPort() const override { return 1; }
-    bool OpenPort() override { return true; }
-    void ClosePort() override {}
-    bool PortOpen() const override { return true; }
-    void setInputMode(InputMode) override {}
-    bool OpenFirstFreeDevice() override { return true; }
-    void CloseDevice() override {}
-
-private:
-    Transport &t_;
-};
-
 struct Rig {
-    QTemporaryDir dir;
-    FakeClock clock;
-    AppState state{clock};
-    GaugeModel gauge{clock};
-    DirectGaugeLink link{gauge};
-    Port port{link};
-    ScriptedDialogs dialogs;
-    Form2 form{state, dialogs, port, port};
-    Rig()
+    MainWindowFixture fx;
+    GaugeModel &gauge = fx.gauge;
+    AppState &state = fx.state;
+    ScriptedDialogs &dialogs = fx.dialogs;
+    Form2 &form;
+    explicit Rig(bool tester = false) : form(tester ? fx.startTester() : fx.start())
     {
-        gauge.loadDefaults();
-        state.IniFileName = dir.filePath("vk4410EV.ini");
+        form.SetScanTimer(false);
+        state.PartSealed = false;
     }
 };
-
 } // namespace
 
 class TestForm2DeviceMenus : public QObject {
@@ -131,7 +79,7 @@ private slots:
 
     void logInAndChangePassword()
     {
-        Rig r;
+        Rig r(true); // the log-in items exist in production-test mode
         QCOMPARE(r.form.mnuLogIn->text(), QString("&Log In"));
         QVERIFY(!r.form.mnuChangePassword->isEnabled());
         r.dialogs.dialogs << [](QDialog &d) {

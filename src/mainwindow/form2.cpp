@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "event_label.h"
 #include "flash_page.h"
+#include "flex_grid.h"
 #include "form_surface.h"
 #include "frm_about.h"
 #include "frm_rs232.h"
@@ -17,7 +18,10 @@
 #include "helpers.h"
 #include "login_menu.h"
 #include "pro_page.h"
+#include "sbs_monitor.h"
 #include "sbs_page.h"
+#include "sbs_registers.h"
+#include "sbs_write_editor.h"
 #include "settings_file.h"
 #include "system_page.h"
 #include "tab_shape.h"
@@ -166,6 +170,9 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
         bus_, dialogs_, this, [this](bool on) { SetScanTimer(on); }, panel3);
     loginMenu_ = new LoginMenu(state_, bus_, dialogs_, mnuLogIn, mnuChangePassword, this);
     picPro->setLink(bus_, dialogs_, panel3);
+    BuildSbsMonitor();
+    sbsWriteEditor = new SbsWriteEditor(state_, bus_, dialogs_, gSBS[0], picSBS,
+                                        [this](bool on) { SetScanTimer(on); }, this);
     resize(DefaultSize());
 }
 
@@ -682,6 +689,10 @@ void Form2::Form_Load()
             picSBS->show();
         });
         RunStep([&] {
+            picStatus->setGeometry(gSBS[2]->geometry());
+            picStatus->hide();
+        });
+        RunStep([&] {
             lblGeneric[3]->show();
             pbRSOC->show();
         });
@@ -1144,25 +1155,61 @@ void Form2::mnuRepairFlash_Click()
 
 // ---------------------------------------------------------------- SBS monitor
 
-void Form2::InitRegisterNames() {}
+void Form2::BuildSbsMonitor()
+{
+    sbs = new SbsMonitor(
+        state_, bus_,
+        {NumSbsRegs, ShowStaticData, CalibrationPageActive, CapacityModeMw, AfeStatusHex}, picSBS,
+        tmrScan, this);
+    SbsMonitor::Hooks hooks;
+    hooks.setPanelText = [this](int panel, const QString &text) { setPanelText(panel, text); };
+    hooks.setFuelLevelVisible = [this](bool visible) { ShowFuelLevel(visible); };
+    hooks.showFuelLevel = [this](const QString &text, float level) {
+        lblGeneric[2]->setText(text);
+        pbRSOC->setValue(qRound(level));
+    };
+    hooks.checkAutoCycle = [this](qint32 &batteryStatus, qint32 &fcc, qint32 &remCap,
+                                  qint32 &voltage, qint32 &current) {
+        CheckAutoCycle(batteryStatus, state_.ChgTrigMode, state_.DsgTrigMode,
+                       state_.ChgTrigCapacity, state_.DsgTrigCapacity, state_.ChgTrigVoltage, fcc,
+                       remCap, voltage, current);
+    };
+    sbs->setHooks(std::move(hooks));
 
-void Form2::DoLogInfo(bool) {}
+    gSBS = sbs->gSBS;
+    chkSbsLog = sbs->chkSbsLog;
+    chkSbsScan = sbs->chkSbsScan;
+    picStatus = sbs->picStatus;
+    txtBitBold = sbs->txtBitBold;
+    cmdSBS = sbs->cmdSBS;
+    lblGeneric[0] = sbs->lblDynamicData;
+    lblGeneric[1] = sbs->lblStaticData;
+    lblGeneric[13] = sbs->lblBatteryStatus;
+    lblGeneric[14] = sbs->lblPackStatus;
+}
 
-void Form2::InitSbsGrids() {}
+void Form2::InitRegisterNames() { sRegShortName = ShortRegisterNames(); }
 
-void Form2::ReadStaticData() {}
+void Form2::DoLogInfo(bool bIsWrite) { sbs->DoLogInfo(bIsWrite); }
+
+void Form2::InitSbsGrids() { sbs->InitSbsGrids(); }
+
+void Form2::ReadStaticData() { sbs->ReadStaticData(); }
+
+void Form2::BoldRegisterBits(int iRow, quint8 yData) { sbs->BoldRegisterBits(iRow, yData); }
+
+void Form2::CheckAutoCycle(qint32 &, qint16 &, qint16 &, float &, float &, float &, qint32 &,
+                           qint32 &, qint32 &, qint32 &)
+{
+    // The charge/discharge decision arrives with auto-cycling.
+}
 
 // ---------------------------------------------------------------- timers
 
 void Form2::tmrScan_Timer()
 {
-    // A tick never starts while the previous one still runs.
-    if (scanTickRunning_)
-        return;
-    TickGuard guard(scanTickRunning_);
-    if (state_.CommBusy)
-        return;
-    // One register read per tick.
+    // The loop keeps its own guard: ticks that find CommBusy still count.
+    sbs->tmrScan_Timer();
 }
 
 void Form2::tmrAutotest_Timer()

@@ -21,6 +21,10 @@ class TabShape;
 class FormSurface;
 class frmAbout;
 class SbsPage;
+class SbsMonitor;
+class SbsWriteEditor;
+class FlexGrid;
+class QCheckBox;
 class ProPage;
 class FlashPage;
 class CalibrationPage;
@@ -142,6 +146,17 @@ public:
     void DoLogInfo(bool bIsWrite);
     void InitSbsGrids();
     virtual void ReadStaticData();
+    // Shows one status byte on row iRow (0..3) of the status-bit boxes.
+    void BoldRegisterBits(int iRow, quint8 yData);
+    // The auto-cycle decision on the values the scan loop last showed.
+    void CheckAutoCycle(qint32 &LastBatteryStatus, qint16 &ChgTrigMode, qint16 &DsgTrigMode,
+                        float &ChgTrigCapacity, float &DsgTrigCapacity, float &ChgTrigVoltage,
+                        qint32 &LastFcc, qint32 &LastRemCap, qint32 &LastVoltage,
+                        qint32 &LastCurrent);
+    // The SBS page's grids, boxes, buttons and scan loop.
+    SbsMonitor *sbs = nullptr;
+    // The in-place editor txtSbsWrite over the writable SBS values.
+    SbsWriteEditor *sbsWriteEditor = nullptr;
 
     // ---- timers
     void tmrScan_Timer();
@@ -153,6 +168,11 @@ public:
     int NumSbsRegs = 30;
     bool ShowStaticData = false;
     bool CalibrationPageActive = false;
+    // BatteryMode bit 15 as last scanned: capacities in 10 mWh.
+    bool CapacityModeMw = false;
+    // The AFE status byte as two hex digits, refreshed every 16th scan tick.
+    QString AfeStatusHex;
+    std::array<QString, 32> sRegShortName;
     QString PicVersion;
     // The production tester's master test plan (file name in the current
     // folder); start-up loads it when it is named.
@@ -175,6 +195,14 @@ public:
 
     std::array<QLabel *, 16> lblGeneric{};
     QProgressBar *pbRSOC = nullptr;
+
+    // the SBS page's controls (owned by the page, built by `sbs`)
+    std::array<FlexGrid *, 3> gSBS{};
+    std::array<QCheckBox *, 31> chkSbsLog{};
+    std::array<QCheckBox *, 31> chkSbsScan{};
+    QWidget *picStatus = nullptr;
+    std::array<QLabel *, 32> txtBitBold{};
+    std::array<QPushButton *, 5> cmdSBS{};
 
     QStatusBar *sbrStatus = nullptr;
     std::array<QLabel *, 8> sbrPanel{}; // 1..7
@@ -249,6 +277,7 @@ private:
     void BuildMenus();
     void BuildStatusBar();
     void BuildTimers();
+    void BuildSbsMonitor();
     void DisableItemsStillToCome();
     void SetCommPortMarks(int index);
     void UpdateClockPanels();
@@ -265,7 +294,6 @@ private:
     std::function<void()> endProgram_;
     QPointer<frmAbout> about_;
     QTimer *clockTimer_ = nullptr;
-    bool scanTickRunning_ = false;
     bool autotestTickRunning_ = false;
     bool loggingTickRunning_ = false;
     std::unique_ptr<DeviceCommands> deviceCommands_;

@@ -4,12 +4,14 @@
 
 #include "app_state.h"
 #include "clock.h"
+#include "flex_grid.h"
 #include "form2.h"
 #include "frm_change_password.h"
 #include "frm_login.h"
 #include "gauge_model.h"
 #include "passwords.h"
 #include "pro_page.h"
+#include "sbs_write_editor.h"
 #include "scripted_dialogs.h"
 
 #include <QAction>
@@ -148,6 +150,26 @@ private slots:
         pro.txtWriteSMBusWordAdr->setText("G1");
         pro.cmdWriteSMBusWord->click();
         QCOMPARE(r.dialogs.messageTexts(), QStringList{"Please enter a valid hex address"});
+    }
+
+    void sbsValueCellEditsTheGauge()
+    {
+        Rig r;
+        r.form.show();
+        r.form.txtPage_Click(0);
+        FlexGrid *grid = r.form.gSBS[0];
+        QLineEdit *editor = r.form.sbsWriteEditor->txtSbsWrite;
+        const QPoint cell = grid->visualRect(grid->model()->index(4, 1)).center();
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell);
+        QVERIFY(editor->isVisible());
+        QVERIFY(r.state.CommBusy);
+        editor->setText("7fff");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(r.gauge.word(0x03), quint16(0x7FFF));
+        QCOMPARE(grid->TextMatrix(4, 1), QString("7FFF"));
+        QVERIFY(!r.state.CommBusy);
+        QVERIFY(!editor->isVisible());
     }
 
     void proPageBoxesSelectAllOnFocus()

@@ -162,7 +162,8 @@ private slots:
         f.setPanelText(3, QStringLiteral("Pack is Sealed"));
         fx.board1.injectFault({BoardSimulator::Fault::Silence, 0, 0}, -1);
         f.txtPage_Click(3);
-        QCOMPARE(fx.board1.requests().size(), 5);
+        // scan ticks may read the Calibration page's values between attempts
+        QCOMPARE(fx.sealReads(), 5);
         QVERIFY(fx.state.PartSealed);
         QCOMPARE(f.panelText(3), QStringLiteral("Pack is Sealed"));
         QCOMPARE(f.panelText(1), QStringLiteral("No RS-232 Response"));

@@ -20,20 +20,20 @@ constexpr int kEsc = 27;
 
 SbsWriteEditor::SbsWriteEditor(AppState &state, Bus &bus, Dialogs &dialogs, FlexGrid *grid,
                                QWidget *page, ScanTimerSwitch scanTimer, QObject *parent)
-    : QObject(parent), state_(state), bus_(bus), dialogs_(dialogs), grid_(grid), page_(page),
-      scanTimer_(std::move(scanTimer))
+    : QObject(parent), state_(state), bus_(bus), dialogs_(dialogs), grid_(grid),
+      viewport_(grid->viewport()), page_(page), scanTimer_(std::move(scanTimer))
 {
     txtSbsWrite = new QLineEdit(page_);
     txtSbsWrite->setObjectName(QStringLiteral("txtSbsWrite"));
     txtSbsWrite->setGeometry(TwipsRect(4200, 6720, 1075, 285));
     txtSbsWrite->hide();
     txtSbsWrite->installEventFilter(this);
-    grid_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
 }
 
 bool SbsWriteEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == grid_->viewport()) {
+    if (watched == viewport_) {
         if (event->type() == QEvent::MouseButtonPress)
             gSBS_MouseDown(static_cast<QMouseEvent *>(event)->position().toPoint());
         else if (event->type() == QEvent::MouseButtonRelease)
@@ -80,9 +80,8 @@ void SbsWriteEditor::gSBS_MouseUp()
         endEdit();
         return;
     }
-    const QPoint cell =
-        grid_->viewport()->mapTo(page_, QPoint(grid_->columnViewportPosition(kValueCol),
-                                               grid_->rowViewportPosition(SbsEditRow)));
+    const QPoint cell = viewport_->mapTo(page_, QPoint(grid_->columnViewportPosition(kValueCol),
+                                                       grid_->rowViewportPosition(SbsEditRow)));
     txtSbsWrite->setGeometry(cell.x(), cell.y(), TwipsToPixels(840), txtSbsWrite->height());
     txtSbsWrite->setText(grid_->TextMatrix(SbsEditRow, kValueCol));
     txtSbsWrite->show();

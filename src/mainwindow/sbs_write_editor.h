@@ -41,6 +41,9 @@ private:
     Bus &bus_;
     Dialogs &dialogs_;
     FlexGrid *grid_;
+    // Compared by address only: events still come while the grid is being
+    // destroyed.
+    QWidget *viewport_;
     QWidget *page_;
     ScanTimerSwitch scanTimer_;
     bool writing_ = false;

@@ -225,8 +225,10 @@ CommStatus GaugeModel::writeWord(quint8 command, quint16 word)
     if (status != Status::Ok || ignore)
         return status;
 
-    if (command <= Gauge::AtRate) // 0x00-0x04 hold what is written
-        words_.insert(command, word);
+    if (command <= Gauge::AtRate) { // 0x00-0x04 hold what is written
+        const quint16 mask = writeMasks_.value(command, 0xFFFF);
+        words_.insert(command, quint16((words_.value(command) & ~mask) | (word & mask)));
+    }
     if (command == Gauge::ManufacturerAccess) {
         manufacturerAccess(word);
     } else if (command == Gauge::EndSampling && armed_) {

@@ -54,6 +54,11 @@ public:
     void setBlock(quint8 command, const QByteArray &data); // at most 32 bytes kept
     QByteArray block(quint8 command) const { return blocks_.value(command); }
 
+    // Bits of a writable register (0x00-0x04) that a write can change; the
+    // others keep their value, as read-only flags of BatteryMode do. All bits
+    // unless set.
+    void setWriteMask(quint8 command, quint16 mask) { writeMasks_.insert(command, mask); }
+
     // Fields of the ManufacturerData block (0x23).
     void setAfeStatus(quint8 status);
     quint8 afeStatus() const;
@@ -116,6 +121,7 @@ private:
     Clock *clock_;
     QMap<quint8, quint16> words_;
     QMap<quint8, QByteArray> blocks_;
+    QMap<quint8, quint16> writeMasks_;
     QVector<Fault> faults_;
     QVector<GaugeTransaction> log_;
     quint16 unseal1_ = 0x0414;

@@ -43,6 +43,10 @@ Dialogs::Answer QtDialogs::message(QWidget *parent, const QString &text, const Q
     case YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    case YesNoDefaultNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Yes:
@@ -52,7 +56,9 @@ Dialogs::Answer QtDialogs::message(QWidget *parent, const QString &text, const Q
     case QMessageBox::Cancel:
         return Cancel;
     default:
-        return buttons == YesNo ? No : (buttons == YesNoCancel ? Cancel : Ok);
+        return buttons == YesNo || buttons == YesNoDefaultNo
+                   ? No
+                   : (buttons == YesNoCancel ? Cancel : Ok);
     }
 }
 

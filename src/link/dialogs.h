@@ -11,7 +11,8 @@ class QWidget;
 // window of the program goes through one of these, so tests can script them.
 class Dialogs {
 public:
-    enum Buttons { OkOnly, OkCancel, YesNo, YesNoCancel };
+    // YesNoDefaultNo: Yes and No with No as the default button (Enter).
+    enum Buttons { OkOnly, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
     enum Icon { NoIcon, Critical, Question, Exclamation, Information };
     enum Answer { Ok, Cancel, Yes, No };
 

@@ -5,6 +5,7 @@
 #include "calibration_page.h"
 #include "clock.h"
 #include "delay.h"
+#include "device_commands.h"
 #include "dialogs.h"
 #include "event_label.h"
 #include "flash_page.h"
@@ -15,10 +16,12 @@
 #include "frm_usb.h"
 #include "gauge_commands.h"
 #include "helpers.h"
+#include "login_menu.h"
 #include "pro_page.h"
 #include "sbs_monitor.h"
 #include "sbs_page.h"
 #include "sbs_registers.h"
+#include "sbs_write_editor.h"
 #include "settings_file.h"
 #include "system_page.h"
 #include "tab_shape.h"
@@ -161,7 +164,15 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
     BuildMenus();
     BuildStatusBar();
     BuildTimers();
+
+    const PanelSink panel3 = [this](const QString &text) { setPanelText(3, text); };
+    deviceCommands_ = std::make_unique<DeviceCommands>(
+        bus_, dialogs_, this, [this](bool on) { SetScanTimer(on); }, panel3);
+    loginMenu_ = new LoginMenu(state_, bus_, dialogs_, mnuLogIn, mnuChangePassword, this);
+    picPro->setLink(bus_, dialogs_, panel3);
     BuildSbsMonitor();
+    sbsWriteEditor = new SbsWriteEditor(state_, bus_, dialogs_, gSBS[0], picSBS,
+                                        [this](bool on) { SetScanTimer(on); }, this);
     resize(DefaultSize());
 }
 
@@ -723,18 +734,13 @@ void Form2::DisableItemsStillToCome()
              mnuFileOpenDataFlash,
              mnuFileSaveDataFlash,
              mnuLog,
-             mnuLogIn,
              mnuClearResults,
-             mnuChangePassword,
              mnuOptionsAutoCycleOnOff[0],
              mnuOptionsAutoCycleOnOff[1],
              mnuOptionsAutoCycleParams,
              mnuOptionsManualLoadOnOff[0],
              mnuOptionsManualLoadOnOff[1],
              mnuOptionsLograte,
-             mnuOptionsSeal,
-             mnuOptionsUnseal,
-             mnuSpecialOptionsReset,
              mnuSpecialOptionsCalcBoardOffset,
              mnuRepairFlash,
          })
@@ -774,14 +780,8 @@ void Form2::ShowFuelLevel(bool visible)
 
 void Form2::ReadSealState()
 {
-    quint8 high = 0;
-    quint8 low = 0;
     // A failed read says nothing about the seal; what is known stays.
-    if (bus_.CommReadWordRetry(Gauge::PackStatus, high, low) != Status::Ok)
-        return;
-    state_.PartSealed = (low & Gauge::PackStatusSealedBit) != 0;
-    setPanelText(3, state_.PartSealed ? QStringLiteral("Pack is Sealed")
-                                      : QStringLiteral("Pack is Unsealed"));
+    ::ReadSealState(bus_, [this](const QString &text) { setPanelText(3, text); });
 }
 
 void Form2::txtPage_Click(int Index)
@@ -1094,11 +1094,11 @@ void Form2::mnuLog_Click()
     // Starting or closing the data log.
 }
 
-void Form2::mnuLogIn_Click() {}
+void Form2::mnuLogIn_Click() { loginMenu_->mnuLogIn_Click(); }
 
 void Form2::mnuClearResults_Click() {}
 
-void Form2::mnuChangePassword_Click() {}
+void Form2::mnuChangePassword_Click() { loginMenu_->mnuChangePassword_Click(); }
 
 void Form2::mnuOptionsAutoCycleOnOff_Click(int)
 {
@@ -1120,25 +1120,19 @@ void Form2::mnuOptionsLograte_Click()
     ResumeScan();
 }
 
-void Form2::mnuOptionsSeal_Click()
-{
-    // Sealing the device.
-    ResumeScan();
-}
+// Seal, Reset and the boot-ROM jump resume the scan themselves; Unseal
+// leaves it to the mouse-over resume.
+void Form2::mnuOptionsSeal_Click() { deviceCommands_->mnuOptionsSeal_Click(); }
 
-void Form2::mnuOptionsUnseal_Click() {}
+void Form2::cmdSeal_Click() { deviceCommands_->cmdSeal_Click(); }
 
-void Form2::mnuSpecialOptionsReset_Click()
-{
-    // Resetting the device (which resumes the scan itself).
-    ResumeScan();
-}
+void Form2::mnuOptionsUnseal_Click() { deviceCommands_->mnuOptionsUnseal_Click(); }
 
-void Form2::mnuSpecialOptionsMonitor_Click()
-{
-    // The boot-ROM jump.
-    ResumeScan();
-}
+void Form2::mnuSpecialOptionsReset_Click() { ResetDevice(); }
+
+void Form2::ResetDevice() { deviceCommands_->mnuSpecialOptionsReset_Click(); }
+
+void Form2::mnuSpecialOptionsMonitor_Click() { deviceCommands_->mnuSpecialOptionsMonitor_Click(); }
 
 void Form2::mnuSpecialOptionsCalcBoardOffset_Click()
 {

@@ -8,8 +8,11 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 struct AppState;
+class DeviceCommands;
+class LoginMenu;
 class Dialogs;
 class frmRS232;
 class frmUSB;
@@ -19,6 +22,7 @@ class FormSurface;
 class frmAbout;
 class SbsPage;
 class SbsMonitor;
+class SbsWriteEditor;
 class FlexGrid;
 class QCheckBox;
 class ProPage;
@@ -132,6 +136,10 @@ public:
     void mnuSpecialOptionsCalcBoardOffset_Click();
     void mnuSpecialOptionsMeasOffset_Click(int Index);
     void mnuRepairFlash_Click();
+    // The Calibration page's Seal button.
+    void cmdSeal_Click();
+    // The gauge reset (menu item and the data-flash repair).
+    void ResetDevice();
 
     // ---- the SBS monitor's start-up steps and the static data
     void InitRegisterNames();
@@ -147,6 +155,8 @@ public:
                         qint32 &LastCurrent);
     // The SBS page's grids, boxes, buttons and scan loop.
     SbsMonitor *sbs = nullptr;
+    // The in-place editor txtSbsWrite over the writable SBS values.
+    SbsWriteEditor *sbsWriteEditor = nullptr;
 
     // ---- timers
     void tmrScan_Timer();
@@ -286,4 +296,6 @@ private:
     QTimer *clockTimer_ = nullptr;
     bool autotestTickRunning_ = false;
     bool loggingTickRunning_ = false;
+    std::unique_ptr<DeviceCommands> deviceCommands_;
+    LoginMenu *loginMenu_ = nullptr;
 };

@@ -13,6 +13,7 @@ Dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &text, const Q
     case YesNoCancel:
         return Cancel;
     case YesNo:
+    case YesNoDefaultNo:
         return No;
     }
     return Ok;

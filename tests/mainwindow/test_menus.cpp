@@ -408,11 +408,12 @@ private slots:
     {
         MainWindowFixture fx;
         Form2 &f = fx.start();
-        for (QAction *a : {f.mnuLog, f.mnuOptionsSeal, f.mnuRepairFlash})
+        for (QAction *a : {f.mnuLog, f.mnuOptionsLograte, f.mnuRepairFlash})
             QVERIFY(!a->isEnabled());
         // and what this window serves is enabled
         for (QAction *a : {f.mnuOptionsSetBackColor, f.mnuHelpAbout, f.mnuHelpIndex,
-                           f.mnuOptionsCommportSelect[2], f.mnuOptionsScanOnOff[0]})
+                           f.mnuOptionsCommportSelect[2], f.mnuOptionsScanOnOff[0],
+                           f.mnuOptionsSeal, f.mnuOptionsUnseal, f.mnuSpecialOptionsReset})
             QVERIFY(a->isEnabled());
     }
 };

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class Bus;
+class Dialogs;
+class QWidget;
+
+// Status-bar panel 3 for a seal state.
+QString SealStateText(bool sealed);
+
+using PanelSink = std::function<void(const QString &)>;
+// Switches the scan timer tmrScan on or off.
+using ScanTimerSwitch = std::function<void(bool)>;
+
+// Reads Pack Status (0x2F): bit 5 of the low byte set means sealed. On
+// success sets `PartSealed` and panel 3; a failed read leaves both as they
+// were. Returns whether the read succeeded.
+bool ReadSealState(Bus &bus, const PanelSink &panel3);
+
+// Seals the gauge after the WARNING! question. True when the gauge is to be
+// taken as sealed: it was already (`bSealed`, a notice and nothing sent) or
+// the seal word went out (a failed first write is repeated once; panel 3 then
+// reads "Pack is Sealed"). False when the user declined, and when both writes
+// failed, so the caller's seal state stays as it was.
+bool SealDevice(Bus &bus, Dialogs &dialogs, QWidget *parent, bool bSealed, const PanelSink &panel3);
+
+// The reset words with their pauses; the scan timer is off while they run and
+// comes back when `ScanMode` is 1. Nothing is examined or shown.
+void ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer);
+
+// The handlers of the gauge-wide commands of the main window.
+class DeviceCommands {
+public:
+    DeviceCommands(Bus &bus, Dialogs &dialogs, QWidget *window, ScanTimerSwitch scanTimer,
+                   PanelSink panel3);
+
+    void mnuOptionsSeal_Click();
+    void cmdSeal_Click();
+    void mnuOptionsUnseal_Click();
+    void mnuSpecialOptionsReset_Click();
+    void mnuSpecialOptionsMonitor_Click();
+
+private:
+    void resumeScan();
+
+    Bus &bus_;
+    Dialogs &dialogs_;
+    QWidget *window_;
+    ScanTimerSwitch scanTimer_;
+    PanelSink panel3_;
+};

@@ -1,0 +1,158 @@
+#include "passwords.h"
+
+#include "ini_file.h"
+#include "read_ini.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QStringList>
+
+namespace {
+
+const QString kPrefix = QStringLiteral("p1$");
+constexpr int kIterations = 200000;
+// At most seven digits of rounds keep the text within 58 characters.
+constexpr int kMaxIterations = 9999999;
+constexpr int kSaltBytes = 16;
+constexpr int kKeyBytes = 18;
+constexpr auto kBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+QString toText(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64(kBase64)); }
+
+bool fromText(const QString &text, int expectedBytes, QByteArray &bytes)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(
+        text.toLatin1(), kBase64 | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != expectedBytes)
+        return false;
+    // Only the one canonical spelling counts.
+    if (toText(decoded.decoded) != text)
+        return false;
+    bytes = decoded.decoded;
+    return true;
+}
+
+// Compares without an early end, so the time taken says nothing about where
+// the texts differ.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= unsigned(quint8(a[i]) ^ quint8(b[i]));
+    return diff == 0;
+}
+
+} // namespace
+
+QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
+                        int keyLength)
+{
+    // HMAC by hand over two QCryptographicHash objects: the same sum as
+    // QMessageAuthenticationCode, without a new buffer on every round.
+    constexpr int blockSize = 64;
+    QByteArray key = password.size() > blockSize
+                         ? QCryptographicHash::hash(password, QCryptographicHash::Sha256)
+                         : password;
+    key.resize(blockSize, '\0');
+    QByteArray innerPad(blockSize, Qt::Uninitialized);
+    QByteArray outerPad(blockSize, Qt::Uninitialized);
+    for (int i = 0; i < blockSize; ++i) {
+        innerPad[i] = char(key[i] ^ 0x36);
+        outerPad[i] = char(key[i] ^ 0x5C);
+    }
+    QCryptographicHash inner(QCryptographicHash::Sha256);
+    QCryptographicHash outer(QCryptographicHash::Sha256);
+    auto hmac = [&](QByteArrayView message) {
+        inner.reset();
+        inner.addData(innerPad);
+        inner.addData(message);
+        outer.reset();
+        outer.addData(outerPad);
+        outer.addData(inner.resultView());
+        return outer.resultView();
+    };
+
+    QByteArray u = hmac(salt + QByteArray("\x00\x00\x00\x01", 4)).toByteArray();
+    QByteArray t = u;
+    char *up = u.data();
+    char *tp = t.data();
+    const qsizetype n = t.size();
+    for (int i = 1; i < iterations; ++i) {
+        const char *next = hmac(QByteArrayView(up, n)).data();
+        for (qsizetype j = 0; j < n; ++j) {
+            up[j] = next[j];
+            tp[j] = char(tp[j] ^ next[j]);
+        }
+    }
+    return t.left(keyLength);
+}
+
+QString EncodePassword(const QString &password, const QByteArray &salt, int iterations)
+{
+    const QByteArray key = Pbkdf2Sha256(password.toUtf8(), salt, iterations, kKeyBytes);
+    return kPrefix + QString::number(iterations) + u'$' + toText(salt) + u'$' + toText(key);
+}
+
+QString EncodePassword(const QString &password)
+{
+    QByteArray salt(kSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()),
+                                          kSaltBytes / int(sizeof(quint32)));
+    return EncodePassword(password, salt, kIterations);
+}
+
+bool PasswordMatches(const QString &typed, const QString &stored)
+{
+    if (!stored.startsWith(kPrefix))
+        return false;
+    const QStringList parts = stored.mid(kPrefix.size()).split(u'$');
+    if (parts.size() != 3)
+        return false;
+    bool ok = false;
+    const int iterations = parts[0].toInt(&ok);
+    if (!ok || iterations < 1 || iterations > kMaxIterations ||
+        QString::number(iterations) != parts[0])
+        return false;
+    QByteArray salt;
+    QByteArray key;
+    if (!fromText(parts[1], kSaltBytes, salt) || !fromText(parts[2], kKeyBytes, key))
+        return false;
+    return sameBytes(Pbkdf2Sha256(typed.toUtf8(), salt, iterations, kKeyBytes), key);
+}
+
+namespace Security {
+
+// Hashes made once by EncodePassword, so a fresh settings file never holds
+// either password in the clear.
+QString DefaultPasswordHash()
+{
+    return QStringLiteral("p1$200000$Jze2XB2BiYSY1zFTVZXi3w$2FUYEDvJ_kLjX3eNLvpokPI6");
+}
+
+QString DefaultMasterPasswordHash()
+{
+    return QStringLiteral("p1$200000$RDtb1r1wPaWdsj9LeoJ_lg$wkVmcMbBgkmn0B8demO0KpaX");
+}
+
+} // namespace Security
+
+bool CheckLoginPassword(const QString &typed, const QString &iniFile)
+{
+    const QString stored =
+        ReadINI(Security::Section, Security::PasswordKey, Security::DefaultPasswordHash(), iniFile);
+    if (PasswordMatches(typed, stored))
+        return true;
+    const QString master = ReadINI(Security::Section, Security::MasterPasswordKey,
+                                   Security::DefaultMasterPasswordHash(), iniFile);
+    return PasswordMatches(typed, master);
+}
+
+bool StoreLoginPassword(const QString &password, const QString &iniFile)
+{
+    const QString hash = EncodePassword(password);
+    if (!WriteProfileString(Security::Section, Security::PasswordKey, hash, iniFile))
+        return false;
+    return GetProfileString(Security::Section, Security::PasswordKey, QString(), iniFile) == hash;
+}

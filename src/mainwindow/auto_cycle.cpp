@@ -1,0 +1,132 @@
+#include "auto_cycle.h"
+
+#include "app_state.h"
+#include "bus.h"
+#include "clock.h"
+#include "delay.h"
+#include "ini_file.h"
+#include "numbers.h"
+#include "read_ini.h"
+
+#include <limits>
+
+namespace {
+
+const QString kSection = QStringLiteral("AutoCycle");
+
+// Below 7500 mV the pack is taken as not connected: no decision at all.
+constexpr qint32 kMinVoltage = 7500;
+constexpr qint32 kDischargingBit = 0x40;
+constexpr qint32 kFullyChargedBit = 0x20;
+
+float toSingle(double value)
+{
+    return float(qBound(-double(std::numeric_limits<float>::max()), value,
+                        double(std::numeric_limits<float>::max())));
+}
+
+} // namespace
+
+void AutoCycleSettings::read(const QString &iniFile)
+{
+    ChgTrigMode = CInt(Val(ReadINI(kSection, QStringLiteral("ChgTrigMode"), QStringLiteral("0"),
+                                   iniFile)));
+    DsgTrigMode = CInt(Val(ReadINI(kSection, QStringLiteral("DsgTrigMode"), QStringLiteral("0"),
+                                   iniFile)));
+    ChgTrigCapacity = toSingle(Val(ReadINI(kSection, QStringLiteral("ChgTrigCapacity"),
+                                           QStringLiteral("6"), iniFile)));
+    DsgTrigCapacity = toSingle(Val(ReadINI(kSection, QStringLiteral("DsgTrigCapacity"),
+                                           QStringLiteral("97"), iniFile)));
+    ChgTrigVoltage = toSingle(Val(ReadINI(kSection, QStringLiteral("ChgTrigVoltage"),
+                                          QStringLiteral("12600"), iniFile)));
+}
+
+void AutoCycleSettings::write(const QString &iniFile) const
+{
+    WriteProfileString(kSection, QStringLiteral("ChgTrigMode"), QString::number(ChgTrigMode),
+                       iniFile);
+    WriteProfileString(kSection, QStringLiteral("DsgTrigMode"), QString::number(DsgTrigMode),
+                       iniFile);
+    WriteProfileString(kSection, QStringLiteral("ChgTrigCapacity"), SngText(ChgTrigCapacity),
+                       iniFile);
+    WriteProfileString(kSection, QStringLiteral("ChgTrigVoltage"), SngText(ChgTrigVoltage),
+                       iniFile);
+    WriteProfileString(kSection, QStringLiteral("DsgTrigCapacity"), SngText(DsgTrigCapacity),
+                       iniFile);
+}
+
+float AutoCycleCapacity(qint32 remainingCapacity, qint32 fullChargeCapacity)
+{
+    const double capacity = double(remainingCapacity) / double(fullChargeCapacity) * 100.0;
+    return toSingle(capacity);
+}
+
+AutoCycle::AutoCycle(AppState &state, Bus &bus) : state_(state), bus_(bus) {}
+
+void AutoCycle::setPanel2(const QString &text)
+{
+    if (panel2_)
+        panel2_(text);
+}
+
+void AutoCycle::CheckAutoCycle(const qint32 &BatteryStatus, const qint16 &ChgTrigMode,
+                               const qint16 &DsgTrigMode, const float &ChgTrigCapacity,
+                               const float &DsgTrigCapacity, const float &ChgTrigVoltage,
+                               const qint32 &FullChargeCapacity, const qint32 &RemainingCapacity,
+                               const qint32 &Voltage, const qint32 & /*Current*/)
+{
+    if (FullChargeCapacity < 1 || Voltage < kMinVoltage)
+        return;
+    const float capacity = AutoCycleCapacity(RemainingCapacity, FullChargeCapacity);
+
+    // A guard is set only when the line command went through, so a failed
+    // switch is tried again at the next decision.
+    if (BatteryStatus & kDischargingBit) {
+        bool fire = false;
+        if (ChgTrigMode == 0)
+            fire = capacity < ChgTrigCapacity;
+        else if (ChgTrigMode == 1)
+            fire = double(Voltage) < double(ChgTrigVoltage);
+        if (fire && !iAutoCycleState[1] && StartCharging() == Status::Ok) {
+            iAutoCycleState[0] = false;
+            iAutoCycleState[1] = true;
+        }
+    } else {
+        bool fire = false;
+        if (DsgTrigMode == 0)
+            fire = capacity > DsgTrigCapacity;
+        else if (DsgTrigMode == 1)
+            fire = (BatteryStatus & kFullyChargedBit) != 0;
+        if (fire && !iAutoCycleState[0] && StartDischarging() == Status::Ok) {
+            iAutoCycleState[0] = true;
+            iAutoCycleState[1] = false;
+        }
+    }
+}
+
+CommStatus AutoCycle::StartDischarging()
+{
+    const CommStatus status = SetLoadSwitch(1, true);
+    if (status == Status::Ok)
+        setPanel2(QStringLiteral("AutoCycle On - Discharging"));
+    return status;
+}
+
+CommStatus AutoCycle::StartCharging()
+{
+    const CommStatus status = SetLoadSwitch(0, true);
+    if (status == Status::Ok)
+        setPanel2(QStringLiteral("AutoCycle On - Charging"));
+    return status;
+}
+
+CommStatus AutoCycle::SetLoadSwitch(qint16 iLineMode, bool bAuto)
+{
+    const qint16 level = iLineMode == 1 ? 1 : 0;
+    if (!bAuto && handItems_)
+        handItems_(level);
+    const CommStatus status = bus_.CommI2CWrite(0x41, level, 0, 0);
+    // The switch or relay needs a moment before the next reading means anything.
+    Delay(0.2f, *state_.clock);
+    return status;
+}

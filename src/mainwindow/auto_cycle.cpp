@@ -19,30 +19,27 @@ constexpr qint32 kMinVoltage = 7500;
 constexpr qint32 kDischargingBit = 0x40;
 constexpr qint32 kFullyChargedBit = 0x20;
 
-float toSingle(double value)
-{
+float toSingle(double value) {
     return float(qBound(-double(std::numeric_limits<float>::max()), value,
                         double(std::numeric_limits<float>::max())));
 }
 
 } // namespace
 
-void AutoCycleSettings::read(const QString &iniFile)
-{
-    ChgTrigMode = CInt(Val(ReadINI(kSection, QStringLiteral("ChgTrigMode"), QStringLiteral("0"),
-                                   iniFile)));
-    DsgTrigMode = CInt(Val(ReadINI(kSection, QStringLiteral("DsgTrigMode"), QStringLiteral("0"),
-                                   iniFile)));
-    ChgTrigCapacity = toSingle(Val(ReadINI(kSection, QStringLiteral("ChgTrigCapacity"),
-                                           QStringLiteral("6"), iniFile)));
-    DsgTrigCapacity = toSingle(Val(ReadINI(kSection, QStringLiteral("DsgTrigCapacity"),
-                                           QStringLiteral("97"), iniFile)));
-    ChgTrigVoltage = toSingle(Val(ReadINI(kSection, QStringLiteral("ChgTrigVoltage"),
-                                          QStringLiteral("12600"), iniFile)));
+void AutoCycleSettings::read(const QString &iniFile) {
+    ChgTrigMode =
+        CInt(Val(ReadINI(kSection, QStringLiteral("ChgTrigMode"), QStringLiteral("0"), iniFile)));
+    DsgTrigMode =
+        CInt(Val(ReadINI(kSection, QStringLiteral("DsgTrigMode"), QStringLiteral("0"), iniFile)));
+    ChgTrigCapacity = toSingle(
+        Val(ReadINI(kSection, QStringLiteral("ChgTrigCapacity"), QStringLiteral("6"), iniFile)));
+    DsgTrigCapacity = toSingle(
+        Val(ReadINI(kSection, QStringLiteral("DsgTrigCapacity"), QStringLiteral("97"), iniFile)));
+    ChgTrigVoltage = toSingle(
+        Val(ReadINI(kSection, QStringLiteral("ChgTrigVoltage"), QStringLiteral("12600"), iniFile)));
 }
 
-void AutoCycleSettings::write(const QString &iniFile) const
-{
+void AutoCycleSettings::write(const QString &iniFile) const {
     WriteProfileString(kSection, QStringLiteral("ChgTrigMode"), QString::number(ChgTrigMode),
                        iniFile);
     WriteProfileString(kSection, QStringLiteral("DsgTrigMode"), QString::number(DsgTrigMode),
@@ -55,16 +52,14 @@ void AutoCycleSettings::write(const QString &iniFile) const
                        iniFile);
 }
 
-float AutoCycleCapacity(qint32 remainingCapacity, qint32 fullChargeCapacity)
-{
+float AutoCycleCapacity(qint32 remainingCapacity, qint32 fullChargeCapacity) {
     const double capacity = double(remainingCapacity) / double(fullChargeCapacity) * 100.0;
     return toSingle(capacity);
 }
 
 AutoCycle::AutoCycle(AppState &state, Bus &bus) : state_(state), bus_(bus) {}
 
-void AutoCycle::setPanel2(const QString &text)
-{
+void AutoCycle::setPanel2(const QString &text) {
     if (panel2_)
         panel2_(text);
 }
@@ -73,8 +68,7 @@ void AutoCycle::CheckAutoCycle(const qint32 &BatteryStatus, const qint16 &ChgTri
                                const qint16 &DsgTrigMode, const float &ChgTrigCapacity,
                                const float &DsgTrigCapacity, const float &ChgTrigVoltage,
                                const qint32 &FullChargeCapacity, const qint32 &RemainingCapacity,
-                               const qint32 &Voltage, const qint32 & /*Current*/)
-{
+                               const qint32 &Voltage, const qint32 & /*Current*/) {
     if (FullChargeCapacity < 1 || Voltage < kMinVoltage)
         return;
     const float capacity = AutoCycleCapacity(RemainingCapacity, FullChargeCapacity);
@@ -104,24 +98,21 @@ void AutoCycle::CheckAutoCycle(const qint32 &BatteryStatus, const qint16 &ChgTri
     }
 }
 
-CommStatus AutoCycle::StartDischarging()
-{
+CommStatus AutoCycle::StartDischarging() {
     const CommStatus status = SetLoadSwitch(1, true);
     if (status == Status::Ok)
         setPanel2(QStringLiteral("AutoCycle On - Discharging"));
     return status;
 }
 
-CommStatus AutoCycle::StartCharging()
-{
+CommStatus AutoCycle::StartCharging() {
     const CommStatus status = SetLoadSwitch(0, true);
     if (status == Status::Ok)
         setPanel2(QStringLiteral("AutoCycle On - Charging"));
     return status;
 }
 
-CommStatus AutoCycle::SetLoadSwitch(qint16 iLineMode, bool bAuto)
-{
+CommStatus AutoCycle::SetLoadSwitch(qint16 iLineMode, bool bAuto) {
     const qint16 level = iLineMode == 1 ? 1 : 0;
     if (!bAuto && handItems_)
         handItems_(level);

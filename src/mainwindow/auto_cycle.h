@@ -13,10 +13,10 @@ struct AppState;
 
 // The triggers of auto-cycling, section "AutoCycle" of the settings file.
 struct AutoCycleSettings {
-    qint16 ChgTrigMode = 0;         // 0 capacity below, 1 voltage below; else never
-    qint16 DsgTrigMode = 0;         // 0 capacity above, 1 fully charged; else never
-    float ChgTrigCapacity = 6.0f;   // percent
-    float DsgTrigCapacity = 97.0f;  // percent
+    qint16 ChgTrigMode = 0;          // 0 capacity below, 1 voltage below; else never
+    qint16 DsgTrigMode = 0;          // 0 capacity above, 1 fully charged; else never
+    float ChgTrigCapacity = 6.0f;    // percent
+    float DsgTrigCapacity = 97.0f;   // percent
     float ChgTrigVoltage = 12600.0f; // mV
 
     // Reads the five keys (writing back the defaults of missing ones).

@@ -18,20 +18,20 @@
 namespace {
 
 // A typed value beyond the range of a 32-bit float is stored as its limit.
-float singleOf(const QString &text)
-{
+float singleOf(const QString &text) {
     const double limit = double(std::numeric_limits<float>::max());
     return float(qBound(-limit, Val(text), limit));
 }
 
-QLabel *unitLabel(const char *text) { return new QLabel(QString::fromLatin1(text)); }
+QLabel *unitLabel(const char *text) {
+    return new QLabel(QString::fromLatin1(text));
+}
 
 } // namespace
 
 AutoCycleOptionsDialog::AutoCycleOptionsDialog(AutoCycleSettings &settings, const QString &iniFile,
                                                QWidget *parent)
-    : QDialog(parent), settings_(settings), iniFile_(iniFile)
-{
+    : QDialog(parent), settings_(settings), iniFile_(iniFile) {
     setObjectName(QStringLiteral("frmAutoCycleOptions"));
     setWindowTitle(QStringLiteral("Auto Cycling Setup"));
 
@@ -92,8 +92,7 @@ AutoCycleOptionsDialog::AutoCycleOptionsDialog(AutoCycleSettings &settings, cons
     Form_Load();
 }
 
-void AutoCycleOptionsDialog::Form_Load()
-{
+void AutoCycleOptionsDialog::Form_Load() {
     adjustSize();
     MidScreen(this);
     // A stored mode that names no option button leaves the pair unselected.
@@ -106,8 +105,7 @@ void AutoCycleOptionsDialog::Form_Load()
     txtAutoCycle[2]->setText(SngText(settings_.ChgTrigVoltage));
 }
 
-void AutoCycleOptionsDialog::Command1_Click()
-{
+void AutoCycleOptionsDialog::Command1_Click() {
     settings_.ChgTrigCapacity = singleOf(txtAutoCycle[0]->text());
     settings_.ChgTrigVoltage = singleOf(txtAutoCycle[2]->text());
     settings_.DsgTrigCapacity = singleOf(txtAutoCycle[3]->text());

@@ -16,36 +16,40 @@ namespace {
 
 const QChar TAB = QLatin1Char('\t');
 
-QString fixedWidth(const QString &text, int width)
-{
+QString fixedWidth(const QString &text, int width) {
     return text.left(width).leftJustified(width, QLatin1Char(' '));
 }
 
-QString applicationTitle() { return QCoreApplication::applicationName(); }
+QString applicationTitle() {
+    return QCoreApplication::applicationName();
+}
 
 } // namespace
 
-QString F8(const QString &text) { return fixedWidth(text, 8); }
-QString F11(const QString &text) { return fixedWidth(text, 11); }
+QString F8(const QString &text) {
+    return fixedWidth(text, 8);
+}
+QString F11(const QString &text) {
+    return fixedWidth(text, 11);
+}
 
 // The locale's long time form without its time zone, so that seconds show.
-static QString timeOfDayFormat()
-{
+static QString timeOfDayFormat() {
     QString format = QLocale().timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
     return format.trimmed();
 }
 
-QString LogTimeOfDayText(const QTime &when) { return QLocale().toString(when, timeOfDayFormat()); }
+QString LogTimeOfDayText(const QTime &when) {
+    return QLocale().toString(when, timeOfDayFormat());
+}
 
-QString LogDateTimeText(const QDateTime &when)
-{
+QString LogDateTimeText(const QDateTime &when) {
     return QLocale().toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            LogTimeOfDayText(when.time());
 }
 
-int LogRateMs(const QString &rateText)
-{
+int LogRateMs(const QString &rateText) {
     const double ms = RoundHalfEven(Val(rateText) * 1000.0);
     // The logging timer takes 1 ms to 65535 ms; 0 would never tick.
     if (!(ms >= 1.0 && ms <= 65535.0))
@@ -54,20 +58,22 @@ int LogRateMs(const QString &rateText)
 }
 
 DataLog::DataLog(AppState &state, Dialogs &dialogs, DataLogHost &host, QObject *parent)
-    : QObject(parent), state_(state), dialogs_(dialogs), host_(host)
-{
+    : QObject(parent), state_(state), dialogs_(dialogs), host_(host) {
     tmrLogging_.setObjectName(QStringLiteral("tmrLogging"));
     connect(&tmrLogging_, &QTimer::timeout, this, &DataLog::tmrLogging_Timer);
 }
 
 DataLog::~DataLog() = default;
 
-QString DataLog::fileName() const { return file_ ? file_->fileName() : QString(); }
+QString DataLog::fileName() const {
+    return file_ ? file_->fileName() : QString();
+}
 
-void DataLog::setLogInterval(const QString &rateText) { LogInterval = rateText; }
+void DataLog::setLogInterval(const QString &rateText) {
+    LogInterval = rateText;
+}
 
-bool DataLog::applyLogRate(const QString &typedText)
-{
+bool DataLog::applyLogRate(const QString &typedText) {
     const int ms = LogRateMs(typedText);
     if (ms < 0)
         return false;
@@ -78,15 +84,13 @@ bool DataLog::applyLogRate(const QString &typedText)
     return true;
 }
 
-void DataLog::mnuOptionsLograte_Click()
-{
+void DataLog::mnuOptionsLograte_Click() {
     LogOptionsDialog dialog(*this, dialogs_, host_.logDialogParent());
     dialogs_.execDialog(dialog);
     host_.resumeScan();
 }
 
-void DataLog::mnuLog_Click()
-{
+void DataLog::mnuLog_Click() {
     host_.resumeScan();
 
     if (file_) {
@@ -112,17 +116,17 @@ void DataLog::mnuLog_Click()
 
     QString error;
     if (!startLog(path, error))
-        dialogs_.message(host_.logDialogParent(), QStringLiteral("Error Opening Log File: ") + error,
+        dialogs_.message(host_.logDialogParent(),
+                         QStringLiteral("Error Opening Log File: ") + error,
                          QStringLiteral("vk4410 Error"), Dialogs::OkOnly, Dialogs::Exclamation);
 }
 
-QString DataLog::chooseLogFile()
-{
+QString DataLog::chooseLogFile() {
     for (;;) {
-        const QString name = dialogs_.saveFile(
-            host_.logDialogParent(), QStringLiteral("Name Datalog File"),
-            QStringLiteral("Datalog Files (*.LOG *.log);;All Files (*)"), QStringLiteral("LOG"),
-            QStringLiteral("*.LOG"));
+        const QString name =
+            dialogs_.saveFile(host_.logDialogParent(), QStringLiteral("Name Datalog File"),
+                              QStringLiteral("Datalog Files (*.LOG *.log);;All Files (*)"),
+                              QStringLiteral("LOG"), QStringLiteral("*.LOG"));
         if (name.trimmed().isEmpty())
             return QString();
         if (!QFileInfo(name).exists())
@@ -140,8 +144,7 @@ QString DataLog::chooseLogFile()
     }
 }
 
-bool DataLog::startLog(const QString &path, QString &error)
-{
+bool DataLog::startLog(const QString &path, QString &error) {
     // Unbuffered: a write error shows at the line that causes it.
     file_ = std::make_unique<QFile>(path);
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
@@ -169,9 +172,8 @@ bool DataLog::startLog(const QString &path, QString &error)
     header << LogDateTimeText(now) + TAB;
     header << QString(11, QLatin1Char(' '));
     static const char *const staticTitles[8] = {
-        "Design Capacity: ", "Design Voltage: ", "Specification Info: ",
-        "Mfg Date(yyyy-mm-dd): ", "Serial Number: ", "Mfr Name: ",
-        "Device Name: ", "Device Chemistry: "};
+        "Design Capacity: ", "Design Voltage: ", "Specification Info: ", "Mfg Date(yyyy-mm-dd): ",
+        "Serial Number: ",   "Mfr Name: ",       "Device Name: ",        "Device Chemistry: "};
     for (int row = 1; row <= 8; ++row)
         header << QString::fromLatin1(staticTitles[row - 1]) + host_.staticDataText(row);
     header << QString();
@@ -195,8 +197,7 @@ bool DataLog::startLog(const QString &path, QString &error)
     return true;
 }
 
-bool DataLog::closeLog(QString &error)
-{
+bool DataLog::closeLog(QString &error) {
     host_.setLogCaption(applicationTitle());
     file_->unsetError();
     file_->close();
@@ -208,8 +209,7 @@ bool DataLog::closeLog(QString &error)
     return ok;
 }
 
-void DataLog::resetClosedState()
-{
+void DataLog::resetClosedState() {
     file_.reset();
     LogSampleCount = 0;
     host_.setLogMenuCaption(menuStartCaption());
@@ -218,8 +218,7 @@ void DataLog::resetClosedState()
     writeFailed_ = false;
 }
 
-void DataLog::BuildLogInfo()
-{
+void DataLog::BuildLogInfo() {
     LogColumnTitles.clear();
     LogEnable.fill(false);
     const int n = qBound(0, host_.numSbsRegs(), 31);
@@ -235,8 +234,7 @@ void DataLog::BuildLogInfo()
     LogColumnTitles += F8(QStringLiteral("AFE Sts")) + TAB;
 }
 
-void DataLog::LogData()
-{
+void DataLog::LogData() {
     if (!file_ || AutoTestLogging_ || writeFailed_)
         return;
     ++LogSampleCount;
@@ -251,15 +249,14 @@ void DataLog::LogData()
     registers += F8(host_.afeStatusHex());
 
     const QString line = F8(QString::number(LogSampleCount)) + TAB +
-                         F11(LogTimeOfDayText(now.time())) + TAB +
-                         F11(QString::number(elapsed)) + TAB + registers;
+                         F11(LogTimeOfDayText(now.time())) + TAB + F11(QString::number(elapsed)) +
+                         TAB + registers;
     QString error;
     if (!writeLine(line, error))
         failWrite(error);
 }
 
-void DataLog::LogAutoTestData(QString &sTrace)
-{
+void DataLog::LogAutoTestData(QString &sTrace) {
     if (!file_ || !AutoTestLogging_ || writeFailed_)
         return;
     QString error;
@@ -267,8 +264,7 @@ void DataLog::LogAutoTestData(QString &sTrace)
         failWrite(error);
 }
 
-bool DataLog::writeLine(const QString &line, QString &error)
-{
+bool DataLog::writeLine(const QString &line, QString &error) {
     const QByteArray bytes = line.toLatin1() + "\r\n";
     if (file_->write(bytes) == bytes.size())
         return true;
@@ -278,8 +274,7 @@ bool DataLog::writeLine(const QString &line, QString &error)
     return false;
 }
 
-void DataLog::failWrite(const QString &error)
-{
+void DataLog::failWrite(const QString &error) {
     // No further tick or record may write (or report) while the box shows.
     tmrLogging_.stop();
     writeFailed_ = true;

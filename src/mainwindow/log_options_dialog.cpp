@@ -11,8 +11,7 @@
 #include <QVBoxLayout>
 
 LogOptionsDialog::LogOptionsDialog(DataLog &log, Dialogs &dialogs, QWidget *parent)
-    : QDialog(parent), log_(log), dialogs_(dialogs)
-{
+    : QDialog(parent), log_(log), dialogs_(dialogs) {
     setObjectName(QStringLiteral("frmLogOptions"));
     setWindowTitle(QStringLiteral("Option Settings"));
 
@@ -43,8 +42,7 @@ LogOptionsDialog::LogOptionsDialog(DataLog &log, Dialogs &dialogs, QWidget *pare
     Form_Load();
 }
 
-void LogOptionsDialog::Form_Load()
-{
+void LogOptionsDialog::Form_Load() {
     cboLog->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"),
                       QStringLiteral("20"), QStringLiteral("30"), QStringLiteral("60")});
     adjustSize();
@@ -52,8 +50,7 @@ void LogOptionsDialog::Form_Load()
     cboLog->setEditText(log_.logIntervalText());
 }
 
-void LogOptionsDialog::cmdOk_Click(int Index)
-{
+void LogOptionsDialog::cmdOk_Click(int Index) {
     if (Index == 1 && !log_.applyLogRate(cboLog->currentText())) {
         // The old rate stays; the user may type another or cancel.
         dialogs_.message(this,

@@ -116,7 +116,7 @@ QString GetProfileString(const QString &sSection, const QString &sKey, const QSt
             continue;
         qsizetype eq = -1;
         const QString key = keyName(line.text, &eq);
-        if (!key.isNull() && sameName(key, sKey.trimmed())) {
+        if (!key.isNull() && sameName(key, sKey)) {
             result = latin1(line.text.mid(eq + 1).trimmed());
             break;
         }
@@ -183,7 +183,7 @@ bool WriteProfileString(const QString &sSection, const QString &sKey, const QStr
             lastContent = i;
         qsizetype eq = -1;
         const QString key = keyName(lines[i].text, &eq);
-        if (!key.isNull() && sameName(key, sKey.trimmed())) {
+        if (!key.isNull() && sameName(key, sKey)) {
             keyLine = i;
             keyEq = eq;
             break;

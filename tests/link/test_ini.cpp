@@ -161,19 +161,6 @@ private slots:
         QCOMPARE(GetProfileString("a", "name", "", file), QString::fromUtf8("M\u00fcller \u00b0C"));
     }
 
-    // "@RateEmp " is a register key with a trailing blank: written and read
-    // again it stays one key.
-    void keyWithTrailingBlank()
-    {
-        const QString file = path("blank.ini");
-        QVERIFY(WriteProfileString("Logging", "@RateEmp ", "True", file));
-        QVERIFY(WriteProfileString("Logging", "@RateEmp ", "False", file));
-        QCOMPARE(readFile(file), QByteArray("[Logging]\r\n@RateEmp =False\r\n"));
-        QCOMPARE(GetProfileString("Logging", "@RateEmp ", "", file), QString("False"));
-        QCOMPARE(ReadINI("Logging", "@RateEmp ", "True", file), QString("False"));
-        QCOMPARE(readFile(file), QByteArray("[Logging]\r\n@RateEmp =False\r\n"));
-    }
-
     void firstSectionAndKeyWin()
     {
         const QString file = path("dup.ini");

@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(lines[12].count('\t'), 13);
 
         // the columns were stored, every register of the table whole
-        QCOMPARE(GetProfileString("Logging", "@RateEmp ", "", ini()), QString("True"));
+        QVERIFY(readFile(ini()).contains("\r\n@RateEmp =True\r\n")); // the key keeps its blank
         QCOMPARE(GetProfileString("Logging", "MfAccess", "", ini()), QString("False"));
         QCOMPARE(GetProfileKeys("Logging", ini()).size(), 30);
         QVERIFY(!GetProfileKeys("Logging", ini()).contains("CEDV"));

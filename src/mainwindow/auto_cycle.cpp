@@ -1,12 +1,16 @@
 #include "auto_cycle.h"
 
 #include "app_state.h"
+#include "auto_cycle_options_dialog.h"
 #include "bus.h"
 #include "clock.h"
 #include "delay.h"
+#include "dialogs.h"
 #include "ini_file.h"
 #include "numbers.h"
 #include "read_ini.h"
+
+#include <QAction>
 
 #include <limits>
 
@@ -18,6 +22,16 @@ const QString kSection = QStringLiteral("AutoCycle");
 constexpr qint32 kMinVoltage = 7500;
 constexpr qint32 kDischargingBit = 0x40;
 constexpr qint32 kFullyChargedBit = 0x20;
+
+// A radio pair of menu items: the current choice ticked and disabled.
+void showChoice(const std::array<QAction *, 2> &pair, int chosen) {
+    for (int i = 0; i < 2; ++i) {
+        if (QAction *a = pair[size_t(i)]) {
+            a->setChecked(i == chosen);
+            a->setEnabled(i != chosen);
+        }
+    }
+}
 
 float toSingle(double value) {
     return float(qBound(-double(std::numeric_limits<float>::max()), value,
@@ -114,10 +128,57 @@ CommStatus AutoCycle::StartCharging() {
 
 CommStatus AutoCycle::SetLoadSwitch(qint16 iLineMode, bool bAuto) {
     const qint16 level = iLineMode == 1 ? 1 : 0;
-    if (!bAuto && handItems_)
-        handItems_(level);
+    if (!bAuto)
+        showChoice(items_.mnuOptionsManualLoadOnOff, level);
     const CommStatus status = bus_.CommI2CWrite(0x41, level, 0, 0);
     // The switch or relay needs a moment before the next reading means anything.
     Delay(0.2f, *state_.clock);
     return status;
+}
+
+void AutoCycle::mnuOptionsAutoCycleOnOff_Click(int Index) {
+    if (host_)
+        host_->resumeScan();
+    if (Index == 1) {
+        AutoCycleOn = true;
+        clearGuards();
+        // The decision needs these five registers scanned.
+        for (int entry : {9, 10, 15, 16, 22})
+            if (host_)
+                host_->tickScanBox(entry);
+        showChoice(items_.mnuOptionsAutoCycleOnOff, 1);
+        setPanel2(QStringLiteral("AutoCycle On"));
+        for (QAction *a : items_.mnuOptionsManualLoadOnOff) {
+            if (a) {
+                a->setChecked(false);
+                a->setEnabled(false);
+            }
+        }
+        if (host_)
+            host_->startScanning();
+    } else {
+        AutoCycleOn = false;
+        showChoice(items_.mnuOptionsAutoCycleOnOff, 0);
+        setPanel2(QStringLiteral("AutoCycle Off"));
+        SetLoadSwitch(0, false);
+    }
+}
+
+void AutoCycle::mnuOptionsAutoCycleParams_Click(Dialogs &dialogs) {
+    AutoCycleOptionsDialog dialog(settings, state_.IniFileName,
+                                  host_ ? host_->autoCycleDialogParent() : nullptr);
+    dialogs.execDialog(dialog);
+}
+
+void AutoCycle::mnuOptionsManualLoadOnOff_Click(int Index) {
+    SetLoadSwitch(qint16(Index), false);
+    if (host_)
+        host_->resumeScan();
+}
+
+void AutoCycle::scanSwitchedOff() {
+    AutoCycleOn = false;
+    showChoice(items_.mnuOptionsAutoCycleOnOff, 0);
+    if (!state_.bUseUSB)
+        setPanel2(QStringLiteral("AutoCycle Off"));
 }

@@ -9,6 +9,9 @@
 #include <functional>
 
 class Bus;
+class Dialogs;
+class QAction;
+class QWidget;
 struct AppState;
 
 // The triggers of auto-cycling, section "AutoCycle" of the settings file.
@@ -29,19 +32,37 @@ struct AutoCycleSettings {
 // compared as a 32-bit float, as the triggers are.
 float AutoCycleCapacity(qint32 remainingCapacity, qint32 fullChargeCapacity);
 
+// What auto-cycling needs from the main window besides its menu items.
+class AutoCycleHost {
+public:
+    virtual ~AutoCycleHost() = default;
+    virtual QWidget *autoCycleDialogParent() = 0;
+    // Enables the scan timer when scanning is on (the opened menu stopped it).
+    virtual void resumeScan() = 0;
+    // Ticks a Scan box, with the box's usual click handling.
+    virtual void tickScanBox(int index) = 0;
+    // Scan timer on, scanning on, the Scan submenu showing "On".
+    virtual void startScanning() = 0;
+};
+
+// The items of the AutoCycle submenu whose state follows auto-cycling.
+struct AutoCycleMenuItems {
+    std::array<QAction *, 2> mnuOptionsAutoCycleOnOff{};  // 0 "&Stop AutoCycle", 1 "Sta&rt ..."
+    std::array<QAction *, 2> mnuOptionsManualLoadOnOff{}; // 0 charger, 1 load
+};
+
 // Drives the interface board's load/charger line ("E2 VCC": HIGH = load,
 // LOW = charger) from the scanned values while auto-cycling runs.
 class AutoCycle {
 public:
     using TextSink = std::function<void(const QString &)>;
-    using LineSink = std::function<void(int iLineMode)>;
 
     AutoCycle(AppState &state, Bus &bus);
 
     // Status-bar panel 2.
     void setPanel2Sink(TextSink sink) { panel2_ = std::move(sink); }
-    // The hand items "Enable Charger" / "Enable Load" show the line (1 = load).
-    void setHandItemsSink(LineSink sink) { handItems_ = std::move(sink); }
+    void setHost(AutoCycleHost *host) { host_ = host; }
+    void setMenuItems(const AutoCycleMenuItems &items) { items_ = items; }
 
     AutoCycleSettings settings;
     bool AutoCycleOn = false;
@@ -58,6 +79,13 @@ public:
     // command, whose menu items follow the line.
     CommStatus SetLoadSwitch(qint16 iLineMode, bool bAuto);
 
+    // The submenu's commands.
+    void mnuOptionsAutoCycleOnOff_Click(int Index);
+    void mnuOptionsAutoCycleParams_Click(Dialogs &dialogs);
+    void mnuOptionsManualLoadOnOff_Click(int Index);
+    // Scanning switched off: auto-cycling stops and the line stays as it is.
+    void scanSwitchedOff();
+
     // Each run starts as the first run after program start.
     void clearGuards() { iAutoCycleState = {false, false}; }
     // (0) the last automatic switch went to the load, (1) to the charger.
@@ -69,6 +97,7 @@ private:
     AppState &state_;
     Bus &bus_;
     TextSink panel2_;
-    LineSink handItems_;
+    AutoCycleHost *host_ = nullptr;
+    AutoCycleMenuItems items_;
     std::array<bool, 2> iAutoCycleState{};
 };

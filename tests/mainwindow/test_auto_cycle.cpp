@@ -7,6 +7,7 @@
 #include "scripted_dialogs.h"
 #include "transport.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +43,23 @@ public:
     }
 };
 
+class FakeCycleHost : public AutoCycleHost {
+public:
+    QStringList calls;
+    QWidget *autoCycleDialogParent() override { return nullptr; }
+    void resumeScan() override { calls << "resume"; }
+    void tickScanBox(int index) override { calls << QString("tick %1").arg(index); }
+    void startScanning() override { calls << "scan on"; }
+};
+
+// "checked/enabled" of a pair of menu items, e.g. "10" for ticked and disabled.
+QString pairState(const std::array<QAction *, 2> &pair) {
+    QString s;
+    for (QAction *a : pair)
+        s += QString("%1%2 ").arg(int(a->isChecked())).arg(int(a->isEnabled()));
+    return s.trimmed();
+}
+
 struct Inputs {
     qint32 status = 0;
     qint32 fcc = 1000;
@@ -62,7 +80,9 @@ class TestAutoCycle : public QObject {
     std::unique_ptr<AutoCycle> cycle;
     QStringList panel1;
     QStringList panel2;
-    QList<int> handItems;
+    FakeCycleHost host;
+    QAction stopItem, startItem, chargerItem, loadItem;
+    AutoCycleMenuItems items;
 
     void decide(const Inputs &in) {
         const AutoCycleSettings &s = cycle->settings;
@@ -81,11 +101,25 @@ private slots:
             *state, [this] { return &board; }, nullptr);
         panel1.clear();
         panel2.clear();
-        handItems.clear();
+        host.calls.clear();
+        for (QAction *a : {&stopItem, &startItem, &chargerItem, &loadItem})
+            a->setCheckable(true);
+        // as the window is created: Stop and Charger ticked and disabled
+        stopItem.setChecked(true);
+        stopItem.setEnabled(false);
+        startItem.setChecked(false);
+        startItem.setEnabled(true);
+        chargerItem.setChecked(true);
+        chargerItem.setEnabled(false);
+        loadItem.setChecked(false);
+        loadItem.setEnabled(true);
+        items.mnuOptionsAutoCycleOnOff = {&stopItem, &startItem};
+        items.mnuOptionsManualLoadOnOff = {&chargerItem, &loadItem};
         bus->setStatusSink([this](const QString &t) { panel1 << t; });
         cycle = std::make_unique<AutoCycle>(*state, *bus);
         cycle->setPanel2Sink([this](const QString &t) { panel2 << t; });
-        cycle->setHandItemsSink([this](int level) { handItems << level; });
+        cycle->setHost(&host);
+        cycle->setMenuItems(items);
     }
 
     void decision_data() {
@@ -156,7 +190,8 @@ private slots:
             QCOMPARE(panel2, QStringList{"AutoCycle On - Discharging"});
         else
             QVERIFY(panel2.isEmpty());
-        QVERIFY(handItems.isEmpty()); // automatic switches leave the hand items alone
+        // automatic switches leave the hand items alone
+        QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff), QString("10 01"));
     }
 
     void capacityIsSinglePrecision() {
@@ -216,9 +251,83 @@ private slots:
         QFETCH(int, level);
         QCOMPARE(cycle->SetLoadSwitch(qint16(mode), false), Status::Ok);
         QCOMPARE(board.levels(), QList<int>{level});
-        QCOMPARE(handItems, QList<int>{level});
+        QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff),
+                 level == 1 ? QString("01 10") : QString("10 01"));
         QCOMPARE(clock.monotonicMs(), qint64(200));
         QVERIFY(!cycle->guard(0) && !cycle->guard(1));
+    }
+
+    void startAndStop() {
+        cycle->SetLoadSwitch(1, false);
+        board.writes.clear();
+        const Inputs low{0x40, 1000, 50, 11000};
+        const Inputs full{0x00, 1000, 990, 12500};
+        cycle->mnuOptionsAutoCycleOnOff_Click(1);
+        QVERIFY(cycle->AutoCycleOn);
+        QVERIFY(board.writes.isEmpty()); // the first decision switches
+        QCOMPARE(host.calls, (QStringList{"resume", "tick 9", "tick 10", "tick 15", "tick 16",
+                                          "tick 22", "scan on"}));
+        QCOMPARE(pairState(items.mnuOptionsAutoCycleOnOff), QString("01 10"));
+        QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff), QString("00 00"));
+        QCOMPARE(panel2, QStringList{"AutoCycle On"});
+
+        decide(low);
+        QCOMPARE(board.levels(), QList<int>{0});
+        cycle->mnuOptionsAutoCycleOnOff_Click(0);
+        QVERIFY(!cycle->AutoCycleOn);
+        QCOMPARE(board.levels(), (QList<int>{0, 0})); // Stop leaves the pack on the charger
+        QCOMPARE(pairState(items.mnuOptionsAutoCycleOnOff), QString("10 01"));
+        QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff), QString("10 01"));
+        QCOMPARE(panel2.last(), QString("AutoCycle Off"));
+
+        // a new run switches to the load at once when the pack is full
+        cycle->mnuOptionsAutoCycleOnOff_Click(1);
+        decide(full);
+        QCOMPARE(board.levels(), (QList<int>{0, 0, 1}));
+        QCOMPARE(panel2.last(), QString("AutoCycle On - Discharging"));
+    }
+
+    void scanOffKeepsTheLine() {
+        cycle->mnuOptionsAutoCycleOnOff_Click(1);
+        decide(Inputs{0x00, 1000, 990, 12500});
+        cycle->scanSwitchedOff();
+        QVERIFY(!cycle->AutoCycleOn);
+        QCOMPARE(board.levels(), QList<int>{1});
+        QCOMPARE(pairState(items.mnuOptionsAutoCycleOnOff), QString("10 01"));
+        QCOMPARE(panel2.last(), QString("AutoCycle Off"));
+        state->bUseUSB = true;
+        panel2.clear();
+        cycle->scanSwitchedOff();
+        QVERIFY(panel2.isEmpty());
+    }
+
+    void handCommandsResumeAfter() {
+        board.statuses << Status::NoResponse;
+        cycle->mnuOptionsManualLoadOnOff_Click(1);
+        QCOMPARE(board.levels(), QList<int>{1});
+        QCOMPARE(host.calls, QStringList{"resume"});
+        QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff), QString("01 10"));
+        cycle->mnuOptionsManualLoadOnOff_Click(0);
+        QCOMPARE(board.levels(), (QList<int>{1, 0}));
+        QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff), QString("10 01"));
+    }
+
+    void paramsDialogDoesNotResume() {
+        QTemporaryDir dir;
+        state->IniFileName = dir.filePath("vk4410EV.ini");
+        ScriptedDialogs dialogs;
+        dialogs.dialogs << [](QDialog &d) -> int {
+            auto &dlg = static_cast<AutoCycleOptionsDialog &>(d);
+            dlg.txtAutoCycle[0]->setText("6.1");
+            dlg.Command1->click();
+            return dlg.result();
+        };
+        cycle->mnuOptionsAutoCycleParams_Click(dialogs);
+        QCOMPARE(dialogs.dialogTitles, QStringList{"Auto Cycling Setup"});
+        QCOMPARE(cycle->settings.ChgTrigCapacity, 6.1f);
+        QCOMPARE(GetProfileString("AutoCycle", "ChgTrigCapacity", "", state->IniFileName),
+                 QString("6.1"));
+        QVERIFY(host.calls.isEmpty());
     }
 
     void settingsReadAndWrite() {

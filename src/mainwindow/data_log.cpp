@@ -57,10 +57,12 @@ int LogRateMs(const QString &rateText) {
     return int(ms);
 }
 
-DataLog::DataLog(AppState &state, Dialogs &dialogs, DataLogHost &host, QObject *parent)
-    : QObject(parent), state_(state), dialogs_(dialogs), host_(host) {
-    tmrLogging_.setObjectName(QStringLiteral("tmrLogging"));
-    connect(&tmrLogging_, &QTimer::timeout, this, &DataLog::tmrLogging_Timer);
+DataLog::DataLog(AppState &state, Dialogs &dialogs, DataLogHost &host, QTimer *timer,
+                 QObject *parent)
+    : QObject(parent), state_(state), dialogs_(dialogs), host_(host),
+      tmrLogging_(timer ? timer : &ownTimer_) {
+    if (!timer)
+        connect(&ownTimer_, &QTimer::timeout, this, &DataLog::tmrLogging_Timer);
 }
 
 DataLog::~DataLog() = default;
@@ -78,7 +80,7 @@ bool DataLog::applyLogRate(const QString &typedText) {
     if (ms < 0)
         return false;
     LogInterval = NumText(Val(typedText));
-    tmrLogging_.setInterval(ms);
+    tmrLogging_->setInterval(ms);
     WriteProfileString(QStringLiteral("Logging"), QStringLiteral("Log Rate"), LogInterval,
                        state_.IniFileName);
     return true;
@@ -192,8 +194,8 @@ bool DataLog::startLog(const QString &path, QString &error) {
     LogStartTime = now;
     host_.setLogMenuCaption(menuCloseCaption());
     LogSampleCount = 0;
-    tmrLogging_.setInterval(LogRateMs(LogInterval));
-    tmrLogging_.start();
+    tmrLogging_->setInterval(LogRateMs(LogInterval));
+    tmrLogging_->start();
     return true;
 }
 
@@ -213,7 +215,7 @@ void DataLog::resetClosedState() {
     file_.reset();
     LogSampleCount = 0;
     host_.setLogMenuCaption(menuStartCaption());
-    tmrLogging_.stop();
+    tmrLogging_->stop();
     AutoTestLogging_ = false;
     writeFailed_ = false;
 }
@@ -276,7 +278,7 @@ bool DataLog::writeLine(const QString &line, QString &error) {
 
 void DataLog::failWrite(const QString &error) {
     // No further tick or record may write (or report) while the box shows.
-    tmrLogging_.stop();
+    tmrLogging_->stop();
     writeFailed_ = true;
     dialogs_.message(host_.logDialogParent(), QStringLiteral("Error Logging Data: ") + error,
                      QStringLiteral("vk4410 System Error"), Dialogs::OkOnly, Dialogs::Exclamation);

@@ -64,7 +64,10 @@ public:
         int revision = 0;
     };
 
-    DataLog(AppState &state, Dialogs &dialogs, DataLogHost &host, QObject *parent = nullptr);
+    // `timer`: the window's logging timer, whose tick calls tmrLogging_Timer();
+    // without one the log keeps and connects a timer of its own.
+    DataLog(AppState &state, Dialogs &dialogs, DataLogHost &host, QTimer *timer = nullptr,
+            QObject *parent = nullptr);
     ~DataLog() override;
 
     void setProductInfo(const ProductInfo &info) { product_ = info; }
@@ -92,7 +95,7 @@ public:
     qint32 sampleCount() const { return LogSampleCount; }
     QString columnTitles() const { return LogColumnTitles; }
     QString fileName() const;
-    QTimer &tmrLogging() { return tmrLogging_; }
+    QTimer &tmrLogging() { return *tmrLogging_; }
 
     static QString menuStartCaption() { return QStringLiteral("Start Data &Log"); }
     static QString menuCloseCaption() { return QStringLiteral("&Close Data Log"); }
@@ -118,5 +121,6 @@ private:
     QString LogInterval = QStringLiteral("10");
     bool AutoTestLogging_ = false;
     bool writeFailed_ = false; // a write failed; the log closes after its box
-    QTimer tmrLogging_;
+    QTimer ownTimer_;
+    QTimer *tmrLogging_;
 };

@@ -61,7 +61,9 @@ CommStatus Bus::CommReadWordRetry(quint8 command, quint8 &high, quint8 &low)
             state_.clock->processPending(QEventLoop::AllEvents);
         }
         status = CommReadWord(command, high, low);
-        if (status <= 0)
+        // Busy: called from inside another transaction's wait, which cannot
+        // end before this returns; trying again would only hold it up.
+        if (status <= 0 || status == Status::Busy)
             break;
     }
     return status;

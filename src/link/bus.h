@@ -26,7 +26,7 @@ public:
     CommStatus CommReadBlock(quint8 command, QString &text);
     CommStatus CommI2CWrite(qint16 b2, qint16 b3, qint16 b4, qint16 b5);
     // Up to five attempts with pauses of 0.03, 0.1 and 0.5 s before the last
-    // three; a status of 0 or less ends it.
+    // three; a status of 0 or less ends it, and so does Status::Busy.
     CommStatus CommReadWordRetry(quint8 command, quint8 &high, quint8 &low);
 
     void ShowCommStatus(CommStatus status);

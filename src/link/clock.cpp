@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <ctime>
+#include <utility>
 
 void Clock::processPending(QEventLoop::ProcessEventsFlags flags)
 {
@@ -43,7 +44,15 @@ void SystemClock::waitEvents(int ms, QEventLoop::ProcessEventsFlags flags)
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(ms);
+    waiting_.append(&loop);
     loop.exec(flags);
+    waiting_.removeOne(&loop);
+}
+
+void SystemClock::wake()
+{
+    for (QEventLoop *loop : std::as_const(waiting_))
+        loop->quit();
 }
 
 FakeClock::FakeClock(const QDateTime &start) : start_(start) {}

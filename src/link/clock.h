@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QVector>
 #include <QtGlobal>
 
 // Source of time for every wait and time stamp in the program. Tests install a
@@ -17,8 +18,13 @@ public:
     virtual QDateTime now() const = 0;
 
     // Dispatches events for up to `ms` milliseconds, sleeping while nothing
-    // happens (no busy loop). A fake clock advances its time instead.
+    // happens (no busy loop). A fake clock advances its time instead. Returns
+    // early after wake(), so callers check their own deadline or condition.
     virtual void waitEvents(int ms, QEventLoop::ProcessEventsFlags flags) = 0;
+
+    // Ends every waitEvents() in progress, so a waiter whose condition came true
+    // inside an event handler need not sit out its whole time.
+    virtual void wake() {}
 
     // Dispatches what is pending without waiting.
     virtual void processPending(QEventLoop::ProcessEventsFlags flags);
@@ -35,9 +41,11 @@ public:
     qint64 monotonicMs() const override;
     QDateTime now() const override;
     void waitEvents(int ms, QEventLoop::ProcessEventsFlags flags) override;
+    void wake() override;
 
 private:
     qint64 origin_ = 0;
+    QVector<QEventLoop *> waiting_; // innermost last
 };
 
 // Simulated time for tests: waiting advances the clock by the time asked and

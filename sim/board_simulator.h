@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class GaugeModel;
+class QSocketNotifier;
+
+// The serial interface board on a pseudo-terminal: the program opens
+// slavePath() as its serial port, the board answers its request frames by
+// talking to a GaugeModel.
+//
+// Requests: AA 20 cmd 00 00 (word read), AA 60 cmd lo hi 00 (word write),
+// AA 30 cmd 00 00 (block read), AA b2 b3 b4 b5 (four-byte write; AA 41 level
+// 00 00 switches the load/charger line).
+// Replies: AA 00 00 lo hi (word read), AA 00 00 00 00 (word write),
+// AA 00 00 N data... (block read), AA 00 00 00 (four-byte write); a gauge
+// error gives AA 80 code-low code-high, then 00 for word frames, and
+// AA 80 code-high 00 (no data) for a block.
+class BoardSimulator : public QObject {
+    Q_OBJECT
+public:
+    // What the board does wrong with its next replies.
+    struct Fault {
+        enum Kind {
+            None,
+            Silence,    // no reply, and the request never reaches the gauge
+            ShortReply, // only the first `bytes` bytes of the reply
+            WrongSync,  // first byte 0x55 instead of 0xAA
+            Split,      // the reply in chunks of `bytes` bytes, `ms` apart
+            Late,       // the whole reply `ms` after the request
+        };
+        Kind kind = None;
+        int bytes = 0;
+        int ms = 0;
+    };
+
+    explicit BoardSimulator(GaugeModel &gauge, QObject *parent = nullptr);
+    ~BoardSimulator() override;
+
+    bool isOpen() const { return master_ >= 0; }
+    QString errorString() const { return error_; }
+    // The device the program opens as its serial port.
+    QString slavePath() const { return slavePath_; }
+
+    // Applies `fault` to the next `times` replies (-1: until clearFaults()).
+    void injectFault(const Fault &fault, int times = 1);
+    void clearFaults() { faults_.clear(); }
+    // The next request is answered with exactly these bytes (the gauge is not
+    // asked); faults still apply to them.
+    void scriptReply(const QByteArray &reply) { scripted_.append(reply); }
+    // Bytes out of turn, as if a reply came late.
+    void sendRaw(const QByteArray &bytes);
+
+    // Every request frame received, in order.
+    const QList<QByteArray> &requests() const { return requests_; }
+    void clearRequests() { requests_.clear(); }
+
+    // The load/charger line: 1 load, 0 charger, -1 never switched.
+    int loadLine() const { return loadLine_; }
+
+    GaugeModel &gauge() { return gauge_; }
+
+signals:
+    void requestReceived(const QByteArray &frame);
+    void loadLineChanged(int level);
+
+private:
+    void onReadable();
+    void handleFrame(const QByteArray &frame);
+    QByteArray answer(const QByteArray &frame);
+    void deliver(const QByteArray &reply);
+    void writeOut(const QByteArray &bytes);
+
+    GaugeModel &gauge_;
+    int master_ = -1;
+    int slaveKeep_ = -1; // keeps the line up while the program has it closed
+    QString slavePath_;
+    QString error_;
+    QSocketNotifier *notifier_ = nullptr;
+    QByteArray rx_;
+    qint64 lastRxMs_ = 0;
+    struct PendingFault {
+        Fault fault;
+        int remaining;
+    };
+    QList<PendingFault> faults_;
+    QList<QByteArray> scripted_;
+    QList<QByteArray> requests_;
+    int loadLine_ = -1;
+};

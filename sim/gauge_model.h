@@ -1,0 +1,128 @@
+#pragma once
+
+#include "comm_status.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QVector>
+
+class Clock;
+
+// One SMBus transaction as the simulated gauge saw it.
+struct GaugeTransaction {
+    enum Kind { ReadWord, WriteWord, ReadBlock };
+    Kind kind = ReadWord;
+    quint8 command = 0;
+    // Words in bus order (low byte, high byte); blocks without the count byte.
+    // A failed read carries no data.
+    QByteArray data;
+    CommStatus status = 0;
+    qint64 timeMs = 0; // monotonic, from the model's clock
+
+    quint16 word() const
+    {
+        return data.size() >= 2 ? quint16(quint8(data[0]) | (quint8(data[1]) << 8)) : 0;
+    }
+};
+
+// The vk4410 gauge at SMBus address 0x16, as seen from the bus: SBS words and
+// blocks, the seal state, the ManufacturerAccess words (seal, reset, boot ROM,
+// unseal pair), a log of every transaction and injectable faults. Every value
+// can be set from outside, so a pack simulation can drive it.
+//
+// Commands without a value NACK on read; writes to commands the gauge does not
+// handle are acknowledged and dropped.
+class GaugeModel : public QObject {
+    Q_OBJECT
+public:
+    explicit GaugeModel(QObject *parent = nullptr);
+    // `clock` stamps the log; it must outlive the model.
+    explicit GaugeModel(Clock &clock, QObject *parent = nullptr);
+
+    // Bus-level access: 0 or an SMBus error code such as 0x0304.
+    CommStatus readWord(quint8 command, quint16 &word);
+    CommStatus writeWord(quint8 command, quint16 word);
+    CommStatus readBlock(quint8 command, QByteArray &data);
+
+    // Register contents. Setting 0x2F also sets the seal state (bit 5 of the
+    // low byte).
+    void setWord(quint8 command, quint16 word);
+    quint16 word(quint8 command) const;
+    bool hasWord(quint8 command) const { return words_.contains(command); }
+    void removeWord(quint8 command) { words_.remove(command); }
+    void setBlock(quint8 command, const QByteArray &data); // at most 32 bytes kept
+    QByteArray block(quint8 command) const { return blocks_.value(command); }
+
+    // Fields of the ManufacturerData block (0x23).
+    void setAfeStatus(quint8 status);
+    quint8 afeStatus() const;
+    void setCedv(quint16 cedv);
+    quint16 cedv() const;
+
+    bool sealed() const;
+    void setSealed(bool sealed);
+    quint8 packConfiguration() const { return quint8(word(0x2F) >> 8); }
+    void setPackConfiguration(quint8 config);
+
+    // The two words that, written in this order to ManufacturerAccess, unseal.
+    void setUnsealWords(quint16 first, quint16 second);
+    quint16 unsealWord1() const { return unseal1_; }
+    quint16 unsealWord2() const { return unseal2_; }
+
+    // Resets done (ManufacturerAccess 0x0653, then 0x5E <- 0).
+    int resetCount() const { return resets_; }
+    // After ManufacturerAccess 0x0653, until 0x5E <- 0 (reset) ends it.
+    bool specialModeArmed() const { return armed_; }
+    // ManufacturerAccess 0x0F00 jumps to the boot ROM; the gauge then NACKs
+    // every SBS transaction until it leaves it.
+    bool inBootRom() const { return bootRom_; }
+    void setInBootRom(bool on) { bootRom_ = on; }
+
+    // Fault injection. `times` transactions are affected (-1: until cleared);
+    // `command` -1 matches every command.
+    // The next matching transactions fail with `code` (0x0304 NACK, or another
+    // board error code such as 0x0104) and have no effect.
+    void injectError(CommStatus code, int times = 1, int command = -1);
+    // The next matching writes are acknowledged but do not take effect.
+    void injectFailingWrite(int times = 1, int command = -1);
+    void clearFaults() { faults_.clear(); }
+
+    const QVector<GaugeTransaction> &log() const { return log_; }
+    void clearLog() { log_.clear(); }
+
+    // A plausible 3-cell Li-ion pack at rest, unsealed.
+    void loadDefaults();
+
+signals:
+    void transactionDone(const GaugeTransaction &transaction);
+    // A write that took effect (ManufacturerAccess words included).
+    void wordWritten(quint8 command, quint16 word);
+
+private:
+    struct Fault {
+        enum Kind { Error, IgnoreWrite };
+        Kind kind;
+        CommStatus code;
+        int command;
+        int remaining;
+    };
+    // Takes one use of the first fault that matches; false when none does.
+    bool takeFault(quint8 command, bool isWrite, Fault &out);
+    void record(GaugeTransaction::Kind kind, quint8 command, const QByteArray &data,
+                CommStatus status);
+    void manufacturerAccess(quint16 word);
+
+    Clock *clock_;
+    QMap<quint8, quint16> words_;
+    QMap<quint8, QByteArray> blocks_;
+    QVector<Fault> faults_;
+    QVector<GaugeTransaction> log_;
+    quint16 unseal1_ = 0x0414;
+    quint16 unseal2_ = 0x3672;
+    quint16 lastMaWrite_ = 0;
+    bool haveLastMaWrite_ = false;
+    bool armed_ = false;
+    bool bootRom_ = false;
+    int resets_ = 0;
+};

@@ -1,0 +1,82 @@
+// vk4410-sim: a simulated interface board with its gauge on a pseudo-terminal.
+// Prints the device path on one line and serves it until SIGINT or SIGTERM.
+#include "board_simulator.h"
+#include "gauge_model.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vk4410-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Serves a simulated interface board and vk4410 gauge on a pseudo-terminal."));
+    parser.addHelpOption();
+    const QCommandLineOption linkOption(
+        QStringLiteral("link"),
+        QStringLiteral("Also make a symbolic link at <path> to the device."),
+        QStringLiteral("path"));
+    parser.addOption(linkOption);
+    parser.process(app);
+
+    GaugeModel gauge;
+    BoardSimulator board(gauge);
+    if (!board.isOpen()) {
+        std::fprintf(stderr, "vk4410-sim: no pseudo-terminal: %s\n",
+                     qPrintable(board.errorString()));
+        return 1;
+    }
+
+    QString linkPath;
+    if (parser.isSet(linkOption)) {
+        linkPath = parser.value(linkOption);
+        const QFileInfo existing(linkPath);
+        // Replace an old link, never a real file.
+        if (existing.isSymLink())
+            QFile::remove(linkPath);
+        if (!QFile::link(board.slavePath(), linkPath)) {
+            std::fprintf(stderr, "vk4410-sim: cannot make the link %s\n", qPrintable(linkPath));
+            return 1;
+        }
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return 1;
+    QSocketNotifier quitNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&quitNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+
+    std::printf("%s\n", qPrintable(board.slavePath()));
+    std::fflush(stdout);
+
+    const int rc = app.exec();
+    if (!linkPath.isEmpty() && QFileInfo(linkPath).isSymLink())
+        QFile::remove(linkPath);
+    return rc;
+}

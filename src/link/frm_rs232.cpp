@@ -1,0 +1,286 @@
+#include "frm_rs232.h"
+
+#include "app_state.h"
+#include "clock.h"
+#include "helpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr quint8 kSync = 0xAA;
+constexpr quint8 kErrorFlag = 0x80;
+constexpr QEventLoop::ProcessEventsFlags kWaitFlags = QEventLoop::ExcludeUserInputEvents;
+
+quint8 at(const QByteArray &b, int i) { return quint8(b[i]); }
+CommStatus errorCode(const QByteArray &b)
+{
+    return CommStatus(at(b, 2)) | CommStatus(at(b, 3)) << 8;
+}
+} // namespace
+
+// Holds the port for one operation and puts the input mode back afterwards.
+class frmRS232::Hold {
+public:
+    Hold(frmRS232 &rs, bool byteMode) : rs_(rs), mode_(rs.inputMode_)
+    {
+        held_ = rs.tryBeginTransaction();
+        if (held_ && byteMode)
+            rs.inputMode_ = comInputModeBinary;
+    }
+    ~Hold()
+    {
+        if (held_) {
+            rs_.inputMode_ = mode_;
+            rs_.expecting_ = Reply::None;
+            rs_.endTransaction();
+        }
+    }
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+    bool held() const { return held_; }
+
+private:
+    frmRS232 &rs_;
+    InputMode mode_;
+    bool held_ = false;
+};
+
+frmRS232::frmRS232(AppState &state, QObject *parent) : QObject(parent), state_(state)
+{
+    connect(&port_, &QSerialPort::readyRead, this, &frmRS232::MSComm1_OnComm);
+}
+
+frmRS232::~frmRS232() { ClosePort(); }
+
+QString frmRS232::DevicePath(int portNumber)
+{
+    const QString fromEnv =
+        qEnvironmentVariable(qPrintable(QStringLiteral("VK4410_COM%1").arg(portNumber)));
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    if (portNumber < 1)
+        return QString();
+    return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
+}
+
+bool frmRS232::OpenPort()
+{
+    ClosePort();
+    const QString path = DevicePath(commPort_);
+    if (path.isEmpty())
+        return false;
+    port_.setPortName(path);
+    port_.setBaudRate(QSerialPort::Baud19200);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    return port_.open(QIODevice::ReadWrite);
+}
+
+void frmRS232::ClosePort()
+{
+    if (port_.isOpen())
+        port_.close();
+}
+
+bool frmRS232::tryBeginTransaction()
+{
+    if (transactionActive_)
+        return false;
+    transactionActive_ = true;
+    return true;
+}
+
+void frmRS232::MSComm1_OnComm()
+{
+    vRxBytes_.clear();
+    const QByteArray input = port_.readAll();
+    if (input.isEmpty())
+        return;
+    sTesterReply_.append(input);
+    vRxBytes_ = input;
+    if (expecting_ != Reply::None) {
+        reply_.append(input);
+        if (endWaitOnReply_ && replyComplete())
+            state_.clock->wake();
+    }
+}
+
+bool frmRS232::replyComplete() const
+{
+    const int n = reply_.size();
+    switch (expecting_) {
+    case Reply::Word:
+        return n >= 5;
+    case Reply::FourByteWrite:
+        return n >= 4;
+    case Reply::Block:
+        return n >= 4 && n >= 4 + at(reply_, 3);
+    case Reply::None:
+        break;
+    }
+    return false;
+}
+
+void frmRS232::beginReply(Reply kind)
+{
+    // Whatever waits now belongs to an earlier exchange.
+    port_.clear(QSerialPort::Input);
+    reply_.clear();
+    expecting_ = kind;
+}
+
+bool frmRS232::sendFrame(const QByteArray &frame)
+{
+    if (port_.write(frame) != frame.size())
+        return false;
+    port_.flush();
+    return true;
+}
+
+QByteArray frmRS232::awaitReply()
+{
+    Clock &clock = *state_.clock;
+    const double delayMs = std::min(double(state_.fWriteDelay) * 1000.0, 1.0e9);
+    if (!(delayMs > 0.0)) {
+        clock.processPending(kWaitFlags);
+    } else {
+        const qint64 deadline = clock.monotonicMs() + qint64(std::llround(delayMs));
+        for (;;) {
+            if (endWaitOnReply_ && replyComplete())
+                break;
+            const qint64 left = deadline - clock.monotonicMs();
+            if (left <= 0)
+                break;
+            clock.waitEvents(int(std::min<qint64>(left, 1000000)), kWaitFlags);
+        }
+    }
+    expecting_ = Reply::None;
+    return reply_;
+}
+
+CommStatus frmRS232::evaluateWrite(const QByteArray &reply, int least)
+{
+    const int n = reply.size();
+    if (n == 0)
+        return Status::NoResponse;
+    CommStatus status = Status::Ok;
+    if (at(reply, 0) != kSync)
+        status = Status::LostSync;
+    if (n < least)
+        return Status::NoResponse;
+    if (at(reply, 1) == kErrorFlag)
+        status = errorCode(reply);
+    return status;
+}
+
+CommStatus frmRS232::WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 yLSData)
+{
+    Hold hold(*this, true);
+    if (!hold.held())
+        return Status::Busy;
+    if (!PortOpen())
+        return Status::CheckCommPort;
+    const char frame[] = {char(kSync),   char(0x60),    char(ySubCommand),
+                          char(yLSData), char(yMSData), 0};
+    beginReply(Reply::Word);
+    if (!sendFrame(QByteArray(frame, sizeof frame)))
+        return Status::NoResponse;
+    return evaluateWrite(awaitReply(), 5);
+}
+
+CommStatus frmRS232::ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &yLSData)
+{
+    Hold hold(*this, true);
+    if (!hold.held())
+        return Status::Busy;
+    if (!PortOpen())
+        return Status::CheckCommPort;
+    const char frame[] = {char(kSync), char(0x20), char(ySubCommand), 0, 0};
+    beginReply(Reply::Word);
+    if (!sendFrame(QByteArray(frame, sizeof frame)))
+        return Status::NoResponse;
+    const QByteArray reply = awaitReply();
+
+    const int n = reply.size();
+    if (n == 0)
+        return Status::NoResponse;
+    CommStatus status = Status::Ok;
+    if (at(reply, 0) != kSync)
+        status = Status::LostSync;
+    if (n < 5)
+        return Status::ShortReply;
+    if (at(reply, 1) == kErrorFlag)
+        status = errorCode(reply);
+    // A failed read leaves the caller's bytes alone.
+    if (status == Status::Ok) {
+        yMSData = at(reply, 4);
+        yLSData = at(reply, 3);
+    }
+    return status;
+}
+
+CommStatus frmRS232::ReadSMBusBlock(quint8 ySubCommand, QString &sResponse)
+{
+    Hold hold(*this, true);
+    if (!hold.held() || !PortOpen()) {
+        sResponse.clear();
+        return hold.held() ? Status::CheckCommPort : Status::Busy;
+    }
+    const char frame[] = {char(kSync), char(0x30), char(ySubCommand), 0, 0};
+    beginReply(Reply::Block);
+    sTesterReply_.clear();
+    if (!sendFrame(QByteArray(frame, sizeof frame))) {
+        sResponse.clear();
+        return Status::NoResponse;
+    }
+    const QByteArray reply = awaitReply();
+
+    const int n = reply.size();
+    if (n < 4) {
+        sResponse.clear();
+        return n == 0 ? Status::NoResponse : Status::ShortReply;
+    }
+    const CommStatus status = at(reply, 0) == kSync ? Status::Ok : Status::LostSync;
+    // The length byte cannot reach past what arrived.
+    const int count = std::min<int>(at(reply, 3), n - 4);
+    QString text;
+    text.reserve(2 * count);
+    for (int i = 0; i < count; ++i)
+        text += Hex2(at(reply, 4 + i));
+    sResponse = text;
+    return status;
+}
+
+CommStatus frmRS232::I2CWrite(qint16 iByte2, qint16 iByte3, qint16 iByte4, qint16 iByte5)
+{
+    Hold hold(*this, false);
+    if (!hold.held())
+        return Status::Busy;
+    if (!PortOpen())
+        return Status::CheckCommPort;
+    yTxFrame[1] = quint8(iByte2);
+    yTxFrame[2] = quint8(iByte3);
+    yTxFrame[3] = quint8(iByte4);
+    yTxFrame[4] = quint8(iByte5);
+    beginReply(Reply::FourByteWrite);
+    SendRS232Block(5);
+    return evaluateWrite(awaitReply(), 4);
+}
+
+void frmRS232::SendRS232Block(int iNumBytes)
+{
+    yTxFrame[0] = kSync;
+    const int n = std::clamp(iNumBytes, 0, int(sizeof yTxFrame));
+    if (n > 0 && PortOpen())
+        sendFrame(QByteArray(reinterpret_cast<const char *>(yTxFrame), n));
+}
+
+bool frmRS232::SendText(const QByteArray &text)
+{
+    if (!PortOpen())
+        return false;
+    return sendFrame(text);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "comm_status.h"
+#include "transport.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+struct AppState;
+
+// The serial transport: the interface board on a serial port. Each operation
+// sends one request frame, waits for the board's reply and evaluates exactly
+// the bytes that arrived after its own request. The same port and receive
+// handler also carry the production-tester link (SendText, sTesterReply).
+//
+// One transaction at a time: the reply wait dispatches events except user
+// input, and an operation started from inside that wait returns Status::Busy
+// without touching the port.
+class frmRS232 : public QObject, public Transport {
+    Q_OBJECT
+public:
+    enum InputMode { comInputModeText = 0, comInputModeBinary = 1 };
+
+    explicit frmRS232(AppState &state, QObject *parent = nullptr);
+    ~frmRS232() override;
+
+    // Port number N is the device $VK4410_COMn when that is set, else
+    // /dev/ttyS(N-1).
+    static QString DevicePath(int portNumber);
+    void setCommPort(int n) { commPort_ = n; }
+    int commPort() const { return commPort_; }
+    // Opens the device of commPort() at 19200 baud, 8N1, no flow control;
+    // false when it cannot be opened (nothing is shown).
+    bool OpenPort();
+    void ClosePort();
+    bool PortOpen() const { return port_.isOpen(); }
+
+    // How collected input is meant: bytes or characters. Both end up as bytes
+    // in sTesterReply; the gauge operations switch to bytes and back.
+    void setInputMode(InputMode mode) { inputMode_ = mode; }
+    InputMode inputMode() const { return inputMode_; }
+
+    CommStatus WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 yLSData) override;
+    CommStatus ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &yLSData) override;
+    CommStatus ReadSMBusBlock(quint8 ySubCommand, QString &sResponse) override;
+    CommStatus I2CWrite(qint16 iByte2, qint16 iByte3, qint16 iByte4, qint16 iByte5) override;
+
+    // Everything received since it was last cleared, in arrival order.
+    QByteArray &sTesterReply() { return sTesterReply_; }
+    void clearTesterReply() { sTesterReply_.clear(); }
+    // The bytes of the latest receive event.
+    const QByteArray &vRxBytes() const { return vRxBytes_; }
+
+    // Frame of the four-byte write; position 0 is always 0xAA.
+    quint8 yTxFrame[7] = {0xAA, 0, 0, 0, 0, 0, 0};
+    // Sends the first iNumBytes bytes of yTxFrame (at most 7).
+    void SendRS232Block(int iNumBytes);
+    // Sends text as it stands (the tester link); false when the port is not
+    // open or the text could not be handed to it.
+    bool SendText(const QByteArray &text);
+
+    // A transaction holds the port from its request to the end of its reply
+    // wait. The tester link holds it around its own send and wait.
+    bool transactionActive() const { return transactionActive_; }
+    bool tryBeginTransaction();
+    void endTransaction() { transactionActive_ = false; }
+
+    // The reply wait lasts at most "Write Delay" and ends as soon as a complete
+    // reply is in (5 bytes for a word, 4 for the four-byte write, 4 + N for a
+    // block). Off: every wait lasts the whole "Write Delay".
+    void setEndWaitOnReply(bool on) { endWaitOnReply_ = on; }
+    bool endWaitOnReply() const { return endWaitOnReply_; }
+
+public slots:
+    // Receive handler: appends all waiting input to sTesterReply.
+    void MSComm1_OnComm();
+
+private:
+    enum class Reply { None, Word, FourByteWrite, Block };
+    class Hold;
+
+    // Discards waiting input and starts collecting the reply of the request
+    // about to be sent.
+    void beginReply(Reply kind);
+    bool sendFrame(const QByteArray &frame);
+    // Waits for the reply and returns the bytes that arrived since beginReply.
+    QByteArray awaitReply();
+    bool replyComplete() const;
+    static CommStatus evaluateWrite(const QByteArray &reply, int least);
+
+    AppState &state_;
+    QSerialPort port_;
+    int commPort_ = 1;
+    InputMode inputMode_ = comInputModeBinary;
+    QByteArray sTesterReply_;
+    QByteArray vRxBytes_;
+    QByteArray reply_;
+    Reply expecting_ = Reply::None;
+    bool transactionActive_ = false;
+    bool endWaitOnReply_ = true;
+};

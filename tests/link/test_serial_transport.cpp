@@ -1,0 +1,470 @@
+// The serial transport through a real serial port: a pseudo-terminal with the
+// simulated interface board and gauge on its other end.
+#include "app_state.h"
+#include "board_simulator.h"
+#include "bus.h"
+#include "clock.h"
+#include "frm_rs232.h"
+#include "gauge_commands.h"
+#include "gauge_model.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+
+// Long enough for a loaded machine; good replies end the wait early.
+constexpr float kWriteDelay = 0.25f;
+constexpr int kPort = 7;
+
+enum Op { ReadWord, WriteWord, ReadBlock, FourByteWrite };
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+
+struct Rig {
+    AppState state{Clock::system()};
+    GaugeModel gauge;
+    BoardSimulator board{gauge};
+    frmRS232 rs{state};
+    bool open = false;
+
+    explicit Rig(float writeDelay = kWriteDelay)
+    {
+        state.fWriteDelay = writeDelay;
+        qputenv(qPrintable(QStringLiteral("VK4410_COM%1").arg(kPort)),
+                board.slavePath().toLocal8Bit());
+        rs.setCommPort(kPort);
+        open = board.isOpen() && rs.OpenPort();
+    }
+};
+
+// Plays a transport that is not the serial one.
+class RecordingTransport : public Transport {
+public:
+    int calls = 0;
+    CommStatus WriteSMBusWord(quint8, quint8, quint8) override { return ++calls, 0; }
+    CommStatus ReadSMBusWord(quint8, quint8 &hi, quint8 &lo) override
+    {
+        hi = 0xAB;
+        lo = 0xCD;
+        return ++calls, 0;
+    }
+    CommStatus ReadSMBusBlock(quint8, QString &s) override
+    {
+        s = QStringLiteral("00");
+        return ++calls, 0;
+    }
+    CommStatus I2CWrite(qint16, qint16, qint16, qint16) override { return ++calls, 0; }
+};
+
+// Lets the kernel hand bytes written on the board's side to the program's
+// side without the program reading them.
+void settleLine() { usleep(50 * 1000); }
+
+} // namespace
+
+class TestSerialTransport : public QObject {
+    Q_OBJECT
+private slots:
+    void devicePath()
+    {
+        qunsetenv("VK4410_COM2");
+        QCOMPARE(frmRS232::DevicePath(1), QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(frmRS232::DevicePath(2), QStringLiteral("/dev/ttyS1"));
+        qputenv("VK4410_COM2", "/tmp/board");
+        QCOMPARE(frmRS232::DevicePath(2), QStringLiteral("/tmp/board"));
+        qunsetenv("VK4410_COM2");
+    }
+
+    void openFailsQuietly()
+    {
+        AppState state(Clock::system());
+        frmRS232 rs(state);
+        qputenv("VK4410_COM9", "/nonexistent/tty");
+        rs.setCommPort(9);
+        QVERIFY(!rs.OpenPort());
+        QVERIFY(!rs.PortOpen());
+        qunsetenv("VK4410_COM9");
+    }
+
+    void closedPortFailsAtOnce()
+    {
+        AppState state(Clock::system());
+        state.fWriteDelay = 2.0f;
+        frmRS232 rs(state);
+        QElapsedTimer t;
+        t.start();
+        quint8 hi = 1, lo = 2;
+        QString text = QStringLiteral("old");
+        QCOMPARE(rs.ReadSMBusWord(0x09, hi, lo), Status::CheckCommPort);
+        QCOMPARE(rs.WriteSMBusWord(0x01, 0, 0), Status::CheckCommPort);
+        QCOMPARE(rs.ReadSMBusBlock(0x21, text), Status::CheckCommPort);
+        QCOMPARE(rs.I2CWrite(0x41, 1, 0, 0), Status::CheckCommPort);
+        QVERIFY(t.elapsed() < 500);
+        QCOMPARE(int(hi), 1);
+        QCOMPARE(int(lo), 2);
+        QVERIFY(text.isEmpty());
+        QVERIFY(!rs.SendText("X"));
+    }
+
+    void requestFrames_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("word read") << int(ReadWord) << hex("aa20090000");
+        QTest::newRow("word write") << int(WriteWord) << hex("aa6001341200");
+        QTest::newRow("block read") << int(ReadBlock) << hex("aa30210000");
+        QTest::newRow("four-byte write") << int(FourByteWrite) << hex("aa41010000");
+    }
+    void requestFrames()
+    {
+        QFETCH(int, op);
+        QFETCH(QByteArray, frame);
+        Rig rig;
+        QVERIFY(rig.open);
+        quint8 hi = 0, lo = 0;
+        QString text;
+        CommStatus status = -1;
+        switch (op) {
+        case ReadWord:
+            status = rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo);
+            QCOMPARE(hi << 8 | lo, int(rig.gauge.word(Gauge::Voltage)));
+            break;
+        case WriteWord:
+            status = rig.rs.WriteSMBusWord(Gauge::RemainingCapacityAlarm, 0x12, 0x34);
+            QCOMPARE(rig.gauge.word(Gauge::RemainingCapacityAlarm), quint16(0x1234));
+            break;
+        case ReadBlock:
+            status = rig.rs.ReadSMBusBlock(Gauge::DeviceName, text);
+            QCOMPARE(text, QStringLiteral("766B34343130")); // "vk4410"
+            break;
+        case FourByteWrite:
+            status = rig.rs.I2CWrite(0x41, 1, 0, 0);
+            QCOMPARE(rig.board.loadLine(), 1);
+            break;
+        }
+        QCOMPARE(status, Status::Ok);
+        QCOMPARE(rig.board.requests(), QList<QByteArray>{frame});
+    }
+
+    void loadLineSwitching()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        QList<int> changes;
+        connect(&rig.board, &BoardSimulator::loadLineChanged, this,
+                [&](int level) { changes.append(level); });
+        QCOMPARE(rig.rs.I2CWrite(0x41, 1, 0, 0), Status::Ok);
+        QCOMPARE(rig.rs.I2CWrite(0x41, 1, 0, 0), Status::Ok);
+        QCOMPARE(rig.rs.I2CWrite(0x41, 0, 0, 0), Status::Ok);
+        QCOMPARE(changes, (QList<int>{1, 0}));
+        QCOMPARE(rig.board.loadLine(), 0);
+        // the frame's leading byte is always the sync byte
+        rig.rs.yTxFrame[0] = 0x00;
+        QCOMPARE(rig.rs.I2CWrite(0x41, 1, 0, 0), Status::Ok);
+        QCOMPARE(rig.board.requests().last(), hex("aa41010000"));
+    }
+
+    // Replies against status and the bytes handed back. "script" empty: the
+    // gauge answers (word 0x09 = 0x2C94, block 0x21 = "vk4410").
+    void replies_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("faultBytes");
+        QTest::addColumn<int>("faultMs");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("word"); // -1: caller's bytes untouched
+        QTest::addColumn<QString>("text");
+
+        using F = BoardSimulator::Fault;
+        const QByteArray none;
+        auto row = [](const char *name, int op, const QByteArray &script, int fault, int bytes,
+                      int ms, int status, int word, const char *text) {
+            QTest::newRow(name) << op << script << fault << bytes << ms << status << word
+                                << QString::fromLatin1(text);
+        };
+
+        row("word good", int(ReadWord), hex("aa00003412"), 0, 0, 0, 0, 0x1234, "");
+        row("word from gauge", int(ReadWord), none, 0, 0, 0, 0, 0x2C94, "");
+        row("word extra bytes", int(ReadWord), hex("aa0000341299"), 0, 0, 0, 0, 0x1234, "");
+        row("word nack", int(ReadWord), hex("aa80040300"), 0, 0, 0, 0x0304, -1, "");
+        row("word bus locked", int(ReadWord), hex("aa80040500"), 0, 0, 0, 0x0504, -1, "");
+        row("word error of 4 bytes", int(ReadWord), hex("aa800403"), 0, 0, 0, 5, -1, "");
+        row("word 3 bytes", int(ReadWord), hex("aa0000"), 0, 0, 0, 5, -1, "");
+        row("word 1 byte", int(ReadWord), hex("aa"), 0, 0, 0, 5, -1, "");
+        row("word silence", int(ReadWord), none, int(F::Silence), 0, 0, 3, -1, "");
+        row("word wrong sync", int(ReadWord), none, int(F::WrongSync), 0, 0, 1, -1, "");
+        row("word wrong sync, error", int(ReadWord), hex("5580040100"), 0, 0, 0, 0x0104, -1, "");
+        row("word short by fault", int(ReadWord), none, int(F::ShortReply), 4, 0, 5, -1, "");
+        row("word in two pieces", int(ReadWord), none, int(F::Split), 2, 30, 0, 0x2C94, "");
+        row("word byte by byte", int(ReadWord), none, int(F::Split), 1, 15, 0, 0x2C94, "");
+        row("word after the wait", int(ReadWord), none, int(F::Late), 0, 600, 3, -1, "");
+        row("write good", int(WriteWord), none, 0, 0, 0, 0, -1, "");
+        row("write nack", int(WriteWord), hex("aa80040300"), 0, 0, 0, 0x0304, -1, "");
+        row("write 4 bytes", int(WriteWord), hex("aa000000"), 0, 0, 0, 3, -1, "");
+        row("write wrong sync", int(WriteWord), hex("5500000000"), 0, 0, 0, 1, -1, "");
+        row("write wrong sync, short", int(WriteWord), hex("550000"), 0, 0, 0, 3, -1, "");
+        row("write silence", int(WriteWord), none, int(F::Silence), 0, 0, 3, -1, "");
+        row("write in two pieces", int(WriteWord), none, int(F::Split), 3, 30, 0, -1, "");
+        row("write after the wait", int(WriteWord), none, int(F::Late), 0, 600, 3, -1, "");
+        row("four-byte good", int(FourByteWrite), none, 0, 0, 0, 0, -1, "");
+        row("four-byte error", int(FourByteWrite), hex("aa800402"), 0, 0, 0, 0x0204, -1, "");
+        row("four-byte 3 bytes", int(FourByteWrite), hex("aa0000"), 0, 0, 0, 3, -1, "");
+        row("four-byte wrong sync", int(FourByteWrite), hex("55000000"), 0, 0, 0, 1, -1, "");
+        row("four-byte silence", int(FourByteWrite), none, int(F::Silence), 0, 0, 3, -1, "");
+        row("block good", int(ReadBlock), hex("aa000003102030"), 0, 0, 0, 0, -1, "102030");
+        row("block wrong sync", int(ReadBlock), hex("5500000310203a"), 0, 0, 0, 1, -1, "10203A");
+        row("block from gauge", int(ReadBlock), none, 0, 0, 0, 0, -1, "766B34343130");
+        row("block empty", int(ReadBlock), hex("aa000000"), 0, 0, 0, 0, -1, "");
+        row("block length past the data", int(ReadBlock), hex("aa0000051020"), 0, 0, 0, 0, -1,
+            "1020");
+        row("block 3 bytes", int(ReadBlock), hex("aa0000"), 0, 0, 0, 5, -1, "");
+        row("block 1 byte", int(ReadBlock), hex("aa"), 0, 0, 0, 5, -1, "");
+        row("block silence", int(ReadBlock), none, int(F::Silence), 0, 0, 3, -1, "");
+        row("block in pieces", int(ReadBlock), none, int(F::Split), 3, 20, 0, -1, "766B34343130");
+        row("block after the wait", int(ReadBlock), none, int(F::Late), 0, 600, 3, -1, "");
+    }
+    void replies()
+    {
+        QFETCH(int, op);
+        QFETCH(QByteArray, script);
+        QFETCH(int, fault);
+        QFETCH(int, faultBytes);
+        QFETCH(int, faultMs);
+        QFETCH(int, status);
+        QFETCH(int, word);
+        QFETCH(QString, text);
+
+        Rig rig;
+        QVERIFY(rig.open);
+        if (!script.isEmpty())
+            rig.board.scriptReply(script);
+        if (fault)
+            rig.board.injectFault({BoardSimulator::Fault::Kind(fault), faultBytes, faultMs});
+        rig.rs.setInputMode(frmRS232::comInputModeText);
+
+        quint8 hi = 0xEE, lo = 0xDD;
+        QString block = QStringLiteral("stale");
+        CommStatus got = -1;
+        switch (op) {
+        case ReadWord:
+            got = rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo);
+            break;
+        case WriteWord:
+            got = rig.rs.WriteSMBusWord(Gauge::AtRate, 0x00, 0x10);
+            break;
+        case ReadBlock:
+            got = rig.rs.ReadSMBusBlock(Gauge::DeviceName, block);
+            break;
+        case FourByteWrite:
+            got = rig.rs.I2CWrite(0x41, 1, 0, 0);
+            break;
+        }
+        QCOMPARE(got, CommStatus(status));
+        if (op == ReadWord)
+            QCOMPARE(hi << 8 | lo, word < 0 ? 0xEEDD : word);
+        if (op == ReadBlock)
+            QCOMPARE(block, text);
+        QCOMPARE(rig.rs.inputMode(), frmRS232::comInputModeText);
+        QVERIFY(!rig.rs.transactionActive());
+    }
+
+    // Bytes that came before a request are never taken for its reply, whether
+    // the receive handler already took them or they still wait in the port.
+    void earlierInputIsNotTheReply_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<bool>("handled");
+        for (bool handled : {true, false}) {
+            const char *where = handled ? "received" : "waiting";
+            QTest::addRow("word read, %s", where) << int(ReadWord) << handled;
+            QTest::addRow("word write, %s", where) << int(WriteWord) << handled;
+            QTest::addRow("four-byte write, %s", where) << int(FourByteWrite) << handled;
+            QTest::addRow("block read, %s", where) << int(ReadBlock) << handled;
+        }
+    }
+    void earlierInputIsNotTheReply()
+    {
+        QFETCH(int, op);
+        QFETCH(bool, handled);
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.board.sendRaw(hex("aa00001122aa00000311223300"));
+        if (handled)
+            QTRY_COMPARE(rig.rs.sTesterReply().size(), 13);
+        else
+            settleLine();
+        rig.board.injectFault({BoardSimulator::Fault::Silence});
+        quint8 hi = 0xEE, lo = 0xDD;
+        QString block = QStringLiteral("x");
+        switch (op) {
+        case ReadWord:
+            QCOMPARE(rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo), Status::NoResponse);
+            QCOMPARE(hi << 8 | lo, 0xEEDD);
+            break;
+        case WriteWord:
+            QCOMPARE(rig.rs.WriteSMBusWord(Gauge::AtRate, 0, 1), Status::NoResponse);
+            break;
+        case FourByteWrite:
+            QCOMPARE(rig.rs.I2CWrite(0x41, 1, 0, 0), Status::NoResponse);
+            break;
+        case ReadBlock:
+            QCOMPARE(rig.rs.ReadSMBusBlock(Gauge::DeviceName, block), Status::NoResponse);
+            QCOMPARE(block, QString());
+            break;
+        }
+        // the next exchange gets its own reply
+        rig.board.sendRaw(hex("5580040300"));
+        settleLine();
+        QCOMPARE(rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo), Status::Ok);
+        QCOMPARE(hi << 8 | lo, 0x2C94);
+    }
+
+    void replyAfterTheWaitIsDropped()
+    {
+        Rig rig(0.1f);
+        QVERIFY(rig.open);
+        rig.board.injectFault({BoardSimulator::Fault::Late, 0, 250});
+        quint8 hi = 0, lo = 0;
+        QCOMPARE(rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo), Status::NoResponse);
+        QTRY_COMPARE(rig.rs.vRxBytes().size(), 5); // the late reply comes in
+        rig.gauge.setWord(Gauge::Voltage, 0x0102);
+        QCOMPARE(rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo), Status::Ok);
+        QCOMPARE(hi << 8 | lo, 0x0102);
+    }
+
+    void testerReplyGathersAndClears()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.rs.setInputMode(frmRS232::comInputModeText);
+        rig.board.sendRaw("AB");
+        QTRY_COMPARE(rig.rs.sTesterReply(), QByteArray("AB"));
+        rig.board.sendRaw("CDE");
+        QTRY_COMPARE(rig.rs.sTesterReply(), QByteArray("ABCDE"));
+        QCOMPARE(rig.rs.vRxBytes(), QByteArray("CDE")); // the latest event only
+
+        // a word read appends its reply and does not clear
+        quint8 hi = 0, lo = 0;
+        QCOMPARE(rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo), Status::Ok);
+        QCOMPARE(rig.rs.sTesterReply(), QByteArray("ABCDE") + hex("aa0000942c"));
+        QCOMPARE(rig.rs.vRxBytes().size(), 5);
+
+        // a block read starts it afresh with its reply
+        QString text;
+        QCOMPARE(rig.rs.ReadSMBusBlock(Gauge::DeviceChemistry, text), Status::Ok);
+        QCOMPARE(rig.rs.sTesterReply(), hex("aa000004") + "LION");
+
+        rig.rs.clearTesterReply();
+        QVERIFY(rig.rs.sTesterReply().isEmpty());
+        QCOMPARE(rig.rs.inputMode(), frmRS232::comInputModeText);
+
+        // text goes out as it stands
+        QVERIFY(rig.rs.SendText(hex("aa20090000")));
+        QTRY_COMPARE(rig.board.requests().size(), 3);
+        QCOMPARE(rig.board.requests().last(), hex("aa20090000"));
+    }
+
+    void fullWaitLastsTheWriteDelay()
+    {
+        Rig rig(0.15f);
+        QVERIFY(rig.open);
+        quint8 hi = 0, lo = 0;
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo), Status::Ok);
+        const qint64 early = t.restart();
+        rig.rs.setEndWaitOnReply(false);
+        QCOMPARE(rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo), Status::Ok);
+        const qint64 full = t.elapsed();
+        QVERIFY2(full >= 149, qPrintable(QString::number(full)));
+        QVERIFY2(early < full, qPrintable(QStringLiteral("%1 %2").arg(early).arg(full)));
+        QCOMPARE(hi << 8 | lo, 0x2C94);
+    }
+
+    void nestedOperationIsRefused()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        Bus bus(
+            rig.state, [&] { return &rig.rs; }, nullptr);
+        QStringList panel;
+        bus.setStatusSink([&](const QString &s) { panel.append(s); });
+        rig.board.injectFault({BoardSimulator::Fault::Late, 0, 80});
+
+        CommStatus inner = -1, innerRetry = -1, innerBlock = -1;
+        bool innerHold = true;
+        qint64 innerMs = -1;
+        QString innerText = QStringLiteral("x");
+        QTimer::singleShot(20, this, [&] {
+            QElapsedTimer t;
+            t.start();
+            quint8 a = 0, b = 0;
+            inner = rig.rs.ReadSMBusWord(Gauge::Temperature, a, b);
+            innerRetry = bus.CommReadWordRetry(Gauge::Temperature, a, b);
+            innerBlock = rig.rs.ReadSMBusBlock(Gauge::DeviceName, innerText);
+            innerHold = rig.rs.tryBeginTransaction();
+            innerMs = t.elapsed();
+        });
+        quint8 hi = 0, lo = 0;
+        QCOMPARE(bus.CommReadWord(Gauge::Voltage, hi, lo), Status::Ok);
+        QCOMPARE(hi << 8 | lo, 0x2C94);
+        QCOMPARE(inner, Status::Busy);
+        QCOMPARE(innerRetry, Status::Busy);
+        QCOMPARE(innerBlock, Status::Busy);
+        QVERIFY(innerText.isEmpty());
+        QVERIFY(!innerHold);
+        QVERIFY2(innerMs >= 0 && innerMs < 20, qPrintable(QString::number(innerMs)));
+        QCOMPARE(rig.board.requests().size(), 1); // the port was not touched
+        QCOMPARE(panel.last(), QStringLiteral("Communication Status OK"));
+
+        // a holder of the port (the tester link) keeps bus operations out
+        QVERIFY(rig.rs.tryBeginTransaction());
+        QCOMPARE(bus.CommReadWord(Gauge::Voltage, hi, lo), Status::Busy);
+        rig.rs.endTransaction();
+        QCOMPARE(bus.CommReadWord(Gauge::Voltage, hi, lo), Status::Ok);
+    }
+
+    void busFollowsUseUsbOnEveryCall()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        RecordingTransport usb;
+        bool haveUsb = true;
+        Bus bus(
+            rig.state, [&] { return &rig.rs; },
+            [&]() -> Transport * { return haveUsb ? &usb : nullptr; });
+        quint8 hi = 0, lo = 0;
+        QString text;
+
+        rig.state.bUseUSB = false;
+        QCOMPARE(bus.CommReadWord(Gauge::Voltage, hi, lo), Status::Ok);
+        QCOMPARE(hi << 8 | lo, 0x2C94);
+        rig.state.bUseUSB = true;
+        QCOMPARE(bus.CommReadWord(Gauge::Voltage, hi, lo), Status::Ok);
+        QCOMPARE(hi << 8 | lo, 0xABCD);
+        QCOMPARE(bus.CommWriteWord(Gauge::AtRate, 0, 1), Status::Ok);
+        QCOMPARE(bus.CommReadBlock(Gauge::DeviceName, text), Status::Ok);
+        QCOMPARE(bus.CommI2CWrite(0x41, 1, 0, 0), Status::Ok);
+        QCOMPARE(usb.calls, 4);
+        QCOMPARE(rig.board.requests().size(), 1);
+        rig.state.bUseUSB = false;
+        QCOMPARE(bus.CommReadBlock(Gauge::DeviceName, text), Status::Ok);
+        QCOMPARE(text, QStringLiteral("766B34343130"));
+        QCOMPARE(rig.board.requests().size(), 2);
+
+        // no USB interface yet: every call fails
+        haveUsb = false;
+        rig.state.bUseUSB = true;
+        QVERIFY(bus.CommReadWord(Gauge::Voltage, hi, lo) != Status::Ok);
+        QCOMPARE(rig.board.requests().size(), 2);
+    }
+};
+
+QTEST_MAIN(TestSerialTransport)
+#include "test_serial_transport.moc"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 class Clock;
@@ -29,4 +30,22 @@ struct AppState {
     // settings
     QString IniFileName = QStringLiteral("vk4410EV.ini");
     QString DeviceName = QStringLiteral("vk4410");
+
+    // production test
+    qint16 iAutotestListLen = 0;
+    QDateTime dtTestStart;
+
+    // auto-cycle
+    qint16 ChgTrigMode = 0;
+    qint16 DsgTrigMode = 0;
+    float ChgTrigCapacity = 0.0f;
+    float DsgTrigCapacity = 0.0f;
+    float ChgTrigVoltage = 0.0f;
+    bool AutoCycleOn = false;
+
+    // logging and the SBS monitor
+    QString LogInterval;
+    bool LogInfoAutoUpdate = false;
+    bool ScanCedv = false;
+    bool EvmMfr = false;
 };

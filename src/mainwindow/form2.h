@@ -1,0 +1,260 @@
+#pragma once
+
+#include "bus.h"
+
+#include <QColor>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <functional>
+
+struct AppState;
+class Dialogs;
+class SerialPortControl;
+class UsbControl;
+class EventLabel;
+class TabShape;
+class FormSurface;
+class frmAbout;
+class SbsPage;
+class ProPage;
+class FlashPage;
+class CalibrationPage;
+class TestPage;
+class SystemPage;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+
+// The main window: pages and tabs, menus, status bar and timers, and the
+// start-up that brings it up in evaluation or production-test mode.
+//
+// Controls carry the names the rest of the program uses for them; control
+// arrays are std::arrays indexed as their items are numbered (unused slots
+// are null). Every control also has its name as objectName ("txtPage(2)").
+class Form2 : public QMainWindow {
+    Q_OBJECT
+public:
+    Form2(AppState &state, Dialogs &dialogs, SerialPortControl &serial, UsbControl &usb,
+          QWidget *parent = nullptr);
+    ~Form2() override;
+
+    AppState &state() { return state_; }
+    Dialogs &dialogs() { return dialogs_; }
+    Bus &bus() { return bus_; }
+    SerialPortControl &serialPort() { return serial_; }
+    UsbControl &usbPort() { return usb_; }
+
+    // ---- start-up
+    // Shows the About window as the splash (before Form_Load).
+    void ShowSplash();
+    // The load handler: reads the settings, opens the transport, lays out the
+    // pages and takes one of the two modes. Runs before the window is shown.
+    void Form_Load();
+    // Where the program's files are (executable, help text).
+    void setProgramFolder(const QString &folder) { programFolder_ = folder; }
+    QString programFolder() const { return programFolder_; }
+    // What ends the program (File > Exit, closing the window).
+    void setEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
+
+    // ---- status bar
+    // Panels 1..7 (6 date, 7 time); other numbers are ignored.
+    void setPanelText(int panel, const QString &text);
+    QString panelText(int panel) const;
+
+    // ---- pages and tabs
+    void txtPage_Click(int Index);
+    void txtPage_MouseMove(int Index);
+    void ResetPageTabColors();
+    void txtTab_Click(int Index);
+    void txtTab_MouseMove(int Index);
+    // 100 enables every tab; 0..3 leaves only that tab enabled.
+    void SetMenuPattern(int iMode);
+    // Reads the seal state into PartSealed and panel 3.
+    void ReadSealState();
+    // Applies a colour value 0x00BBGGRR to the pages and the tab strips.
+    void ApplyBackColor(quint32 colorValue);
+
+    // ---- scan pause and resume
+    // Enables the scan timer when ScanMode = 1 (a running timer keeps its
+    // rhythm).
+    void ResumeScan();
+    void SetScanTimer(bool enabled);
+    void Form_MouseMove();
+    void Image1_MouseMove();
+    void Image1_Click();
+    void picSBS_MouseMove();
+    void mnuFile_Click();
+    void mnuOptions_Click();
+    void mnuHelp_Click();
+    void mnuOptionsScanOnOff_Click(int Index);
+    void mnuFileExit_Click();
+    void Form_Unload();
+
+    // ---- menu items of this window
+    void mnuOptionsCommportSelect_Click(int Index);
+    void mnuHelpAbout_Click();
+    void mnuHelpIndex_Click();
+    void mnuHelpPicVersion_Click();
+    void mnuOptionsSetBackColor_Click();
+
+    // ---- menu items whose work arrives with other parts of the program. Each
+    // already does its scan resume ("first" before its work, "after" at the
+    // end); DisableItemsStillToCome() keeps the unfinished ones disabled.
+    void mnuFileOpenTestPlan_Click();
+    void mnuFileSaveTestPlan_Click();
+    void mnuFileOpenDataFlash_Click();
+    void mnuFileSaveDataFlash_Click();
+    void mnuLog_Click();
+    void mnuLogIn_Click();
+    void mnuClearResults_Click();
+    void mnuChangePassword_Click();
+    void mnuOptionsAutoCycleOnOff_Click(int Index);
+    void mnuOptionsAutoCycleParams_Click();
+    void mnuOptionsManualLoadOnOff_Click(int Index);
+    void mnuOptionsLograte_Click();
+    void mnuOptionsSeal_Click();
+    void mnuOptionsUnseal_Click();
+    void mnuSpecialOptionsReset_Click();
+    void mnuSpecialOptionsMonitor_Click();
+    void mnuSpecialOptionsCalcBoardOffset_Click();
+    void mnuSpecialOptionsMeasOffset_Click(int Index);
+    void mnuRepairFlash_Click();
+
+    // ---- the SBS monitor's start-up steps and the static data
+    void InitRegisterNames();
+    void DoLogInfo(bool bIsWrite);
+    void InitSbsGrids();
+    virtual void ReadStaticData();
+
+    // ---- timers
+    void tmrScan_Timer();
+    void tmrAutotest_Timer();
+    void tmrLogging_Timer();
+
+    // ---- members that start-up sets
+    QString BackColorValue;
+    int NumSbsRegs = 30;
+    bool ShowStaticData = false;
+    bool CalibrationPageActive = false;
+    QString PicVersion;
+    // The production tester's master test plan (file name in the current
+    // folder); start-up loads it when it is named.
+    QString MasterConfigFileName;
+
+    // ---- controls
+    FormSurface *surface = nullptr;
+    EventLabel *Image1 = nullptr;
+    std::array<EventLabel *, 4> txtPage{};
+    std::array<TabShape *, 4> shpPage{};
+    std::array<EventLabel *, 4> txtTab{};
+    QPushButton *cmdFocus = nullptr;
+
+    SbsPage *picSBS = nullptr;
+    FlashPage *picFlash = nullptr;
+    ProPage *picPro = nullptr;
+    CalibrationPage *picCalibration = nullptr;
+    TestPage *picTest = nullptr;
+    SystemPage *picSystem = nullptr;
+
+    std::array<QLabel *, 16> lblGeneric{};
+    QProgressBar *pbRSOC = nullptr;
+
+    QStatusBar *sbrStatus = nullptr;
+    std::array<QLabel *, 8> sbrPanel{}; // 1..7
+
+    QTimer *tmrScan = nullptr;
+    QTimer *tmrAutotest = nullptr; // the tester poll
+    QTimer *tmrLogging = nullptr;
+
+    // menus (QMenu for the submenus, QAction for items and separators)
+    QMenu *mnuFile = nullptr;
+    QAction *mnuFileOpenTestPlan = nullptr;
+    QAction *mnuFileSaveTestPlan = nullptr;
+    QAction *mnuSpacer2 = nullptr;
+    QAction *mnuFileOpenDataFlash = nullptr;
+    QAction *mnuFileSaveDataFlash = nullptr;
+    QAction *mnuSpacer12 = nullptr;
+    QAction *mnuLog = nullptr;
+    QAction *mnuSpacer3 = nullptr;
+    QAction *mnuFileExit = nullptr;
+
+    QMenu *mnuOptions = nullptr;
+    QAction *mnuLogIn = nullptr;
+    QAction *mnuClearResults = nullptr;
+    QAction *mnuChangePassword = nullptr;
+    QAction *mnuSpacer0 = nullptr;
+    QMenu *mnuOptionsScan = nullptr;
+    std::array<QAction *, 2> mnuOptionsScanOnOff{};
+    QMenu *mnuOptionsAutoCycle = nullptr;
+    std::array<QAction *, 2> mnuOptionsAutoCycleOnOff{};
+    QAction *mnuSpacer4 = nullptr;
+    QAction *mnuOptionsAutoCycleParams = nullptr;
+    std::array<QAction *, 1> mnuSpacer7{};
+    std::array<QAction *, 2> mnuOptionsManualLoadOnOff{};
+    QAction *mnuSpacer8 = nullptr;
+    std::array<QAction *, 2> mnuOptionsManualChgrOnOff{};
+    QAction *mnuOptionsLograte = nullptr;
+    std::array<QMenu *, 1> mnuOptionsCommport{};
+    std::array<QAction *, 4> mnuOptionsCommportSelect{}; // 1..3
+    QAction *mnuSpacer9 = nullptr;
+    QAction *mnuOptionsSeal = nullptr;
+    QAction *mnuOptionsUnseal = nullptr;
+    QAction *mnuSpacer5 = nullptr;
+    QAction *mnuOptionsSetBackColor = nullptr;
+    QAction *mnuOptionsSpacer = nullptr;
+    QMenu *mnuSpecialOptions = nullptr;
+    QAction *mnuSpecialOptionsReset = nullptr;
+    QAction *mnuSpecialOptionsMonitor = nullptr;
+    QAction *mnuSpacer6 = nullptr;
+    QAction *mnuSpecialOptionsCalcBoardOffset = nullptr;
+    std::array<QAction *, 2> mnuSpecialOptionsMeasOffset{};
+    QAction *mnuSpacer10 = nullptr;
+    QAction *mnuRepairFlash = nullptr;
+
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuHelpAbout = nullptr;
+    QAction *mnuHelpIndex = nullptr;
+    QAction *mnuHelpPicVersion = nullptr;
+
+    // The About window while it exists (the splash, or the one of Help).
+    frmAbout *AboutWindow() const;
+
+    // The size the window starts with: the page rectangle and the column of
+    // tabs with a margin, the menu bar and the status bar.
+    QSize DefaultSize() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void BuildSurface();
+    void BuildMenus();
+    void BuildStatusBar();
+    void BuildTimers();
+    void DisableItemsStillToCome();
+    void SetCommPortMarks(int index);
+    void UpdateClockPanels();
+    void ShowFuelLevel(bool visible);
+    void PlaceTabStrips(int Index);
+    void ShowAbout();
+
+    AppState &state_;
+    Dialogs &dialogs_;
+    SerialPortControl &serial_;
+    UsbControl &usb_;
+    Bus bus_;
+    QString programFolder_;
+    std::function<void()> endProgram_;
+    QPointer<frmAbout> about_;
+    QTimer *clockTimer_ = nullptr;
+    bool scanTickRunning_ = false;
+    bool autotestTickRunning_ = false;
+    bool loggingTickRunning_ = false;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+// The bare area of the main window below the menu bar: it carries the
+// background picture and reports pointer movement over itself.
+class FormSurface : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormSurface(QWidget *parent = nullptr);
+
+signals:
+    void mouseMoved();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+};

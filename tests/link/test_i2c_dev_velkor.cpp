@@ -1,0 +1,485 @@
+#include "comm_status.h"
+#include "frm_usb.h"
+#include "i2c_dev_velkor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+
+namespace {
+
+// The kernel's side of /dev/i2c-N: a gauge of words and blocks behind one
+// adapter. Directory listing and link resolution stay real, on a fake sysfs.
+class FakeKernel : public I2cDevSys {
+public:
+    // path -> errno to fail open with; paths not here open.
+    QMap<QString, int> openErrno;
+    unsigned long funcs = I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL_ALL;
+    int funcsErrno = 0;
+    int slaveErrno = 0;
+    int transferErrno = 0;
+    QMap<int, quint16> words;
+    QMap<int, QByteArray> blocks;
+    // what went to the gauge or the bus, in order
+    QStringList log;
+    QList<int> openFds;
+
+    int open(const QString &path) override {
+        log << QStringLiteral("open %1").arg(path);
+        if (openErrno.contains(path))
+            return -openErrno[path];
+        openFds << nextFd_;
+        return nextFd_++;
+    }
+    int close(int fd) override {
+        log << QStringLiteral("close %1").arg(fd);
+        return openFds.removeAll(fd) ? 0 : -EBADF;
+    }
+    int ioctlValue(int fd, unsigned long request, unsigned long value) override {
+        if (!openFds.contains(fd))
+            return -EBADF;
+        if (request == I2C_SLAVE_FORCE) {
+            log << QStringLiteral("force 0x%1").arg(value, 2, 16, QLatin1Char('0'));
+            return 0;
+        }
+        if (request != I2C_SLAVE)
+            return -ENOTTY;
+        log << QStringLiteral("slave 0x%1").arg(value, 2, 16, QLatin1Char('0'));
+        return -slaveErrno;
+    }
+    int ioctlPointer(int fd, unsigned long request, void *arg) override {
+        if (!openFds.contains(fd))
+            return -EBADF;
+        switch (request) {
+        case I2C_FUNCS:
+            if (funcsErrno)
+                return -funcsErrno;
+            *static_cast<unsigned long *>(arg) = funcs;
+            return 0;
+        case I2C_SMBUS:
+            return smbus(*static_cast<i2c_smbus_ioctl_data *>(arg));
+        case I2C_RDWR: {
+            const auto &rdwr = *static_cast<i2c_rdwr_ioctl_data *>(arg);
+            for (quint32 i = 0; i < rdwr.nmsgs; ++i) {
+                const i2c_msg &m = rdwr.msgs[i];
+                log << QStringLiteral("i2c 0x%1 flags %2 %3")
+                           .arg(m.addr, 2, 16, QLatin1Char('0'))
+                           .arg(m.flags)
+                           .arg(QString::fromLatin1(
+                               QByteArray(reinterpret_cast<const char *>(m.buf), m.len).toHex()));
+            }
+            return transferErrno ? -transferErrno : int(rdwr.nmsgs);
+        }
+        default:
+            return -ENOTTY;
+        }
+    }
+
+private:
+    int smbus(i2c_smbus_ioctl_data &a) {
+        const bool read = a.read_write == I2C_SMBUS_READ;
+        QString line = QStringLiteral("smbus %1 0x%2 size %3")
+                           .arg(read ? "R" : "W")
+                           .arg(a.command, 2, 16, QLatin1Char('0'))
+                           .arg(a.size);
+        if (!read && a.size == I2C_SMBUS_WORD_DATA)
+            line += QStringLiteral(" word 0x%1").arg(a.data->word, 4, 16, QLatin1Char('0'));
+        log << line;
+        if (transferErrno)
+            return -transferErrno;
+        switch (a.size) {
+        case I2C_SMBUS_WORD_DATA:
+            if (read)
+                a.data->word = words.value(a.command);
+            else
+                words[a.command] = a.data->word;
+            return 0;
+        case I2C_SMBUS_BLOCK_DATA: {
+            if (!(funcs & I2C_FUNC_SMBUS_READ_BLOCK_DATA))
+                return -EOPNOTSUPP;
+            const QByteArray b = blocks.value(a.command);
+            a.data->block[0] = quint8(b.size());
+            memcpy(a.data->block + 1, b.constData(), size_t(b.size()));
+            return 0;
+        }
+        case I2C_SMBUS_I2C_BLOCK_DATA: {
+            // count byte, data, then whatever the bus gives after the block
+            QByteArray raw = blocks.value(a.command);
+            raw.prepend(char(raw.size()));
+            raw = raw.leftJustified(a.data->block[0], char(0xFF), true);
+            memcpy(a.data->block + 1, raw.constData(), size_t(raw.size()));
+            return 0;
+        }
+        default:
+            return -EOPNOTSUPP;
+        }
+    }
+
+    int nextFd_ = 3;
+};
+
+// A sysfs tree in a temporary folder: each adapter's device link points
+// into a devices/ tree as the kernel lays it out.
+class FakeSysfs {
+public:
+    FakeSysfs() { QVERIFY(dir_.isValid()); }
+    QString root() const { return dir_.path(); }
+
+    void addAdapter(int n, const QString &parent, bool classEntry = true) {
+        const QString name = QStringLiteral("i2c-%1").arg(n);
+        const QString device = QStringLiteral("devices/%1/%2").arg(parent, name);
+        QDir(root()).mkpath(device);
+        if (classEntry) {
+            const QString cls = QStringLiteral("class/i2c-dev/%1").arg(name);
+            QDir(root()).mkpath(cls);
+            QVERIFY(QFile::link(QStringLiteral("../../../") + device,
+                                root() + QStringLiteral("/") + cls + QStringLiteral("/device")));
+        }
+        QDir(root()).mkpath(QStringLiteral("bus/i2c/devices"));
+        QVERIFY(QFile::link(QStringLiteral("../../../") + device,
+                            root() + QStringLiteral("/bus/i2c/devices/") + name));
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+const QString usbBridge =
+    QStringLiteral("pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/0003:10C4:EA90.0001");
+const QString usbTiny = QStringLiteral("pci0000:00/0000:00:14.0/usb3/3-1/3-1:1.0");
+const QString mainboard = QStringLiteral("pci0000:00/0000:00:1f.4");
+const QString graphics = QStringLiteral("pci0000:00/0000:00:02.0/drm/card0/card0-DP-1");
+const QString phy = QStringLiteral("platform/soc/usb2phy.0");
+
+class EnvGuard {
+public:
+    explicit EnvGuard(const QByteArray &value) { qputenv("VK4410_I2C", value); }
+    ~EnvGuard() { qunsetenv("VK4410_I2C"); }
+};
+
+} // namespace
+
+class TestI2cDevVelkor : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { qunsetenv("VK4410_I2C"); }
+
+    void listsOnlyAdaptersBehindUsb() {
+        FakeSysfs sys;
+        sys.addAdapter(0, mainboard);
+        sys.addAdapter(1, graphics);
+        sys.addAdapter(12, usbBridge);
+        sys.addAdapter(7, usbTiny);
+        sys.addAdapter(2, phy);
+        FakeKernel kernel;
+        I2cDevVelkor v(kernel, sys.root());
+        qint32 count = -5;
+        QString names = QStringLiteral("old");
+        v.ListFree(1, count, names);
+        QCOMPARE(count, 2);
+        QCOMPARE(names, QStringLiteral("/dev/i2c-7,/dev/i2c-12"));
+        QVERIFY(kernel.log.isEmpty()); // listing opens nothing
+    }
+
+    void listsFromBusWhenClassIsMissing() {
+        FakeSysfs sys;
+        sys.addAdapter(4, usbTiny, false);
+        sys.addAdapter(0, mainboard, false);
+        QDir(sys.root())
+            .mkpath(QStringLiteral("bus/i2c/devices/0-0050")); // a client, not an adapter
+        FakeKernel kernel;
+        I2cDevVelkor v(kernel, sys.root());
+        qint32 count = 0;
+        QString names;
+        v.ListFree(1, count, names);
+        QCOMPARE(count, 1);
+        QCOMPARE(names, QStringLiteral("/dev/i2c-4"));
+    }
+
+    void noSysfsListsNothing() {
+        QTemporaryDir empty;
+        FakeKernel kernel;
+        I2cDevVelkor v(kernel, empty.path());
+        qint32 count = 3;
+        QString names = QStringLiteral("x");
+        v.ListFree(1, count, names);
+        QCOMPARE(count, 0);
+        QVERIFY(names.isEmpty());
+
+        frmUSB usb(v);
+        QVERIFY(!usb.OpenFirstFreeDevice());
+        QVERIFY(!kernel.log.contains(QStringLiteral("open /dev/i2c-0")));
+        QVERIFY(kernel.log.isEmpty());
+    }
+
+    void environmentNamesTheDevice() {
+        FakeSysfs sys;
+        sys.addAdapter(0, mainboard);
+        sys.addAdapter(3, usbTiny);
+        EnvGuard env("/dev/i2c-0");
+        FakeKernel kernel;
+        I2cDevVelkor v(kernel, sys.root());
+        qint32 count = 0;
+        QString names;
+        v.ListFree(1, count, names);
+        QCOMPARE(count, 1);
+        QCOMPARE(names, QStringLiteral("/dev/i2c-0"));
+
+        frmUSB usb(v);
+        QVERIFY(usb.OpenFirstFreeDevice());
+        QCOMPARE(kernel.log.first(), QStringLiteral("open /dev/i2c-0"));
+    }
+
+    void openSelectsGaugeWithoutForce() {
+        FakeKernel kernel;
+        I2cDevVelkor v(kernel, QStringLiteral("/nonexistent"));
+        QString name = QStringLiteral("/dev/i2c-9");
+        QCOMPARE(v.Open(name), qint16(0));
+        QVERIFY(v.isOpen());
+        QCOMPARE(kernel.log, QStringList({"open /dev/i2c-9", "slave 0x0b"}));
+        v.Close();
+        QVERIFY(!v.isOpen());
+        QVERIFY(kernel.openFds.isEmpty());
+    }
+
+    void openFailures_data() {
+        QTest::addColumn<int>("openErr");
+        QTest::addColumn<int>("funcsErr");
+        QTest::addColumn<qulonglong>("funcs");
+        QTest::addColumn<int>("slaveErr");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("why");
+        const qulonglong all = I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL;
+        QTest::newRow("missing") << ENOENT << 0 << all << 0 << int(I2cDevVelkor::NoSuchInterface)
+                                 << "does not exist";
+        QTest::newRow("no permission")
+            << EACCES << 0 << all << 0 << int(I2cDevVelkor::AccessDenied) << "permission";
+        QTest::newRow("not i2c") << 0 << ENOTTY << all << 0 << int(I2cDevVelkor::NotAnAdapter)
+                                 << "not an I2C adapter";
+        QTest::newRow("no word transfers")
+            << 0 << 0 << qulonglong(I2C_FUNC_I2C | I2C_FUNC_SMBUS_READ_WORD_DATA) << 0
+            << int(I2cDevVelkor::NoWordSupport) << "word";
+        QTest::newRow("battery driver holds 0x0B")
+            << 0 << 0 << all << EBUSY << int(I2cDevVelkor::AddressInUse) << "kernel driver";
+        QTest::newRow("other") << 0 << 0 << all << EIO << int(I2cDevVelkor::SystemError) << "0x0B";
+    }
+    void openFailures() {
+        QFETCH(int, openErr);
+        QFETCH(int, funcsErr);
+        QFETCH(qulonglong, funcs);
+        QFETCH(int, slaveErr);
+        QFETCH(int, status);
+        QFETCH(QString, why);
+        FakeKernel kernel;
+        if (openErr)
+            kernel.openErrno[QStringLiteral("/dev/i2c-5")] = openErr;
+        kernel.funcsErrno = funcsErr;
+        kernel.funcs = funcs;
+        kernel.slaveErrno = slaveErr;
+        I2cDevVelkor v(kernel, QStringLiteral("/nonexistent"));
+        QString name = QStringLiteral("/dev/i2c-5");
+        QCOMPARE(int(v.Open(name)), status);
+        QVERIFY(!v.isOpen());
+        QVERIFY2(v.lastError().contains(why), qPrintable(v.lastError()));
+        QVERIFY(kernel.openFds.isEmpty()); // nothing left open
+        qint16 cmd = 0x09, word = 0;
+        QCOMPARE(v.ReadWord(cmd, word, 0x16), I2cDevVelkor::NotOpen);
+    }
+
+    void reopenReleasesTheFirst() {
+        FakeKernel kernel;
+        I2cDevVelkor v(kernel, QStringLiteral("/nonexistent"));
+        QString a = QStringLiteral("/dev/i2c-1"), b = QStringLiteral("/dev/i2c-2");
+        QCOMPARE(v.Open(a), qint16(0));
+        QCOMPARE(v.Open(b), qint16(0));
+        QCOMPARE(kernel.openFds.size(), 1);
+    }
+
+    void wordsOnTheWire() {
+        FakeKernel kernel;
+        I2cDevVelkor v(kernel, QStringLiteral("/nonexistent"));
+        frmUSB usb(v);
+        QString name = QStringLiteral("/dev/i2c-1");
+        QCOMPARE(v.Open(name), qint16(0));
+        kernel.log.clear();
+
+        QCOMPARE(usb.WriteSMBusWord(0x00, 0x80, 0x01), 0);
+        QCOMPARE(kernel.log, QStringList({"smbus W 0x00 size 3 word 0x8001"}));
+
+        kernel.words[0x09] = 0xFFFF;
+        kernel.words[0x0A] = 0x1234;
+        quint8 hi = 0, lo = 0;
+        QCOMPARE(usb.ReadSMBusWord(0x09, hi, lo), 0);
+        QCOMPARE(int(hi), 0xFF);
+        QCOMPARE(int(lo), 0xFF);
+        QCOMPARE(usb.ReadSMBusWord(0x0A, hi, lo), 0);
+        QCOMPARE(int(hi), 0x12);
+        QCOMPARE(int(lo), 0x34);
+
+        // the gauge's address and one-byte commands only
+        qint16 cmd = 0x09, word = 0;
+        QCOMPARE(v.ReadWord(cmd, word, 0x18), qint16(Status::UsbIncorrectParameter));
+        cmd = 0x109;
+        QCOMPARE(v.WriteWord(cmd, word, 0x16), qint16(Status::UsbIncorrectParameter));
+    }
+
+    void errorsMapped_data() {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<int>("status");
+        QTest::newRow("timeout") << ETIMEDOUT << 8;
+        QTest::newRow("invalid argument") << EINVAL << 7;
+        QTest::newRow("bad message") << EBADMSG << 9;
+        QTest::newRow("protocol") << EPROTO << 9;
+        QTest::newRow("no device") << ENXIO << 0x0304;
+        QTest::newRow("remote io") << EREMOTEIO << 0x0304;
+        QTest::newRow("busy") << EBUSY << 0x0504;
+        QTest::newRow("arbitration lost") << EAGAIN << 0x0504;
+        QTest::newRow("io") << EIO << int(I2cDevVelkor::SystemError);
+        QTest::newRow("unsupported") << EOPNOTSUPP << int(I2cDevVelkor::SystemError);
+    }
+    void errorsMapped() {
+        QFETCH(int, err);
+        QFETCH(int, status);
+        FakeKernel kernel;
+        I2cDevVelkor v(kernel, QStringLiteral("/nonexistent"));
+        frmUSB usb(v);
+        QString name = QStringLiteral("/dev/i2c-1");
+        QCOMPARE(v.Open(name), qint16(0));
+        kernel.transferErrno = err;
+        quint8 hi = 0x5A, lo = 0xA5;
+        QCOMPARE(usb.ReadSMBusWord(0x0D, hi, lo), status);
+        QCOMPARE(int(hi), 0x5A); // left as they were
+        QCOMPARE(int(lo), 0xA5);
+        QCOMPARE(usb.WriteSMBusWord(0x00, 0, 0x41), status);
+        QString text = QStringLiteral("stale");
+        QCOMPARE(usb.ReadSMBusBlock(0x20, text), status);
+        QVERIFY(text.isEmpty());
+        QCOMPARE(usb.I2CWrite(0x41, 1, 0, 0), status);
+    }
+
+    void blockReads_data() {
+        QTest::addColumn<qulonglong>("funcs");
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("size");
+        const QByteArray name("vk4410");
+        const qulonglong words = I2C_FUNC_SMBUS_WORD_DATA;
+        QTest::newRow("smbus block")
+            << (words | I2C_FUNC_SMBUS_READ_BLOCK_DATA | I2C_FUNC_SMBUS_READ_I2C_BLOCK) << name << 0
+            << "766B34343130" << I2C_SMBUS_BLOCK_DATA;
+        QTest::newRow("i2c block fallback") << (words | I2C_FUNC_SMBUS_READ_I2C_BLOCK) << name << 0
+                                            << "766B34343130" << I2C_SMBUS_I2C_BLOCK_DATA;
+        QTest::newRow("fallback, three bytes")
+            << (words | I2C_FUNC_SMBUS_READ_I2C_BLOCK) << QByteArray("\x0a\xff\x00", 3) << 0
+            << "0AFF00" << I2C_SMBUS_I2C_BLOCK_DATA;
+        QTest::newRow("fallback, empty") << (words | I2C_FUNC_SMBUS_READ_I2C_BLOCK) << QByteArray()
+                                         << 0 << "" << I2C_SMBUS_I2C_BLOCK_DATA;
+        QTest::newRow("fallback, 31 bytes fit")
+            << (words | I2C_FUNC_SMBUS_READ_I2C_BLOCK) << QByteArray(31, 'A') << 0
+            << QString(62, QLatin1Char('A')).replace("AA", "41") << I2C_SMBUS_I2C_BLOCK_DATA;
+        // count 32 leaves the last byte unread: not handed on as a whole block
+        QTest::newRow("fallback, cut block")
+            << (words | I2C_FUNC_SMBUS_READ_I2C_BLOCK) << QByteArray(32, 'A') << 9 << ""
+            << I2C_SMBUS_I2C_BLOCK_DATA;
+        QTest::newRow("no block read")
+            << words << name << int(I2cDevVelkor::Unsupported) << "" << -1;
+    }
+    void blockReads() {
+        QFETCH(qulonglong, funcs);
+        QFETCH(QByteArray, block);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        QFETCH(int, size);
+        FakeKernel kernel;
+        kernel.funcs = funcs;
+        kernel.blocks[0x21] = block;
+        I2cDevVelkor v(kernel, QStringLiteral("/nonexistent"));
+        frmUSB usb(v);
+        QString name = QStringLiteral("/dev/i2c-1");
+        QCOMPARE(v.Open(name), qint16(0));
+        kernel.log.clear();
+        QString out = QStringLiteral("stale");
+        QCOMPARE(usb.ReadSMBusBlock(0x21, out), status);
+        QCOMPARE(out, text);
+        if (size < 0)
+            QVERIFY(kernel.log.isEmpty());
+        else
+            QCOMPARE(kernel.log, QStringList(QStringLiteral("smbus R 0x21 size %1").arg(size)));
+    }
+
+    void fourByteWriteIsPlainI2c() {
+        FakeKernel kernel;
+        I2cDevVelkor v(kernel, QStringLiteral("/nonexistent"));
+        frmUSB usb(v);
+        QString name = QStringLiteral("/dev/i2c-1");
+        QCOMPARE(v.Open(name), qint16(0));
+        kernel.log.clear();
+        QCOMPARE(usb.I2CWrite(0x41, 1, 0, 0), 0);
+        QCOMPARE(usb.I2CWrite(0x41, 0, 0, 0), 0);
+        // one write of two bytes to 0x50 each; the gauge address stays selected
+        QCOMPARE(kernel.log, QStringList({"i2c 0x50 flags 0 0100", "i2c 0x50 flags 0 0000"}));
+
+        qint16 a = 256, b = 0;
+        QCOMPARE(v.FourByteWrite(1, 0xA0, a, b), qint16(Status::UsbIncorrectParameter));
+
+        kernel.funcs = I2C_FUNC_SMBUS_EMUL;
+        QCOMPARE(v.Open(name), qint16(0));
+        kernel.log.clear();
+        QCOMPARE(usb.I2CWrite(0x41, 1, 0, 0), int(I2cDevVelkor::Unsupported));
+        QVERIFY(kernel.log.isEmpty());
+    }
+
+    void operationsBeforeOpenFail() {
+        FakeKernel kernel;
+        I2cDevVelkor v(kernel, QStringLiteral("/nonexistent"));
+        frmUSB usb(v);
+        quint8 hi = 0, lo = 0;
+        QString text;
+        QCOMPARE(usb.ReadSMBusWord(0x09, hi, lo), int(I2cDevVelkor::NotOpen));
+        QCOMPARE(usb.WriteSMBusWord(0x00, 0, 0), int(I2cDevVelkor::NotOpen));
+        QCOMPARE(usb.ReadSMBusBlock(0x20, text), int(I2cDevVelkor::NotOpen));
+        QCOMPARE(usb.I2CWrite(0x41, 1, 0, 0), int(I2cDevVelkor::NotOpen));
+        QVERIFY(kernel.log.isEmpty());
+    }
+
+    // The transport over this control, created by its factory: the first
+    // USB adapter is opened, and opening again lets the first one go.
+    void transportOpensFirstUsbAdapter() {
+        FakeSysfs sys;
+        sys.addAdapter(0, mainboard);
+        sys.addAdapter(6, usbBridge);
+        sys.addAdapter(5, usbTiny);
+        FakeKernel kernel;
+        frmUSB usb([&] { return std::make_unique<I2cDevVelkor>(kernel, sys.root()); });
+        QVERIFY(usb.OpenFirstFreeDevice());
+        QVERIFY(usb.OpenFirstFreeDevice());
+        QCOMPARE(kernel.log, QStringList({"open /dev/i2c-5", "slave 0x0b", "close 3",
+                                          "open /dev/i2c-5", "slave 0x0b"}));
+        QCOMPARE(kernel.openFds.size(), 1);
+        usb.CloseDevice();
+        QVERIFY(kernel.openFds.isEmpty());
+    }
+
+    void realSystemCallsOnAPlainFile() {
+        // not an i2c-dev device: I2C_FUNCS fails and the file is closed again
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("i2c-0"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        I2cDevVelkor v(dir.path());
+        QString name = path;
+        QCOMPARE(v.Open(name), I2cDevVelkor::NotAnAdapter);
+        name = dir.filePath(QStringLiteral("missing"));
+        QCOMPARE(v.Open(name), I2cDevVelkor::NoSuchInterface);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestI2cDevVelkor)
+#include "test_i2c_dev_velkor.moc"

@@ -8,7 +8,6 @@
 #include "dialogs.h"
 #include "ini_file.h"
 #include "numbers.h"
-#include "read_ini.h"
 
 #include <QAction>
 
@@ -40,30 +39,18 @@ float toSingle(double value) {
 
 } // namespace
 
-void AutoCycleSettings::read(const QString &iniFile) {
-    ChgTrigMode =
-        CInt(Val(ReadINI(kSection, QStringLiteral("ChgTrigMode"), QStringLiteral("0"), iniFile)));
-    DsgTrigMode =
-        CInt(Val(ReadINI(kSection, QStringLiteral("DsgTrigMode"), QStringLiteral("0"), iniFile)));
-    ChgTrigCapacity = toSingle(
-        Val(ReadINI(kSection, QStringLiteral("ChgTrigCapacity"), QStringLiteral("6"), iniFile)));
-    DsgTrigCapacity = toSingle(
-        Val(ReadINI(kSection, QStringLiteral("DsgTrigCapacity"), QStringLiteral("97"), iniFile)));
-    ChgTrigVoltage = toSingle(
-        Val(ReadINI(kSection, QStringLiteral("ChgTrigVoltage"), QStringLiteral("12600"), iniFile)));
-}
-
-void AutoCycleSettings::write(const QString &iniFile) const {
-    WriteProfileString(kSection, QStringLiteral("ChgTrigMode"), QString::number(ChgTrigMode),
-                       iniFile);
-    WriteProfileString(kSection, QStringLiteral("DsgTrigMode"), QString::number(DsgTrigMode),
-                       iniFile);
-    WriteProfileString(kSection, QStringLiteral("ChgTrigCapacity"), SngText(ChgTrigCapacity),
-                       iniFile);
-    WriteProfileString(kSection, QStringLiteral("ChgTrigVoltage"), SngText(ChgTrigVoltage),
-                       iniFile);
-    WriteProfileString(kSection, QStringLiteral("DsgTrigCapacity"), SngText(DsgTrigCapacity),
-                       iniFile);
+void WriteAutoCycleSettings(const AppState &state) {
+    const QString &ini = state.IniFileName;
+    WriteProfileString(kSection, QStringLiteral("ChgTrigMode"), QString::number(state.ChgTrigMode),
+                       ini);
+    WriteProfileString(kSection, QStringLiteral("DsgTrigMode"), QString::number(state.DsgTrigMode),
+                       ini);
+    WriteProfileString(kSection, QStringLiteral("ChgTrigCapacity"), SngText(state.ChgTrigCapacity),
+                       ini);
+    WriteProfileString(kSection, QStringLiteral("ChgTrigVoltage"), SngText(state.ChgTrigVoltage),
+                       ini);
+    WriteProfileString(kSection, QStringLiteral("DsgTrigCapacity"), SngText(state.DsgTrigCapacity),
+                       ini);
 }
 
 float AutoCycleCapacity(qint32 remainingCapacity, qint32 fullChargeCapacity) {
@@ -140,7 +127,7 @@ void AutoCycle::mnuOptionsAutoCycleOnOff_Click(int Index) {
     if (host_)
         host_->resumeScan();
     if (Index == 1) {
-        AutoCycleOn = true;
+        state_.AutoCycleOn = true;
         clearGuards();
         // The decision needs these five registers scanned.
         for (int entry : {9, 10, 15, 16, 22})
@@ -157,7 +144,7 @@ void AutoCycle::mnuOptionsAutoCycleOnOff_Click(int Index) {
         if (host_)
             host_->startScanning();
     } else {
-        AutoCycleOn = false;
+        state_.AutoCycleOn = false;
         showChoice(items_.mnuOptionsAutoCycleOnOff, 0);
         setPanel2(QStringLiteral("AutoCycle Off"));
         SetLoadSwitch(0, false);
@@ -165,8 +152,7 @@ void AutoCycle::mnuOptionsAutoCycleOnOff_Click(int Index) {
 }
 
 void AutoCycle::mnuOptionsAutoCycleParams_Click(Dialogs &dialogs) {
-    AutoCycleOptionsDialog dialog(settings, state_.IniFileName,
-                                  host_ ? host_->autoCycleDialogParent() : nullptr);
+    AutoCycleOptionsDialog dialog(state_, host_ ? host_->autoCycleDialogParent() : nullptr);
     dialogs.execDialog(dialog);
 }
 
@@ -174,11 +160,4 @@ void AutoCycle::mnuOptionsManualLoadOnOff_Click(int Index) {
     SetLoadSwitch(qint16(Index), false);
     if (host_)
         host_->resumeScan();
-}
-
-void AutoCycle::scanSwitchedOff() {
-    AutoCycleOn = false;
-    showChoice(items_.mnuOptionsAutoCycleOnOff, 0);
-    if (!state_.bUseUSB)
-        setPanel2(QStringLiteral("AutoCycle Off"));
 }

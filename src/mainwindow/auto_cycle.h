@@ -14,19 +14,9 @@ class QAction;
 class QWidget;
 struct AppState;
 
-// The triggers of auto-cycling, section "AutoCycle" of the settings file.
-struct AutoCycleSettings {
-    qint16 ChgTrigMode = 0;          // 0 capacity below, 1 voltage below; else never
-    qint16 DsgTrigMode = 0;          // 0 capacity above, 1 fully charged; else never
-    float ChgTrigCapacity = 6.0f;    // percent
-    float DsgTrigCapacity = 97.0f;   // percent
-    float ChgTrigVoltage = 12600.0f; // mV
-
-    // Reads the five keys (writing back the defaults of missing ones).
-    void read(const QString &iniFile);
-    // Writes the five keys in the order the setup dialog stores them.
-    void write(const QString &iniFile) const;
-};
+// Writes the five triggers (section "AutoCycle") in the order the setup
+// dialog stores them.
+void WriteAutoCycleSettings(const AppState &state);
 
 // RemainingCapacity / FullChargeCapacity x 100, worked out in double and
 // compared as a 32-bit float, as the triggers are.
@@ -64,8 +54,7 @@ public:
     void setHost(AutoCycleHost *host) { host_ = host; }
     void setMenuItems(const AutoCycleMenuItems &items) { items_ = items; }
 
-    AutoCycleSettings settings;
-    bool AutoCycleOn = false;
+    // The triggers and AutoCycleOn are those of the program state.
 
     // One decision of the scan tick; the ten values are only read.
     void CheckAutoCycle(const qint32 &BatteryStatus, const qint16 &ChgTrigMode,
@@ -83,8 +72,6 @@ public:
     void mnuOptionsAutoCycleOnOff_Click(int Index);
     void mnuOptionsAutoCycleParams_Click(Dialogs &dialogs);
     void mnuOptionsManualLoadOnOff_Click(int Index);
-    // Scanning switched off: auto-cycling stops and the line stays as it is.
-    void scanSwitchedOff();
 
     // Each run starts as the first run after program start.
     void clearGuards() { iAutoCycleState = {false, false}; }

@@ -1,5 +1,6 @@
 #include "auto_cycle_options_dialog.h"
 
+#include "app_state.h"
 #include "auto_cycle.h"
 #include "helpers.h"
 #include "numbers.h"
@@ -29,9 +30,8 @@ QLabel *unitLabel(const char *text) {
 
 } // namespace
 
-AutoCycleOptionsDialog::AutoCycleOptionsDialog(AutoCycleSettings &settings, const QString &iniFile,
-                                               QWidget *parent)
-    : QDialog(parent), settings_(settings), iniFile_(iniFile) {
+AutoCycleOptionsDialog::AutoCycleOptionsDialog(AppState &state, QWidget *parent)
+    : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("frmAutoCycleOptions"));
     setWindowTitle(QStringLiteral("Auto Cycling Setup"));
 
@@ -96,27 +96,27 @@ void AutoCycleOptionsDialog::Form_Load() {
     adjustSize();
     MidScreen(this);
     // A stored mode that names no option button leaves the pair unselected.
-    if (settings_.ChgTrigMode >= 0 && settings_.ChgTrigMode < 2)
-        Option1[size_t(settings_.ChgTrigMode)]->setChecked(true);
-    if (settings_.DsgTrigMode >= 0 && settings_.DsgTrigMode < 2)
-        Option2[size_t(settings_.DsgTrigMode)]->setChecked(true);
-    txtAutoCycle[0]->setText(SngText(settings_.ChgTrigCapacity));
-    txtAutoCycle[3]->setText(SngText(settings_.DsgTrigCapacity));
-    txtAutoCycle[2]->setText(SngText(settings_.ChgTrigVoltage));
+    if (state_.ChgTrigMode >= 0 && state_.ChgTrigMode < 2)
+        Option1[size_t(state_.ChgTrigMode)]->setChecked(true);
+    if (state_.DsgTrigMode >= 0 && state_.DsgTrigMode < 2)
+        Option2[size_t(state_.DsgTrigMode)]->setChecked(true);
+    txtAutoCycle[0]->setText(SngText(state_.ChgTrigCapacity));
+    txtAutoCycle[3]->setText(SngText(state_.DsgTrigCapacity));
+    txtAutoCycle[2]->setText(SngText(state_.ChgTrigVoltage));
 }
 
 void AutoCycleOptionsDialog::Command1_Click() {
-    settings_.ChgTrigCapacity = singleOf(txtAutoCycle[0]->text());
-    settings_.ChgTrigVoltage = singleOf(txtAutoCycle[2]->text());
-    settings_.DsgTrigCapacity = singleOf(txtAutoCycle[3]->text());
+    state_.ChgTrigCapacity = singleOf(txtAutoCycle[0]->text());
+    state_.ChgTrigVoltage = singleOf(txtAutoCycle[2]->text());
+    state_.DsgTrigCapacity = singleOf(txtAutoCycle[3]->text());
     if (Option1[0]->isChecked())
-        settings_.ChgTrigMode = 0;
+        state_.ChgTrigMode = 0;
     else if (Option1[1]->isChecked())
-        settings_.ChgTrigMode = 1;
+        state_.ChgTrigMode = 1;
     if (Option2[0]->isChecked())
-        settings_.DsgTrigMode = 0;
+        state_.DsgTrigMode = 0;
     else if (Option2[1]->isChecked())
-        settings_.DsgTrigMode = 1;
-    settings_.write(iniFile_);
+        state_.DsgTrigMode = 1;
+    WriteAutoCycleSettings(state_);
     accept();
 }

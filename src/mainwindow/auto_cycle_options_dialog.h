@@ -4,7 +4,7 @@
 
 #include <array>
 
-struct AutoCycleSettings;
+struct AppState;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -14,8 +14,8 @@ class QRadioButton;
 class AutoCycleOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    AutoCycleOptionsDialog(AutoCycleSettings &settings, const QString &iniFile,
-                           QWidget *parent = nullptr);
+    // Edits the triggers of `state` and stores them in its settings file.
+    explicit AutoCycleOptionsDialog(AppState &state, QWidget *parent = nullptr);
 
     std::array<QRadioButton *, 2> Option1{}; // charge trigger
     std::array<QRadioButton *, 2> Option2{}; // discharge trigger
@@ -28,6 +28,5 @@ public:
     void Command1_Click();
 
 private:
-    AutoCycleSettings &settings_;
-    QString iniFile_;
+    AppState &state_;
 };

@@ -71,23 +71,19 @@ QString DataLog::fileName() const {
     return file_ ? file_->fileName() : QString();
 }
 
-void DataLog::setLogInterval(const QString &rateText) {
-    LogInterval = rateText;
-}
-
 bool DataLog::applyLogRate(const QString &typedText) {
     const int ms = LogRateMs(typedText);
     if (ms < 0)
         return false;
-    LogInterval = NumText(Val(typedText));
+    state_.LogInterval = NumText(Val(typedText));
     tmrLogging_->setInterval(ms);
-    WriteProfileString(QStringLiteral("Logging"), QStringLiteral("Log Rate"), LogInterval,
+    WriteProfileString(QStringLiteral("Logging"), QStringLiteral("Log Rate"), state_.LogInterval,
                        state_.IniFileName);
     return true;
 }
 
 void DataLog::mnuOptionsLograte_Click() {
-    LogOptionsDialog dialog(*this, dialogs_, host_.logDialogParent());
+    LogOptionsDialog dialog(state_, *this, dialogs_, host_.logDialogParent());
     dialogs_.execDialog(dialog);
     host_.resumeScan();
 }
@@ -105,7 +101,7 @@ void DataLog::mnuLog_Click() {
     }
 
     // A rate the timer cannot take is refused before any file is touched.
-    if (!state_.TesterMode && LogRateMs(LogInterval) < 0) {
+    if (!state_.TesterMode && LogRateMs(state_.LogInterval) < 0) {
         dialogs_.message(host_.logDialogParent(),
                          QStringLiteral("Error Opening Log File: Invalid logging rate"),
                          QStringLiteral("vk4410 Error"), Dialogs::OkOnly, Dialogs::Exclamation);
@@ -194,7 +190,7 @@ bool DataLog::startLog(const QString &path, QString &error) {
     LogStartTime = now;
     host_.setLogMenuCaption(menuCloseCaption());
     LogSampleCount = 0;
-    tmrLogging_->setInterval(LogRateMs(LogInterval));
+    tmrLogging_->setInterval(LogRateMs(state_.LogInterval));
     tmrLogging_->start();
     return true;
 }

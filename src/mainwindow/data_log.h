@@ -72,9 +72,8 @@ public:
 
     void setProductInfo(const ProductInfo &info) { product_ = info; }
 
-    // The rate as stored ("Log Rate"); the dialog shows it as it stands.
-    void setLogInterval(const QString &rateText);
-    QString logIntervalText() const { return LogInterval; }
+    // The rate is the program state's LogInterval: the text of "Log Rate"
+    // as start-up read it, the dialog's number after its OK.
     // The rate dialog's OK: takes the new rate at once, also while a log
     // runs, and stores it. False (nothing changed) for a rate that gives no
     // usable interval.
@@ -118,7 +117,6 @@ private:
     QDateTime LogStartTime;
     QString LogColumnTitles;
     std::array<bool, 32> LogEnable{};
-    QString LogInterval = QStringLiteral("10");
     bool AutoTestLogging_ = false;
     bool writeFailed_ = false; // a write failed; the log closes after its box
     QTimer ownTimer_;

@@ -1,5 +1,6 @@
 #include "log_options_dialog.h"
 
+#include "app_state.h"
 #include "data_log.h"
 #include "dialogs.h"
 #include "helpers.h"
@@ -10,8 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LogOptionsDialog::LogOptionsDialog(DataLog &log, Dialogs &dialogs, QWidget *parent)
-    : QDialog(parent), log_(log), dialogs_(dialogs) {
+LogOptionsDialog::LogOptionsDialog(AppState &state, DataLog &log, Dialogs &dialogs, QWidget *parent)
+    : QDialog(parent), state_(state), log_(log), dialogs_(dialogs) {
     setObjectName(QStringLiteral("frmLogOptions"));
     setWindowTitle(QStringLiteral("Option Settings"));
 
@@ -47,7 +48,7 @@ void LogOptionsDialog::Form_Load() {
                       QStringLiteral("20"), QStringLiteral("30"), QStringLiteral("60")});
     adjustSize();
     MidScreen(this);
-    cboLog->setEditText(log_.logIntervalText());
+    cboLog->setEditText(state_.LogInterval);
 }
 
 void LogOptionsDialog::cmdOk_Click(int Index) {

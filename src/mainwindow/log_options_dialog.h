@@ -4,6 +4,7 @@
 
 #include <array>
 
+struct AppState;
 class DataLog;
 class Dialogs;
 class QComboBox;
@@ -13,7 +14,7 @@ class QPushButton;
 class LogOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    LogOptionsDialog(DataLog &log, Dialogs &dialogs, QWidget *parent = nullptr);
+    LogOptionsDialog(AppState &state, DataLog &log, Dialogs &dialogs, QWidget *parent = nullptr);
 
     QComboBox *cboLog = nullptr;
     std::array<QPushButton *, 2> cmdOk{}; // 1 "OK", 0 "Cancel"
@@ -22,6 +23,7 @@ public:
     void cmdOk_Click(int Index);
 
 private:
+    AppState &state_;
     DataLog &log_;
     Dialogs &dialogs_;
 };

@@ -85,11 +85,19 @@ class TestAutoCycle : public QObject {
     AutoCycleMenuItems items;
 
     void decide(const Inputs &in) {
-        const AutoCycleSettings &s = cycle->settings;
+        const AppState &s = *state;
         const qint32 current = -1500;
         cycle->CheckAutoCycle(in.status, s.ChgTrigMode, s.DsgTrigMode, s.ChgTrigCapacity,
                               s.DsgTrigCapacity, s.ChgTrigVoltage, in.fcc, in.rem, in.voltage,
                               current);
+    }
+
+    void setTriggers(qint16 chgMode, qint16 dsgMode, float chgCap, float dsgCap, float chgVolt) {
+        state->ChgTrigMode = chgMode;
+        state->DsgTrigMode = dsgMode;
+        state->ChgTrigCapacity = chgCap;
+        state->DsgTrigCapacity = dsgCap;
+        state->ChgTrigVoltage = chgVolt;
     }
 
 private slots:
@@ -116,6 +124,7 @@ private slots:
         items.mnuOptionsAutoCycleOnOff = {&stopItem, &startItem};
         items.mnuOptionsManualLoadOnOff = {&chargerItem, &loadItem};
         bus->setStatusSink([this](const QString &t) { panel1 << t; });
+        setTriggers(0, 0, 6.0f, 97.0f, 12600.0f); // the defaults of the settings
         cycle = std::make_unique<AutoCycle>(*state, *bus);
         cycle->setPanel2Sink([this](const QString &t) { panel2 << t; });
         cycle->setHost(&host);
@@ -175,7 +184,7 @@ private slots:
         QFETCH(int, rem);
         QFETCH(int, voltage);
         QFETCH(QList<int>, levels);
-        cycle->settings = {qint16(chgMode), qint16(dsgMode), chgCap, dsgCap, chgVolt};
+        setTriggers(qint16(chgMode), qint16(dsgMode), chgCap, dsgCap, chgVolt);
         const qint32 before[4] = {status, fcc, rem, voltage};
         Inputs in{status, fcc, rem, voltage};
         decide(in);
@@ -263,7 +272,7 @@ private slots:
         const Inputs low{0x40, 1000, 50, 11000};
         const Inputs full{0x00, 1000, 990, 12500};
         cycle->mnuOptionsAutoCycleOnOff_Click(1);
-        QVERIFY(cycle->AutoCycleOn);
+        QVERIFY(state->AutoCycleOn);
         QVERIFY(board.writes.isEmpty()); // the first decision switches
         QCOMPARE(host.calls, (QStringList{"resume", "tick 9", "tick 10", "tick 15", "tick 16",
                                           "tick 22", "scan on"}));
@@ -274,7 +283,7 @@ private slots:
         decide(low);
         QCOMPARE(board.levels(), QList<int>{0});
         cycle->mnuOptionsAutoCycleOnOff_Click(0);
-        QVERIFY(!cycle->AutoCycleOn);
+        QVERIFY(!state->AutoCycleOn);
         QCOMPARE(board.levels(), (QList<int>{0, 0})); // Stop leaves the pack on the charger
         QCOMPARE(pairState(items.mnuOptionsAutoCycleOnOff), QString("10 01"));
         QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff), QString("10 01"));
@@ -285,20 +294,6 @@ private slots:
         decide(full);
         QCOMPARE(board.levels(), (QList<int>{0, 0, 1}));
         QCOMPARE(panel2.last(), QString("AutoCycle On - Discharging"));
-    }
-
-    void scanOffKeepsTheLine() {
-        cycle->mnuOptionsAutoCycleOnOff_Click(1);
-        decide(Inputs{0x00, 1000, 990, 12500});
-        cycle->scanSwitchedOff();
-        QVERIFY(!cycle->AutoCycleOn);
-        QCOMPARE(board.levels(), QList<int>{1});
-        QCOMPARE(pairState(items.mnuOptionsAutoCycleOnOff), QString("10 01"));
-        QCOMPARE(panel2.last(), QString("AutoCycle Off"));
-        state->bUseUSB = true;
-        panel2.clear();
-        cycle->scanSwitchedOff();
-        QVERIFY(panel2.isEmpty());
     }
 
     void handCommandsResumeAfter() {
@@ -324,42 +319,23 @@ private slots:
         };
         cycle->mnuOptionsAutoCycleParams_Click(dialogs);
         QCOMPARE(dialogs.dialogTitles, QStringList{"Auto Cycling Setup"});
-        QCOMPARE(cycle->settings.ChgTrigCapacity, 6.1f);
+        QCOMPARE(state->ChgTrigCapacity, 6.1f);
         QCOMPARE(GetProfileString("AutoCycle", "ChgTrigCapacity", "", state->IniFileName),
                  QString("6.1"));
         QVERIFY(host.calls.isEmpty());
     }
 
-    void settingsReadAndWrite() {
-        QTemporaryDir dir;
-        const QString ini = dir.filePath("vk4410EV.ini");
-        AutoCycleSettings s;
-        s.read(ini);
-        QCOMPARE(QFile(ini).exists(), true);
-        QCOMPARE(GetProfileKeys("AutoCycle", ini),
-                 (QStringList{"ChgTrigMode", "DsgTrigMode", "ChgTrigCapacity", "DsgTrigCapacity",
-                              "ChgTrigVoltage"}));
-        QCOMPARE(s.ChgTrigMode, qint16(0));
-        QCOMPARE(s.ChgTrigCapacity, 6.0f);
-        QCOMPARE(s.DsgTrigCapacity, 97.0f);
-        QCOMPARE(s.ChgTrigVoltage, 12600.0f);
-        WriteProfileString("AutoCycle", "ChgTrigMode", "5", ini);
-        WriteProfileString("AutoCycle", "DsgTrigCapacity", "97.1", ini);
-        s.read(ini);
-        QCOMPARE(s.ChgTrigMode, qint16(5));
-        QCOMPARE(s.DsgTrigCapacity, 97.1f);
-    }
-
     void setupDialog() {
         QTemporaryDir dir;
         const QString ini = dir.filePath("vk4410EV.ini");
-        AutoCycleSettings s;
+        AppState &s = *state;
+        s.IniFileName = ini;
         s.ChgTrigMode = 5; // names no option button
         s.DsgTrigMode = 1;
         s.ChgTrigCapacity = 6.0f;
         s.ChgTrigVoltage = 12600.0f;
         s.DsgTrigCapacity = 97.1f;
-        AutoCycleOptionsDialog dlg(s, ini);
+        AutoCycleOptionsDialog dlg(s);
         QCOMPARE(dlg.windowTitle(), QString("Auto Cycling Setup"));
         QVERIFY(!dlg.Option1[0]->isChecked() && !dlg.Option1[1]->isChecked());
         QVERIFY(!dlg.Option2[0]->isChecked() && dlg.Option2[1]->isChecked());
@@ -387,7 +363,8 @@ private slots:
     void setupDialogChoosesModes() {
         QTemporaryDir dir;
         const QString ini = dir.filePath("vk4410EV.ini");
-        AutoCycleSettings s;
+        AppState &s = *state;
+        s.IniFileName = ini;
         ScriptedDialogs dialogs;
         dialogs.dialogs << [](QDialog &d) -> int {
             auto &dlg = static_cast<AutoCycleOptionsDialog &>(d);
@@ -397,7 +374,7 @@ private slots:
             dlg.Command1->click();
             return dlg.result();
         };
-        AutoCycleOptionsDialog dlg(s, ini);
+        AutoCycleOptionsDialog dlg(s);
         QCOMPARE(dialogs.execDialog(dlg), int(QDialog::Accepted));
         QCOMPARE(s.ChgTrigMode, qint16(1));
         QCOMPARE(s.DsgTrigMode, qint16(1));
@@ -408,8 +385,9 @@ private slots:
     void setupDialogClosedChangesNothing() {
         QTemporaryDir dir;
         const QString ini = dir.filePath("vk4410EV.ini");
-        AutoCycleSettings s;
-        AutoCycleOptionsDialog dlg(s, ini);
+        AppState &s = *state;
+        s.IniFileName = ini;
+        AutoCycleOptionsDialog dlg(s);
         dlg.txtAutoCycle[0]->setText("50");
         dlg.Option1[1]->setChecked(true);
         dlg.reject();

@@ -122,6 +122,7 @@ private slots:
         clock = FakeClock(QDateTime(QDate(2010, 3, 15), QTime(13, 4, 5)));
         state = std::make_unique<AppState>(clock);
         state->IniFileName = path("vk4410EV.ini");
+        state->LogInterval = "10";
         dialogs = std::make_unique<ReentrantDialogs>();
         host = std::make_unique<FakeLogHost>();
         log = std::make_unique<DataLog>(*state, *dialogs, *host);
@@ -136,7 +137,7 @@ private slots:
         host->values[6] = "123456789"; // cut to eight
         host->values[22] = "00C0";
         host->statics[5] = QString::fromUtf8("Corvané"); // Latin-1 in the file
-        log->setLogInterval("10");
+        state->LogInterval = "10";
         startLog(path("golden.LOG"));
         QCOMPARE(log->tmrLogging().interval(), 10000);
         QVERIFY(log->tmrLogging().isActive());
@@ -292,7 +293,7 @@ private slots:
         QFETCH(QString, rate);
         QFETCH(int, ms);
         QCOMPARE(LogRateMs(rate), ms);
-        log->setLogInterval(rate);
+        state->LogInterval = rate;
         dialogs->files << path("rate.log");
         log->mnuLog_Click();
         if (ms > 0) {
@@ -371,7 +372,7 @@ private slots:
 
     void productionRecords() {
         state->TesterMode = true;
-        log->setLogInterval("0"); // not used in production-test mode
+        state->LogInterval = "0"; // not used in production-test mode
         startLog(path("records.log"));
         QVERIFY(log->AutoTestLogging());
         QVERIFY(!log->tmrLogging().isActive());
@@ -411,7 +412,7 @@ private slots:
     }
 
     void rateDialog() {
-        log->setLogInterval("10");
+        state->LogInterval = "10";
         startLog(path("rate.log"));
         QString title;
         QStringList items;
@@ -439,7 +440,7 @@ private slots:
         QCOMPARE(resultAfterBadRate, int(QDialog::Rejected));
         QCOMPARE(intervalAfterBadRate, 10000);
         QCOMPARE(dialogs->messages.size(), 1);
-        QCOMPARE(log->logIntervalText(), QString("2.5"));
+        QCOMPARE(state->LogInterval, QString("2.5"));
         QCOMPARE(log->tmrLogging().interval(), 2500);
         QVERIFY(log->tmrLogging().isActive());
         QCOMPARE(GetProfileString("Logging", "Log Rate", "", ini()), QString("2.5"));
@@ -454,7 +455,7 @@ private slots:
         };
         log->mnuOptionsLograte_Click();
         QCOMPARE(shown, QString("2.5"));
-        QCOMPARE(log->logIntervalText(), QString("2.5"));
+        QCOMPARE(state->LogInterval, QString("2.5"));
         QCOMPARE(GetProfileString("Logging", "Log Rate", "", ini()), QString("2.5"));
     }
 };

@@ -17,7 +17,8 @@ struct AppState;
 //
 // One transaction at a time: the reply wait dispatches events except user
 // input, and an operation started from inside that wait returns Status::Busy
-// without touching the port.
+// without touching the port. The reply comes over a real line, so the clock
+// in AppState must be a real one.
 class frmRS232 : public QObject, public Transport {
     Q_OBJECT
 public:
@@ -67,9 +68,10 @@ public:
     bool tryBeginTransaction();
     void endTransaction() { transactionActive_ = false; }
 
-    // The reply wait lasts at most "Write Delay" and ends as soon as a complete
-    // reply is in (5 bytes for a word, 4 for the four-byte write, 4 + N for a
-    // block). Off: every wait lasts the whole "Write Delay".
+    // Every reply wait lasts the whole "Write Delay", which also paces polling
+    // loops on this port. On: the wait ends as soon as a complete reply is in
+    // (5 bytes for a word, 4 for the four-byte write, 4 + N for a block), with
+    // "Write Delay" as the upper bound; for tests and the simulator.
     void setEndWaitOnReply(bool on) { endWaitOnReply_ = on; }
     bool endWaitOnReply() const { return endWaitOnReply_; }
 
@@ -99,5 +101,5 @@ private:
     QByteArray reply_;
     Reply expecting_ = Reply::None;
     bool transactionActive_ = false;
-    bool endWaitOnReply_ = true;
+    bool endWaitOnReply_ = false;
 };

@@ -69,6 +69,21 @@ private slots:
         QVERIFY(inner);
     }
 
+    void wakeEndsWaitsButNotDelay()
+    {
+        // a woken wait returns early; Delay still lasts its whole time
+        Clock &clock = Clock::system();
+        QTimer::singleShot(20, this, [&] { clock.wake(); });
+        QElapsedTimer wall;
+        wall.start();
+        clock.waitEvents(2000, QEventLoop::AllEvents);
+        QVERIFY2(wall.elapsed() < 1000, qPrintable(QString::number(wall.elapsed())));
+        QTimer::singleShot(20, this, [&] { clock.wake(); });
+        wall.restart();
+        Delay(0.2f);
+        QVERIFY2(wall.elapsed() >= 199, qPrintable(QString::number(wall.elapsed())));
+    }
+
     void excludedUserInputStillRunsTimers()
     {
         int ticks = 0;

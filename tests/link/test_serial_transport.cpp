@@ -16,7 +16,8 @@
 
 namespace {
 
-// Long enough for a loaded machine; good replies end the wait early.
+// Long enough for a loaded machine; most tests let a complete reply end the
+// wait, so that only missing replies cost the whole delay.
 constexpr float kWriteDelay = 0.25f;
 constexpr int kPort = 7;
 
@@ -31,9 +32,10 @@ struct Rig {
     frmRS232 rs{state};
     bool open = false;
 
-    explicit Rig(float writeDelay = kWriteDelay)
+    explicit Rig(float writeDelay = kWriteDelay, bool endWaitOnReply = true)
     {
         state.fWriteDelay = writeDelay;
+        rs.setEndWaitOnReply(endWaitOnReply);
         qputenv(qPrintable(QStringLiteral("VK4410_COM%1").arg(kPort)),
                 board.slavePath().toLocal8Bit());
         rs.setCommPort(kPort);
@@ -180,14 +182,31 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("word"); // -1: caller's bytes untouched
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wholeWait");
 
         using F = BoardSimulator::Fault;
         const QByteArray none;
         auto row = [](const char *name, int op, const QByteArray &script, int fault, int bytes,
                       int ms, int status, int word, const char *text) {
             QTest::newRow(name) << op << script << fault << bytes << ms << status << word
-                                << QString::fromLatin1(text);
+                                << QString::fromLatin1(text) << false;
         };
+        // the same with every wait lasting the whole delay
+        auto wholeWaitRow = [](const char *name, int op, const QByteArray &script, int fault,
+                               int bytes, int ms, int status, int word, const char *text) {
+            QTest::addRow("%s, whole wait", name) << op << script << fault << bytes << ms << status
+                                                  << word << QString::fromLatin1(text) << true;
+        };
+        wholeWaitRow("word from gauge", ReadWord, none, 0, 0, 0, 0, 0x2C94, "");
+        wholeWaitRow("word nack", ReadWord, hex("aa80040300"), 0, 0, 0, 0x0304, -1, "");
+        wholeWaitRow("word in two pieces", ReadWord, none, F::Split, 2, 30, 0, 0x2C94, "");
+        wholeWaitRow("word wrong sync", ReadWord, none, F::WrongSync, 0, 0, 1, -1, "");
+        wholeWaitRow("word 3 bytes", ReadWord, hex("aa0000"), 0, 0, 0, 5, -1, "");
+        wholeWaitRow("write good", WriteWord, none, 0, 0, 0, 0, -1, "");
+        wholeWaitRow("four-byte good", FourByteWrite, none, 0, 0, 0, 0, -1, "");
+        wholeWaitRow("block from gauge", ReadBlock, none, 0, 0, 0, 0, -1, "766B34343130");
+        wholeWaitRow("block in pieces", ReadBlock, none, F::Split, 3, 20, 0, -1, "766B34343130");
+        wholeWaitRow("block 3 bytes", ReadBlock, hex("aa0000"), 0, 0, 0, 5, -1, "");
 
         row("word good", int(ReadWord), hex("aa00003412"), 0, 0, 0, 0, 0x1234, "");
         row("word from gauge", int(ReadWord), none, 0, 0, 0, 0, 0x2C94, "");
@@ -239,8 +258,9 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, word);
         QFETCH(QString, text);
+        QFETCH(bool, wholeWait);
 
-        Rig rig;
+        Rig rig(kWriteDelay, !wholeWait);
         QVERIFY(rig.open);
         if (!script.isEmpty())
             rig.board.scriptReply(script);
@@ -251,6 +271,8 @@ private slots:
         quint8 hi = 0xEE, lo = 0xDD;
         QString block = QStringLiteral("stale");
         CommStatus got = -1;
+        QElapsedTimer timer;
+        timer.start();
         switch (op) {
         case ReadWord:
             got = rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo);
@@ -265,7 +287,10 @@ private slots:
             got = rig.rs.I2CWrite(0x41, 1, 0, 0);
             break;
         }
+        const qint64 took = timer.elapsed();
         QCOMPARE(got, CommStatus(status));
+        if (wholeWait)
+            QVERIFY2(took >= qint64(kWriteDelay * 1000) - 1, qPrintable(QString::number(took)));
         if (op == ReadWord)
             QCOMPARE(hi << 8 | lo, word < 0 ? 0xEEDD : word);
         if (op == ReadBlock)
@@ -370,10 +395,11 @@ private slots:
         QCOMPARE(rig.board.requests().last(), hex("aa20090000"));
     }
 
-    void fullWaitLastsTheWriteDelay()
+    void wholeWaitIsTheDefault()
     {
         Rig rig(0.15f);
         QVERIFY(rig.open);
+        QVERIFY(!frmRS232(rig.state).endWaitOnReply());
         quint8 hi = 0, lo = 0;
         QElapsedTimer t;
         t.start();

@@ -23,7 +23,8 @@ constexpr qint32 kDischargingBit = 0x40;
 constexpr qint32 kFullyChargedBit = 0x20;
 
 // A radio pair of menu items: the current choice ticked and disabled.
-void showChoice(const std::array<QAction *, 2> &pair, int chosen) {
+void showChoice(const std::array<QAction *, 2> &pair, int chosen)
+{
     for (int i = 0; i < 2; ++i) {
         if (QAction *a = pair[size_t(i)]) {
             a->setChecked(i == chosen);
@@ -32,14 +33,16 @@ void showChoice(const std::array<QAction *, 2> &pair, int chosen) {
     }
 }
 
-float toSingle(double value) {
+float toSingle(double value)
+{
     return float(qBound(-double(std::numeric_limits<float>::max()), value,
                         double(std::numeric_limits<float>::max())));
 }
 
 } // namespace
 
-void WriteAutoCycleSettings(const AppState &state) {
+void WriteAutoCycleSettings(const AppState &state)
+{
     const QString &ini = state.IniFileName;
     WriteProfileString(kSection, QStringLiteral("ChgTrigMode"), QString::number(state.ChgTrigMode),
                        ini);
@@ -53,14 +56,16 @@ void WriteAutoCycleSettings(const AppState &state) {
                        ini);
 }
 
-float AutoCycleCapacity(qint32 remainingCapacity, qint32 fullChargeCapacity) {
+float AutoCycleCapacity(qint32 remainingCapacity, qint32 fullChargeCapacity)
+{
     const double capacity = double(remainingCapacity) / double(fullChargeCapacity) * 100.0;
     return toSingle(capacity);
 }
 
 AutoCycle::AutoCycle(AppState &state, Bus &bus) : state_(state), bus_(bus) {}
 
-void AutoCycle::setPanel2(const QString &text) {
+void AutoCycle::setPanel2(const QString &text)
+{
     if (panel2_)
         panel2_(text);
 }
@@ -69,7 +74,8 @@ void AutoCycle::CheckAutoCycle(const qint32 &BatteryStatus, const qint16 &ChgTri
                                const qint16 &DsgTrigMode, const float &ChgTrigCapacity,
                                const float &DsgTrigCapacity, const float &ChgTrigVoltage,
                                const qint32 &FullChargeCapacity, const qint32 &RemainingCapacity,
-                               const qint32 &Voltage, const qint32 & /*Current*/) {
+                               const qint32 &Voltage, const qint32 & /*Current*/)
+{
     if (FullChargeCapacity < 1 || Voltage < kMinVoltage)
         return;
     const float capacity = AutoCycleCapacity(RemainingCapacity, FullChargeCapacity);
@@ -99,21 +105,24 @@ void AutoCycle::CheckAutoCycle(const qint32 &BatteryStatus, const qint16 &ChgTri
     }
 }
 
-CommStatus AutoCycle::StartDischarging() {
+CommStatus AutoCycle::StartDischarging()
+{
     const CommStatus status = SetLoadSwitch(1, true);
     if (status == Status::Ok)
         setPanel2(QStringLiteral("AutoCycle On - Discharging"));
     return status;
 }
 
-CommStatus AutoCycle::StartCharging() {
+CommStatus AutoCycle::StartCharging()
+{
     const CommStatus status = SetLoadSwitch(0, true);
     if (status == Status::Ok)
         setPanel2(QStringLiteral("AutoCycle On - Charging"));
     return status;
 }
 
-CommStatus AutoCycle::SetLoadSwitch(qint16 iLineMode, bool bAuto) {
+CommStatus AutoCycle::SetLoadSwitch(qint16 iLineMode, bool bAuto)
+{
     const qint16 level = iLineMode == 1 ? 1 : 0;
     if (!bAuto)
         showChoice(items_.mnuOptionsManualLoadOnOff, level);
@@ -123,7 +132,8 @@ CommStatus AutoCycle::SetLoadSwitch(qint16 iLineMode, bool bAuto) {
     return status;
 }
 
-void AutoCycle::mnuOptionsAutoCycleOnOff_Click(int Index) {
+void AutoCycle::mnuOptionsAutoCycleOnOff_Click(int Index)
+{
     if (host_)
         host_->resumeScan();
     if (Index == 1) {
@@ -151,12 +161,14 @@ void AutoCycle::mnuOptionsAutoCycleOnOff_Click(int Index) {
     }
 }
 
-void AutoCycle::mnuOptionsAutoCycleParams_Click(Dialogs &dialogs) {
+void AutoCycle::mnuOptionsAutoCycleParams_Click(Dialogs &dialogs)
+{
     AutoCycleOptionsDialog dialog(state_, host_ ? host_->autoCycleDialogParent() : nullptr);
     dialogs.execDialog(dialog);
 }
 
-void AutoCycle::mnuOptionsManualLoadOnOff_Click(int Index) {
+void AutoCycle::mnuOptionsManualLoadOnOff_Click(int Index)
+{
     SetLoadSwitch(qint16(Index), false);
     if (host_)
         host_->resumeScan();

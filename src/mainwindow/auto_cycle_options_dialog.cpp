@@ -19,19 +19,19 @@
 namespace {
 
 // A typed value beyond the range of a 32-bit float is stored as its limit.
-float singleOf(const QString &text) {
+float singleOf(const QString &text)
+{
     const double limit = double(std::numeric_limits<float>::max());
     return float(qBound(-limit, Val(text), limit));
 }
 
-QLabel *unitLabel(const char *text) {
-    return new QLabel(QString::fromLatin1(text));
-}
+QLabel *unitLabel(const char *text) { return new QLabel(QString::fromLatin1(text)); }
 
 } // namespace
 
 AutoCycleOptionsDialog::AutoCycleOptionsDialog(AppState &state, QWidget *parent)
-    : QDialog(parent), state_(state) {
+    : QDialog(parent), state_(state)
+{
     setObjectName(QStringLiteral("frmAutoCycleOptions"));
     setWindowTitle(QStringLiteral("Auto Cycling Setup"));
 
@@ -92,7 +92,8 @@ AutoCycleOptionsDialog::AutoCycleOptionsDialog(AppState &state, QWidget *parent)
     Form_Load();
 }
 
-void AutoCycleOptionsDialog::Form_Load() {
+void AutoCycleOptionsDialog::Form_Load()
+{
     adjustSize();
     MidScreen(this);
     // A stored mode that names no option button leaves the pair unselected.
@@ -105,7 +106,8 @@ void AutoCycleOptionsDialog::Form_Load() {
     txtAutoCycle[2]->setText(SngText(state_.ChgTrigVoltage));
 }
 
-void AutoCycleOptionsDialog::Command1_Click() {
+void AutoCycleOptionsDialog::Command1_Click()
+{
     state_.ChgTrigCapacity = singleOf(txtAutoCycle[0]->text());
     state_.ChgTrigVoltage = singleOf(txtAutoCycle[2]->text());
     state_.DsgTrigCapacity = singleOf(txtAutoCycle[3]->text());

@@ -16,40 +16,36 @@ namespace {
 
 const QChar TAB = QLatin1Char('\t');
 
-QString fixedWidth(const QString &text, int width) {
+QString fixedWidth(const QString &text, int width)
+{
     return text.left(width).leftJustified(width, QLatin1Char(' '));
 }
 
-QString applicationTitle() {
-    return QCoreApplication::applicationName();
-}
+QString applicationTitle() { return QCoreApplication::applicationName(); }
 
 } // namespace
 
-QString F8(const QString &text) {
-    return fixedWidth(text, 8);
-}
-QString F11(const QString &text) {
-    return fixedWidth(text, 11);
-}
+QString F8(const QString &text) { return fixedWidth(text, 8); }
+QString F11(const QString &text) { return fixedWidth(text, 11); }
 
 // The locale's long time form without its time zone, so that seconds show.
-static QString timeOfDayFormat() {
+static QString timeOfDayFormat()
+{
     QString format = QLocale().timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
     return format.trimmed();
 }
 
-QString LogTimeOfDayText(const QTime &when) {
-    return QLocale().toString(when, timeOfDayFormat());
-}
+QString LogTimeOfDayText(const QTime &when) { return QLocale().toString(when, timeOfDayFormat()); }
 
-QString LogDateTimeText(const QDateTime &when) {
+QString LogDateTimeText(const QDateTime &when)
+{
     return QLocale().toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            LogTimeOfDayText(when.time());
 }
 
-int LogRateMs(const QString &rateText) {
+int LogRateMs(const QString &rateText)
+{
     const double ms = RoundHalfEven(Val(rateText) * 1000.0);
     // The logging timer takes 1 ms to 65535 ms; 0 would never tick.
     if (!(ms >= 1.0 && ms <= 65535.0))
@@ -60,18 +56,18 @@ int LogRateMs(const QString &rateText) {
 DataLog::DataLog(AppState &state, Dialogs &dialogs, DataLogHost &host, QTimer *timer,
                  QObject *parent)
     : QObject(parent), state_(state), dialogs_(dialogs), host_(host),
-      tmrLogging_(timer ? timer : &ownTimer_) {
+      tmrLogging_(timer ? timer : &ownTimer_)
+{
     if (!timer)
         connect(&ownTimer_, &QTimer::timeout, this, &DataLog::tmrLogging_Timer);
 }
 
 DataLog::~DataLog() = default;
 
-QString DataLog::fileName() const {
-    return file_ ? file_->fileName() : QString();
-}
+QString DataLog::fileName() const { return file_ ? file_->fileName() : QString(); }
 
-bool DataLog::applyLogRate(const QString &typedText) {
+bool DataLog::applyLogRate(const QString &typedText)
+{
     const int ms = LogRateMs(typedText);
     if (ms < 0)
         return false;
@@ -82,13 +78,15 @@ bool DataLog::applyLogRate(const QString &typedText) {
     return true;
 }
 
-void DataLog::mnuOptionsLograte_Click() {
+void DataLog::mnuOptionsLograte_Click()
+{
     LogOptionsDialog dialog(state_, *this, dialogs_, host_.logDialogParent());
     dialogs_.execDialog(dialog);
     host_.resumeScan();
 }
 
-void DataLog::mnuLog_Click() {
+void DataLog::mnuLog_Click()
+{
     host_.resumeScan();
 
     if (file_) {
@@ -119,7 +117,8 @@ void DataLog::mnuLog_Click() {
                          QStringLiteral("vk4410 Error"), Dialogs::OkOnly, Dialogs::Exclamation);
 }
 
-QString DataLog::chooseLogFile() {
+QString DataLog::chooseLogFile()
+{
     for (;;) {
         const QString name =
             dialogs_.saveFile(host_.logDialogParent(), QStringLiteral("Name Datalog File"),
@@ -142,7 +141,8 @@ QString DataLog::chooseLogFile() {
     }
 }
 
-bool DataLog::startLog(const QString &path, QString &error) {
+bool DataLog::startLog(const QString &path, QString &error)
+{
     // Unbuffered: a write error shows at the line that causes it.
     file_ = std::make_unique<QFile>(path);
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
@@ -195,7 +195,8 @@ bool DataLog::startLog(const QString &path, QString &error) {
     return true;
 }
 
-bool DataLog::closeLog(QString &error) {
+bool DataLog::closeLog(QString &error)
+{
     host_.setLogCaption(applicationTitle());
     file_->unsetError();
     file_->close();
@@ -207,7 +208,8 @@ bool DataLog::closeLog(QString &error) {
     return ok;
 }
 
-void DataLog::resetClosedState() {
+void DataLog::resetClosedState()
+{
     file_.reset();
     LogSampleCount = 0;
     host_.setLogMenuCaption(menuStartCaption());
@@ -216,7 +218,8 @@ void DataLog::resetClosedState() {
     writeFailed_ = false;
 }
 
-void DataLog::BuildLogInfo() {
+void DataLog::BuildLogInfo()
+{
     LogColumnTitles.clear();
     LogEnable.fill(false);
     const int n = qBound(0, host_.numSbsRegs(), 31);
@@ -232,7 +235,8 @@ void DataLog::BuildLogInfo() {
     LogColumnTitles += F8(QStringLiteral("AFE Sts")) + TAB;
 }
 
-void DataLog::LogData() {
+void DataLog::LogData()
+{
     if (!file_ || AutoTestLogging_ || writeFailed_)
         return;
     ++LogSampleCount;
@@ -254,7 +258,8 @@ void DataLog::LogData() {
         failWrite(error);
 }
 
-void DataLog::LogAutoTestData(QString &sTrace) {
+void DataLog::LogAutoTestData(QString &sTrace)
+{
     if (!file_ || !AutoTestLogging_ || writeFailed_)
         return;
     QString error;
@@ -262,7 +267,8 @@ void DataLog::LogAutoTestData(QString &sTrace) {
         failWrite(error);
 }
 
-bool DataLog::writeLine(const QString &line, QString &error) {
+bool DataLog::writeLine(const QString &line, QString &error)
+{
     const QByteArray bytes = line.toLatin1() + "\r\n";
     if (file_->write(bytes) == bytes.size())
         return true;
@@ -272,7 +278,8 @@ bool DataLog::writeLine(const QString &line, QString &error) {
     return false;
 }
 
-void DataLog::failWrite(const QString &error) {
+void DataLog::failWrite(const QString &error)
+{
     // No further tick or record may write (or report) while the box shows.
     tmrLogging_->stop();
     writeFailed_ = true;

@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 
 LogOptionsDialog::LogOptionsDialog(AppState &state, DataLog &log, Dialogs &dialogs, QWidget *parent)
-    : QDialog(parent), state_(state), log_(log), dialogs_(dialogs) {
+    : QDialog(parent), state_(state), log_(log), dialogs_(dialogs)
+{
     setObjectName(QStringLiteral("frmLogOptions"));
     setWindowTitle(QStringLiteral("Option Settings"));
 
@@ -43,7 +44,8 @@ LogOptionsDialog::LogOptionsDialog(AppState &state, DataLog &log, Dialogs &dialo
     Form_Load();
 }
 
-void LogOptionsDialog::Form_Load() {
+void LogOptionsDialog::Form_Load()
+{
     cboLog->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"),
                       QStringLiteral("20"), QStringLiteral("30"), QStringLiteral("60")});
     adjustSize();
@@ -51,7 +53,8 @@ void LogOptionsDialog::Form_Load() {
     cboLog->setEditText(state_.LogInterval);
 }
 
-void LogOptionsDialog::cmdOk_Click(int Index) {
+void LogOptionsDialog::cmdOk_Click(int Index)
+{
     if (Index == 1 && !log_.applyLogRate(cboLog->currentText())) {
         // The old rate stays; the user may type another or cancel.
         dialogs_.message(this,

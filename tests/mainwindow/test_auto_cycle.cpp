@@ -27,12 +27,14 @@ public:
     CommStatus WriteSMBusWord(quint8, quint8, quint8) override { return Status::NoResponse; }
     CommStatus ReadSMBusWord(quint8, quint8 &, quint8 &) override { return Status::NoResponse; }
     CommStatus ReadSMBusBlock(quint8, QString &) override { return Status::NoResponse; }
-    CommStatus I2CWrite(qint16 b2, qint16 b3, qint16 b4, qint16 b5) override {
+    CommStatus I2CWrite(qint16 b2, qint16 b3, qint16 b4, qint16 b5) override
+    {
         writes << QList<int>{b2, b3, b4, b5};
         return statuses.isEmpty() ? Status::Ok : statuses.takeFirst();
     }
     // The levels sent, checking that each is a well-formed line command.
-    QList<int> levels() const {
+    QList<int> levels() const
+    {
         QList<int> out;
         for (const auto &w : writes) {
             if (w[0] != 0x41 || w[2] != 0 || w[3] != 0)
@@ -53,7 +55,8 @@ public:
 };
 
 // "checked/enabled" of a pair of menu items, e.g. "10" for ticked and disabled.
-QString pairState(const std::array<QAction *, 2> &pair) {
+QString pairState(const std::array<QAction *, 2> &pair)
+{
     QString s;
     for (QAction *a : pair)
         s += QString("%1%2 ").arg(int(a->isChecked())).arg(int(a->isEnabled()));
@@ -84,7 +87,8 @@ class TestAutoCycle : public QObject {
     QAction stopItem, startItem, chargerItem, loadItem;
     AutoCycleMenuItems items;
 
-    void decide(const Inputs &in) {
+    void decide(const Inputs &in)
+    {
         const AppState &s = *state;
         const qint32 current = -1500;
         cycle->CheckAutoCycle(in.status, s.ChgTrigMode, s.DsgTrigMode, s.ChgTrigCapacity,
@@ -92,7 +96,8 @@ class TestAutoCycle : public QObject {
                               current);
     }
 
-    void setTriggers(qint16 chgMode, qint16 dsgMode, float chgCap, float dsgCap, float chgVolt) {
+    void setTriggers(qint16 chgMode, qint16 dsgMode, float chgCap, float dsgCap, float chgVolt)
+    {
         state->ChgTrigMode = chgMode;
         state->DsgTrigMode = dsgMode;
         state->ChgTrigCapacity = chgCap;
@@ -101,7 +106,8 @@ class TestAutoCycle : public QObject {
     }
 
 private slots:
-    void init() {
+    void init()
+    {
         clock = FakeClock();
         state = std::make_unique<AppState>(clock);
         board = LineRecorder();
@@ -131,7 +137,8 @@ private slots:
         cycle->setMenuItems(items);
     }
 
-    void decision_data() {
+    void decision_data()
+    {
         QTest::addColumn<int>("chgMode");
         QTest::addColumn<int>("dsgMode");
         QTest::addColumn<float>("chgCap");
@@ -173,7 +180,8 @@ private slots:
         QTest::newRow("negative status word")       << 0 << 0 << 6.f << 97.f << 12600.f << int(0xFFFF80C0) << 1000 << 10 << 12000 << charger;
         // clang-format on
     }
-    void decision() {
+    void decision()
+    {
         QFETCH(int, chgMode);
         QFETCH(int, dsgMode);
         QFETCH(float, chgCap);
@@ -203,13 +211,15 @@ private slots:
         QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff), QString("10 01"));
     }
 
-    void capacityIsSinglePrecision() {
+    void capacityIsSinglePrecision()
+    {
         QCOMPARE(AutoCycleCapacity(63, 1000), 6.3f);
         QCOMPARE(AutoCycleCapacity(971, 1000), 97.1f);
         QVERIFY(double(AutoCycleCapacity(971, 1000)) != 97.1);
     }
 
-    void repeatSuppressedThenAlternates() {
+    void repeatSuppressedThenAlternates()
+    {
         const Inputs low{0x40, 1000, 50, 11000};
         const Inputs full{0x00, 1000, 990, 12500};
         decide(low);
@@ -232,7 +242,8 @@ private slots:
     }
 
     // A line command that fails sets no guard, so the next decision tries again.
-    void failedSwitchIsRetried() {
+    void failedSwitchIsRetried()
+    {
         board.statuses << Status::NoResponse << Status::NoResponse;
         const Inputs low{0x40, 1000, 50, 11000};
         decide(low);
@@ -248,14 +259,16 @@ private slots:
         QCOMPARE(board.levels().size(), 3);
     }
 
-    void handSwitch_data() {
+    void handSwitch_data()
+    {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("level");
         QTest::newRow("load") << 1 << 1;
         QTest::newRow("charger") << 0 << 0;
         QTest::newRow("other means charger") << 5 << 0;
     }
-    void handSwitch() {
+    void handSwitch()
+    {
         QFETCH(int, mode);
         QFETCH(int, level);
         QCOMPARE(cycle->SetLoadSwitch(qint16(mode), false), Status::Ok);
@@ -266,7 +279,8 @@ private slots:
         QVERIFY(!cycle->guard(0) && !cycle->guard(1));
     }
 
-    void startAndStop() {
+    void startAndStop()
+    {
         cycle->SetLoadSwitch(1, false);
         board.writes.clear();
         const Inputs low{0x40, 1000, 50, 11000};
@@ -296,7 +310,8 @@ private slots:
         QCOMPARE(panel2.last(), QString("AutoCycle On - Discharging"));
     }
 
-    void handCommandsResumeAfter() {
+    void handCommandsResumeAfter()
+    {
         board.statuses << Status::NoResponse;
         cycle->mnuOptionsManualLoadOnOff_Click(1);
         QCOMPARE(board.levels(), QList<int>{1});
@@ -307,7 +322,8 @@ private slots:
         QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff), QString("10 01"));
     }
 
-    void paramsDialogDoesNotResume() {
+    void paramsDialogDoesNotResume()
+    {
         QTemporaryDir dir;
         state->IniFileName = dir.filePath("vk4410EV.ini");
         ScriptedDialogs dialogs;
@@ -325,7 +341,8 @@ private slots:
         QVERIFY(host.calls.isEmpty());
     }
 
-    void setupDialog() {
+    void setupDialog()
+    {
         QTemporaryDir dir;
         const QString ini = dir.filePath("vk4410EV.ini");
         AppState &s = *state;
@@ -360,7 +377,8 @@ private slots:
                                          "DsgTrigCapacity=95.5\r\n"));
     }
 
-    void setupDialogChoosesModes() {
+    void setupDialogChoosesModes()
+    {
         QTemporaryDir dir;
         const QString ini = dir.filePath("vk4410EV.ini");
         AppState &s = *state;
@@ -382,7 +400,8 @@ private slots:
         QCOMPARE(GetProfileString("AutoCycle", "ChgTrigMode", "", ini), QString("1"));
     }
 
-    void setupDialogClosedChangesNothing() {
+    void setupDialogClosedChangesNothing()
+    {
         QTemporaryDir dir;
         const QString ini = dir.filePath("vk4410EV.ini");
         AppState &s = *state;

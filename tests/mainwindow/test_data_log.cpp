@@ -36,7 +36,8 @@ public:
     QStringList menuCaptions;
     int resumes = 0;
 
-    FakeLogHost() {
+    FakeLogHost()
+    {
         for (int i = 0; i < 31; ++i) {
             values << QString::number(1000 + i);
             logBoxes << true;
@@ -62,12 +63,14 @@ public:
     QString staticDataText(int row) const override { return statics.value(row - 1); }
 };
 
-QByteArray readFile(const QString &path) {
+QByteArray readFile(const QString &path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString testData(const QString &name) {
+QString testData(const QString &name)
+{
     return qEnvironmentVariable("VK4410_TEST_DATA") + QStringLiteral("/mainwindow/") + name;
 }
 
@@ -77,7 +80,8 @@ class ReentrantDialogs : public ScriptedDialogs {
 public:
     std::function<void()> insideBox;
     Answer message(QWidget *w, const QString &text, const QString &title, Buttons buttons,
-                   Icon icon) override {
+                   Icon icon) override
+    {
         const Answer a = ScriptedDialogs::message(w, text, title, buttons, icon);
         if (insideBox) {
             auto f = std::move(insideBox);
@@ -102,21 +106,24 @@ class TestDataLog : public QObject {
     QString path(const QString &name) const { return dir->filePath(name); }
     QString ini() const { return state->IniFileName; }
 
-    void startLog(const QString &file) {
+    void startLog(const QString &file)
+    {
         dialogs->files << file;
         log->mnuLog_Click();
         QVERIFY(log->isOpen());
     }
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         QCoreApplication::setApplicationName(QStringLiteral("vk4410EV"));
         // Fixed time texts whatever the machine's locale is.
         QLocale::setDefault(QLocale::c());
         std::signal(SIGXFSZ, SIG_IGN);
     }
 
-    void init() {
+    void init()
+    {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         clock = FakeClock(QDateTime(QDate(2010, 3, 15), QTime(13, 4, 5)));
@@ -131,7 +138,8 @@ private slots:
     void cleanup() { log.reset(); }
 
     // Header, titles and samples of an evaluation log, byte for byte.
-    void goldenLog() {
+    void goldenLog()
+    {
         for (int i : {0, 2, 3, 4, 5, 7, 8, 11, 12, 14, 17, 18, 19, 20, 23, 24, 25, 26, 27, 28, 29})
             host->logBoxes[i] = false;
         host->values[6] = "123456789"; // cut to eight
@@ -194,7 +202,8 @@ private slots:
         QVERIFY(dialogs->messages.isEmpty());
     }
 
-    void noLogBoxTicked() {
+    void noLogBoxTicked()
+    {
         for (bool &b : host->logBoxes)
             b = false;
         startLog(path("none.log"));
@@ -207,7 +216,8 @@ private slots:
         QCOMPARE(GetProfileString("Logging", "RemCap", "", ini()), QString("False"));
     }
 
-    void cedvColumnOnlyWhenScanned() {
+    void cedvColumnOnlyWhenScanned()
+    {
         host->regs = 31;
         for (bool &b : host->logBoxes)
             b = false;
@@ -222,7 +232,8 @@ private slots:
         QCOMPARE(GetProfileString("Logging", "CEDV", "", ini()), QString("True"));
     }
 
-    void reopenRestartsCountAndElapsed() {
+    void reopenRestartsCountAndElapsed()
+    {
         startLog(path("a.log"));
         clock.advance(30000);
         log->tmrLogging_Timer();
@@ -234,7 +245,8 @@ private slots:
         QVERIFY(readFile(path("b.log")).contains("\r\n1       \t13:04:35   \t0          \t"));
     }
 
-    void overwriteNoThenYes() {
+    void overwriteNoThenYes()
+    {
         QFile f(path("old.log"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("old contents\r\n");
@@ -255,7 +267,8 @@ private slots:
         QVERIFY(readFile(path("old.log")).startsWith("PV7Q00-51 Version: 2.5.0\t"));
     }
 
-    void overwriteCancelKeepsFile() {
+    void overwriteCancelKeepsFile()
+    {
         QFile f(path("keep.log"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("keep\r\n");
@@ -269,14 +282,16 @@ private slots:
         QVERIFY(!QFile::exists(ini())); // no columns stored either
     }
 
-    void fileDialogCancelled() {
+    void fileDialogCancelled()
+    {
         log->mnuLog_Click();
         QVERIFY(!log->isOpen());
         QCOMPARE(dialogs->fileRequests.size(), 1);
         QVERIFY(dialogs->messages.isEmpty());
     }
 
-    void rateCheckedBeforeAnyFile_data() {
+    void rateCheckedBeforeAnyFile_data()
+    {
         QTest::addColumn<QString>("rate");
         QTest::addColumn<int>("ms");
         QTest::newRow("ten") << "10" << 10000;
@@ -289,7 +304,8 @@ private slots:
         QTest::newRow("rounds to zero") << "0.0005" << -1;
         QTest::newRow("too long for the timer") << "65.536" << -1;
     }
-    void rateCheckedBeforeAnyFile() {
+    void rateCheckedBeforeAnyFile()
+    {
         QFETCH(QString, rate);
         QFETCH(int, ms);
         QCOMPARE(LogRateMs(rate), ms);
@@ -310,7 +326,8 @@ private slots:
         }
     }
 
-    void openErrorLeavesNoLog() {
+    void openErrorLeavesNoLog()
+    {
         dialogs->files << path("missing-folder/x.log");
         log->mnuLog_Click();
         QVERIFY(!log->isOpen());
@@ -321,7 +338,8 @@ private slots:
         QVERIFY(host->captions.isEmpty());
     }
 
-    void headerWriteErrorClosesFile() {
+    void headerWriteErrorClosesFile()
+    {
         if (!QFile::exists("/dev/full"))
             QSKIP("no /dev/full");
         dialogs->files << "/dev/full";
@@ -337,7 +355,8 @@ private slots:
     }
 
     // The file grows no further: the next sample fails, one box, log closed.
-    void sampleWriteErrorClosesLog() {
+    void sampleWriteErrorClosesLog()
+    {
         startLog(path("full.log"));
         log->tmrLogging_Timer();
         const qint64 size = QFileInfo(path("full.log")).size();
@@ -370,7 +389,8 @@ private slots:
         QCOMPARE(dialogs->messages.size(), 1);
     }
 
-    void productionRecords() {
+    void productionRecords()
+    {
         state->TesterMode = true;
         state->LogInterval = "0"; // not used in production-test mode
         startLog(path("records.log"));
@@ -391,7 +411,8 @@ private slots:
         QVERIFY(!QFile::exists(ini()));
     }
 
-    void recordWriteErrorOneBox() {
+    void recordWriteErrorOneBox()
+    {
         if (!QFile::exists("/dev/full"))
             QSKIP("no /dev/full");
         state->TesterMode = true;
@@ -411,7 +432,8 @@ private slots:
         QCOMPARE(dialogs->messages.size(), 2);
     }
 
-    void rateDialog() {
+    void rateDialog()
+    {
         state->LogInterval = "10";
         startLog(path("rate.log"));
         QString title;

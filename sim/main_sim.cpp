@@ -1,7 +1,9 @@
 // vk4410-sim: a simulated interface board with its gauge on a pseudo-terminal.
 // Prints the device path on one line and serves it until SIGINT or SIGTERM.
 #include "board_simulator.h"
+#include "clock.h"
 #include "gauge_model.h"
+#include "pack_simulation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -38,7 +40,18 @@ int main(int argc, char *argv[])
         QStringLiteral("Also make a symbolic link at <path> to the device."),
         QStringLiteral("path"));
     parser.addOption(linkOption);
+    const QCommandLineOption timeScaleOption(
+        QStringLiteral("time-scale"),
+        QStringLiteral("Run the pack <factor> times faster than real time (default 1)."),
+        QStringLiteral("factor"), QStringLiteral("1"));
+    parser.addOption(timeScaleOption);
     parser.process(app);
+    bool scaleOk = false;
+    const double timeScale = parser.value(timeScaleOption).toDouble(&scaleOk);
+    if (!scaleOk || timeScale <= 0) {
+        std::fprintf(stderr, "vk4410-sim: the time scale must be a number above 0\n");
+        return 1;
+    }
 
     GaugeModel gauge;
     BoardSimulator board(gauge);
@@ -71,6 +84,12 @@ int main(int argc, char *argv[])
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+
+    // a living pack that follows the board's load/charger line
+    PackSimulation pack(gauge, Clock::system());
+    pack.setTimeScale(timeScale);
+    pack.attach(board);
+    pack.start();
 
     std::printf("%s\n", qPrintable(board.slavePath()));
     std::fflush(stdout);

@@ -1,6 +1,7 @@
 #include "calibration_page.h"
 
-CalibrationPage::CalibrationPage(QWidget *parent) : QWidget(parent) {
+CalibrationPage::CalibrationPage(QWidget *parent) : QWidget(parent)
+{
     setObjectName(QStringLiteral("picCalibration"));
     setAutoFillBackground(true);
 }

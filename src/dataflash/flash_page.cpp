@@ -1,6 +1,7 @@
 #include "flash_page.h"
 
-FlashPage::FlashPage(QWidget *parent) : QWidget(parent) {
+FlashPage::FlashPage(QWidget *parent) : QWidget(parent)
+{
     setObjectName(QStringLiteral("picFlash"));
     setAutoFillBackground(true);
 }

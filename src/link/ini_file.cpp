@@ -109,14 +109,14 @@ QString GetProfileString(const QString &sSection, const QString &sKey, const QSt
         if (!sec.isNull()) {
             if (inSection)
                 break; // the first section of that name counts
-            inSection = sameName(sec, sSection);
+            inSection = sameName(sec, sSection.trimmed());
             continue;
         }
         if (!inSection)
             continue;
         qsizetype eq = -1;
         const QString key = keyName(line.text, &eq);
-        if (!key.isNull() && sameName(key, sKey)) {
+        if (!key.isNull() && sameName(key, sKey.trimmed())) {
             result = latin1(line.text.mid(eq + 1).trimmed());
             break;
         }
@@ -171,7 +171,7 @@ bool WriteProfileString(const QString &sSection, const QString &sKey, const QStr
         if (!sec.isNull()) {
             if (sectionLine >= 0)
                 break;
-            if (sameName(sec, sSection)) {
+            if (sameName(sec, sSection.trimmed())) {
                 sectionLine = i;
                 lastContent = i;
             }
@@ -183,7 +183,7 @@ bool WriteProfileString(const QString &sSection, const QString &sKey, const QStr
             lastContent = i;
         qsizetype eq = -1;
         const QString key = keyName(lines[i].text, &eq);
-        if (!key.isNull() && sameName(key, sKey)) {
+        if (!key.isNull() && sameName(key, sKey.trimmed())) {
             keyLine = i;
             keyEq = eq;
             break;

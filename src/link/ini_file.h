@@ -4,7 +4,8 @@
 
 // Profile files in the Windows INI form: "[section]" lines and "key=value"
 // lines, Latin-1 text, CR LF for every line this layer writes. Section and key
-// names match whatever their letter case.
+// names match whatever their letter case and the blanks around them (a key
+// written with a trailing blank is found again).
 
 // The folder where bare file names live: $VK4410_CONFIG_DIR when set, else
 // $XDG_CONFIG_HOME/vk4410EV, else ~/.config/vk4410EV.

@@ -7,7 +7,8 @@
 
 namespace Artwork {
 
-QPixmap ProgramIcon(const QSize &size) {
+QPixmap ProgramIcon(const QSize &size)
+{
     QPixmap pm(size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -30,7 +31,8 @@ QPixmap ProgramIcon(const QSize &size) {
     return pm;
 }
 
-QPixmap Banner(const QSize &size, const QString &text) {
+QPixmap Banner(const QSize &size, const QString &text)
+{
     QPixmap pm(size);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -50,7 +52,8 @@ QPixmap Banner(const QSize &size, const QString &text) {
     return pm;
 }
 
-QPixmap OkPicture(const QSize &size) {
+QPixmap OkPicture(const QSize &size)
+{
     QPixmap pm(size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);

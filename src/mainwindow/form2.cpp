@@ -8,13 +8,17 @@
 #include "dialogs.h"
 #include "event_label.h"
 #include "flash_page.h"
+#include "flex_grid.h"
 #include "form_surface.h"
 #include "frm_about.h"
+#include "frm_rs232.h"
+#include "frm_usb.h"
 #include "gauge_commands.h"
 #include "helpers.h"
-#include "port_control.h"
 #include "pro_page.h"
+#include "sbs_monitor.h"
 #include "sbs_page.h"
+#include "sbs_registers.h"
 #include "settings_file.h"
 #include "system_page.h"
 #include "tab_shape.h"
@@ -25,6 +29,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -38,9 +43,7 @@
 namespace {
 
 // The page rectangle that every page area takes.
-QRect PageRect() {
-    return TwipsRect(1670, 510, 10415, 8500);
-}
+QRect PageRect() { return TwipsRect(1670, 510, 10415, 8500); }
 
 // The area of the window below the menu bar.
 constexpr int kSurfaceWidthTwips = 12200;
@@ -57,14 +60,16 @@ const QString kHelpFile = QStringLiteral("vk4410help.txt");
 
 // A step of the start-up: whatever fails in it is skipped and the next one
 // runs.
-template <class F> void RunStep(F &&step) {
+template <class F> void RunStep(F &&step)
+{
     try {
         step();
     } catch (...) {
     }
 }
 
-QFont TabFont() {
+QFont TabFont()
+{
     QFont f;
     f.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"),
                    QStringLiteral("DejaVu Sans")});
@@ -72,43 +77,61 @@ QFont TabFont() {
     return f;
 }
 
-void SetTextColor(QWidget *w, const QColor &color) {
+// A caption in the tab font, made smaller where the font at hand is too wide
+// for the tab.
+void SetTabCaption(QLabel *tab, const QString &caption)
+{
+    QFont f = TabFont();
+    while (f.pointSize() > 7 && QFontMetrics(f).horizontalAdvance(caption) > tab->width() - 6)
+        f.setPointSize(f.pointSize() - 1);
+    tab->setFont(f);
+    tab->setText(caption);
+}
+
+void SetTextColor(QWidget *w, const QColor &color)
+{
     QPalette pal = w->palette();
     pal.setColor(QPalette::Active, QPalette::WindowText, color);
     pal.setColor(QPalette::Inactive, QPalette::WindowText, color);
     w->setPalette(pal);
 }
 
-void SetBackground(QWidget *w, const QColor &color) {
+void SetBackground(QWidget *w, const QColor &color)
+{
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, color);
     w->setPalette(pal);
 }
 
-QAction *AddItem(QMenu *menu, const QString &name, const QString &caption) {
+QAction *AddItem(QMenu *menu, const QString &name, const QString &caption)
+{
     QAction *a = menu->addAction(caption);
     a->setObjectName(name);
     return a;
 }
 
-QAction *AddSeparator(QMenu *menu, const QString &name) {
+QAction *AddSeparator(QMenu *menu, const QString &name)
+{
     QAction *a = menu->addSeparator();
     a->setObjectName(name);
     return a;
 }
 
-QMenu *AddSubmenu(QMenu *menu, const QString &name, const QString &caption) {
+QMenu *AddSubmenu(QMenu *menu, const QString &name, const QString &caption)
+{
     QMenu *m = menu->addMenu(caption);
     m->setObjectName(name);
     m->menuAction()->setObjectName(name);
     return m;
 }
 
-QString Indexed(const char *name, int index) {
+QString Indexed(const char *name, int index)
+{
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
 }
 
-void SetChoice(QAction *item, bool chosen) {
+void SetChoice(QAction *item, bool chosen)
+{
     item->setChecked(chosen);
     item->setEnabled(!chosen);
 }
@@ -122,14 +145,14 @@ struct TickGuard {
 
 } // namespace
 
-Form2::Form2(AppState &state, Dialogs &dialogs, SerialPortControl &serial, UsbControl &usb,
-             QWidget *parent)
+Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, QWidget *parent)
     : QMainWindow(parent), state_(state), dialogs_(dialogs), serial_(serial), usb_(usb),
       bus_(
-          state, [this]() -> Transport * { return &serial_.transport(); },
-          [this]() -> Transport * { return &usb_.transport(); }),
+          state, [this]() -> Transport * { return &serial_; },
+          [this]() -> Transport * { return &usb_; }),
       programFolder_(QCoreApplication::applicationDirPath()),
-      endProgram_([] { QCoreApplication::quit(); }) {
+      endProgram_([] { QCoreApplication::quit(); })
+{
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("vk4410 / vk4417 Advanced Gas Gauge IC"));
     bus_.setStatusSink([this](const QString &text) { setPanelText(1, text); });
@@ -138,18 +161,18 @@ Form2::Form2(AppState &state, Dialogs &dialogs, SerialPortControl &serial, UsbCo
     BuildMenus();
     BuildStatusBar();
     BuildTimers();
+    BuildSbsMonitor();
     resize(DefaultSize());
 }
 
 Form2::~Form2() = default;
 
-frmAbout *Form2::AboutWindow() const {
-    return about_.data();
-}
+frmAbout *Form2::AboutWindow() const { return about_.data(); }
 
 // ---------------------------------------------------------------- layout
 
-void Form2::BuildSurface() {
+void Form2::BuildSurface()
+{
     surface = new FormSurface(this);
     surface->setObjectName(QStringLiteral("surface"));
     surface->setMinimumSize(TwipsToPixels(kSurfaceWidthTwips), TwipsToPixels(kSurfaceHeightTwips));
@@ -214,9 +237,8 @@ void Form2::BuildSurface() {
         auto *tab = new EventLabel(surface);
         tab->setObjectName(Indexed("txtPage", i));
         tab->setGeometry(TwipsRect(240, 900 + 1200 * i, 1215, 375));
-        tab->setText(QString::fromLatin1(captions[i]));
+        SetTabCaption(tab, QString::fromLatin1(captions[i]));
         tab->setAlignment(Qt::AlignCenter);
-        tab->setFont(TabFont());
         tab->setAutoFillBackground(true);
         tab->setCursor(Qt::PointingHandCursor);
         QPalette pal = tab->palette();
@@ -252,9 +274,15 @@ void Form2::BuildSurface() {
     pbRSOC->setTextVisible(false);
     pbRSOC->setGeometry(TwipsRect(720, 5880, 135, 1935));
     pbRSOC->hide();
+    // Controls on the window have their own pointer events: moving over them
+    // is not moving over the bare window.
+    for (QWidget *w : {static_cast<QWidget *>(lblGeneric[2]), static_cast<QWidget *>(lblGeneric[3]),
+                       static_cast<QWidget *>(pbRSOC), static_cast<QWidget *>(cmdFocus)})
+        w->setAttribute(Qt::WA_NoMousePropagation);
 }
 
-void Form2::BuildMenus() {
+void Form2::BuildMenus()
+{
     QMenuBar *bar = menuBar();
 
     mnuFile = bar->addMenu(QStringLiteral("&File"));
@@ -404,7 +432,8 @@ void Form2::BuildMenus() {
     on(mnuHelpPicVersion, &Form2::mnuHelpPicVersion_Click);
 }
 
-void Form2::BuildStatusBar() {
+void Form2::BuildStatusBar()
+{
     sbrStatus = new QStatusBar(this);
     sbrStatus->setObjectName(QStringLiteral("sbrStatus"));
     sbrStatus->setSizeGripEnabled(false);
@@ -424,7 +453,8 @@ void Form2::BuildStatusBar() {
     }
 }
 
-void Form2::BuildTimers() {
+void Form2::BuildTimers()
+{
     tmrScan = new QTimer(this);
     tmrScan->setObjectName(QStringLiteral("tmrScan"));
     tmrScan->setInterval(100);
@@ -447,13 +477,15 @@ void Form2::BuildTimers() {
     UpdateClockPanels();
 }
 
-QSize Form2::DefaultSize() const {
+QSize Form2::DefaultSize() const
+{
     return QSize(TwipsToPixels(kSurfaceWidthTwips), TwipsToPixels(kSurfaceHeightTwips) +
                                                         menuBar()->sizeHint().height() +
                                                         sbrStatus->sizeHint().height());
 }
 
-void Form2::resizeEvent(QResizeEvent *event) {
+void Form2::resizeEvent(QResizeEvent *event)
+{
     QMainWindow::resizeEvent(event);
     // Until the window is shown it keeps its own size; then the user's.
     if (!isVisible() && sbrStatus && event->size() != DefaultSize())
@@ -462,16 +494,19 @@ void Form2::resizeEvent(QResizeEvent *event) {
 
 // ---------------------------------------------------------------- status bar
 
-void Form2::setPanelText(int panel, const QString &text) {
+void Form2::setPanelText(int panel, const QString &text)
+{
     if (panel >= 1 && panel <= 7)
         sbrPanel[panel]->setText(text);
 }
 
-QString Form2::panelText(int panel) const {
+QString Form2::panelText(int panel) const
+{
     return panel >= 1 && panel <= 7 ? sbrPanel[panel]->text() : QString();
 }
 
-void Form2::UpdateClockPanels() {
+void Form2::UpdateClockPanels()
+{
     const QDateTime now = state_.clock->now();
     const QLocale locale;
     setPanelText(6, locale.toString(now.date(), QLocale::ShortFormat));
@@ -480,18 +515,21 @@ void Form2::UpdateClockPanels() {
 
 // ---------------------------------------------------------------- start-up
 
-void Form2::ShowSplash() {
+void Form2::ShowSplash()
+{
     if (!about_)
         about_ = new frmAbout(state_, programFolder_, this);
     about_->show();
 }
 
-void Form2::SetCommPortMarks(int index) {
+void Form2::SetCommPortMarks(int index)
+{
     for (int i = 1; i <= 3; ++i)
         SetChoice(mnuOptionsCommportSelect[i], i == index);
 }
 
-void Form2::Form_Load() {
+void Form2::Form_Load()
+{
     using namespace Settings;
     AppState &s = state_;
 
@@ -554,7 +592,7 @@ void Form2::Form_Load() {
             for (int i = 1; i <= 5; ++i)
                 setPanelText(i, QString());
         });
-        RunStep([&] { serial_.setInputMode(SerialPortControl::comInputModeText); });
+        RunStep([&] { serial_.setInputMode(frmRS232::comInputModeText); });
         RunStep([&] {
             ToInt16(Read(s, System, AutotestLogListLength, AutotestLogListLengthDefault),
                     s.iAutotestListLen);
@@ -579,8 +617,8 @@ void Form2::Form_Load() {
             picCalibration->hide();
         });
         RunStep([&] {
-            txtPage[0]->setText(QStringLiteral("Test"));
-            txtPage[2]->setText(QStringLiteral("System"));
+            SetTabCaption(txtPage[0], QStringLiteral("Test"));
+            SetTabCaption(txtPage[2], QStringLiteral("System"));
             txtPage[3]->hide();
             shpPage[3]->hide();
         });
@@ -597,7 +635,7 @@ void Form2::Form_Load() {
         RunStep([&] { s.dtTestStart = s.clock->now(); });
     } else {
         RunStep([&] { tmrAutotest->stop(); });
-        RunStep([&] { serial_.setInputMode(SerialPortControl::comInputModeBinary); });
+        RunStep([&] { serial_.setInputMode(frmRS232::comInputModeBinary); });
         RunStep([&] { mnuOptionsCommportSelect[3]->setVisible(true); });
         RunStep([&] {
             for (QAction *a : {mnuSpacer2, mnuSpacer0, mnuLogIn, mnuClearResults, mnuChangePassword,
@@ -640,6 +678,10 @@ void Form2::Form_Load() {
             picSBS->show();
         });
         RunStep([&] {
+            picStatus->setGeometry(gSBS[2]->geometry());
+            picStatus->hide();
+        });
+        RunStep([&] {
             lblGeneric[3]->show();
             pbRSOC->show();
         });
@@ -673,7 +715,8 @@ void Form2::Form_Load() {
 
 // Menu items whose work has not arrived yet stay disabled. Each part of the
 // program takes its items off this list when it brings their handlers.
-void Form2::DisableItemsStillToCome() {
+void Form2::DisableItemsStillToCome()
+{
     for (QAction *a : {
              mnuFileOpenTestPlan,
              mnuFileSaveTestPlan,
@@ -700,7 +743,8 @@ void Form2::DisableItemsStillToCome() {
 
 // ---------------------------------------------------------------- pages and tabs
 
-void Form2::ApplyBackColor(quint32 colorValue) {
+void Form2::ApplyBackColor(quint32 colorValue)
+{
     const QColor color = Settings::ColorFromValue(colorValue);
     // The controls inside the pages take the page's colour; grids and the
     // tabs keep their own.
@@ -712,7 +756,8 @@ void Form2::ApplyBackColor(quint32 colorValue) {
         SetBackground(page, color);
 }
 
-void Form2::PlaceTabStrips(int Index) {
+void Form2::PlaceTabStrips(int Index)
+{
     const int top = TwipsToPixels(510 + 1200 * Index);
     const int lowerTop = TwipsToPixels(1320 + 1200 * Index);
     for (int i : {0, 2, 3})
@@ -720,13 +765,15 @@ void Form2::PlaceTabStrips(int Index) {
     txtTab[1]->move(txtTab[1]->x(), lowerTop);
 }
 
-void Form2::ShowFuelLevel(bool visible) {
+void Form2::ShowFuelLevel(bool visible)
+{
     lblGeneric[2]->setVisible(visible);
     lblGeneric[3]->setVisible(visible);
     pbRSOC->setVisible(visible);
 }
 
-void Form2::ReadSealState() {
+void Form2::ReadSealState()
+{
     quint8 high = 0;
     quint8 low = 0;
     // A failed read says nothing about the seal; what is known stays.
@@ -737,7 +784,8 @@ void Form2::ReadSealState() {
                                       : QStringLiteral("Pack is Unsealed"));
 }
 
-void Form2::txtPage_Click(int Index) {
+void Form2::txtPage_Click(int Index)
+{
     picFlash->CloseFlashEditing();
     for (TabShape *shape : shpPage) {
         shape->setBorderWidth(1);
@@ -824,29 +872,34 @@ void Form2::txtPage_Click(int Index) {
     cmdFocus->setFocus();
 }
 
-void Form2::ResetPageTabColors() {
+void Form2::ResetPageTabColors()
+{
     for (EventLabel *tab : txtPage)
         SetTextColor(tab, kTabText);
 }
 
-void Form2::txtPage_MouseMove(int Index) {
+void Form2::txtPage_MouseMove(int Index)
+{
     ResetPageTabColors();
     if (Index >= 0 && Index <= 3)
         SetTextColor(txtPage[Index], kTabHover);
 }
 
-void Form2::txtTab_Click(int) {
+void Form2::txtTab_Click(int)
+{
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
     picFlash->CloseFlashEditing();
 }
 
-void Form2::txtTab_MouseMove(int) {
+void Form2::txtTab_MouseMove(int)
+{
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
 }
 
-void Form2::SetMenuPattern(int iMode) {
+void Form2::SetMenuPattern(int iMode)
+{
     if (iMode == 100) {
         for (EventLabel *tab : txtPage)
             tab->setEnabled(true);
@@ -860,54 +913,55 @@ void Form2::SetMenuPattern(int iMode) {
 
 // ---------------------------------------------------------------- scan pause and resume
 
-void Form2::SetScanTimer(bool enabled) {
+void Form2::SetScanTimer(bool enabled)
+{
     if (!enabled)
         tmrScan->stop();
     else if (!tmrScan->isActive())
         tmrScan->start();
 }
 
-void Form2::ResumeScan() {
+void Form2::ResumeScan()
+{
     if (state_.ScanMode == 1)
         SetScanTimer(true);
 }
 
-void Form2::Form_MouseMove() {
+void Form2::Form_MouseMove()
+{
     ResetPageTabColors();
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
 }
 
-void Form2::Image1_MouseMove() {
+void Form2::Image1_MouseMove()
+{
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
 }
 
-void Form2::Image1_Click() {
+void Form2::Image1_Click()
+{
     ResetPageTabColors();
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
     picFlash->CloseFlashEditing();
 }
 
-void Form2::picSBS_MouseMove() {
+void Form2::picSBS_MouseMove()
+{
     if (state_.ScanMode == 1 && !picSBS->isHidden())
         SetScanTimer(true);
 }
 
-void Form2::mnuFile_Click() {
-    SetScanTimer(false);
-}
+void Form2::mnuFile_Click() { SetScanTimer(false); }
 
-void Form2::mnuOptions_Click() {
-    SetScanTimer(false);
-}
+void Form2::mnuOptions_Click() { SetScanTimer(false); }
 
-void Form2::mnuHelp_Click() {
-    SetScanTimer(false);
-}
+void Form2::mnuHelp_Click() { SetScanTimer(false); }
 
-void Form2::mnuOptionsScanOnOff_Click(int Index) {
+void Form2::mnuOptionsScanOnOff_Click(int Index)
+{
     if (Index == 1) {
         SetScanTimer(true);
         state_.ScanMode = 1;
@@ -928,23 +982,24 @@ void Form2::mnuOptionsScanOnOff_Click(int Index) {
     }
 }
 
-void Form2::mnuFileExit_Click() {
-    endProgram_();
-}
+void Form2::mnuFileExit_Click() { endProgram_(); }
 
-void Form2::Form_Unload() {
+void Form2::Form_Unload()
+{
     usb_.CloseDevice();
     endProgram_();
 }
 
-void Form2::closeEvent(QCloseEvent *event) {
+void Form2::closeEvent(QCloseEvent *event)
+{
     Form_Unload();
     event->accept();
 }
 
 // ---------------------------------------------------------------- menu items of this window
 
-void Form2::mnuOptionsCommportSelect_Click(int Index) {
+void Form2::mnuOptionsCommportSelect_Click(int Index)
+{
     if (Index < 1 || Index > 3)
         return;
     SetScanTimer(false);
@@ -975,7 +1030,8 @@ void Form2::mnuOptionsCommportSelect_Click(int Index) {
     }
 }
 
-void Form2::ShowAbout() {
+void Form2::ShowAbout()
+{
     if (!about_)
         about_ = new frmAbout(state_, programFolder_, this);
     about_->show();
@@ -983,22 +1039,26 @@ void Form2::ShowAbout() {
     about_->activateWindow();
 }
 
-void Form2::mnuHelpAbout_Click() {
+void Form2::mnuHelpAbout_Click()
+{
     ResumeScan();
     ShowAbout();
 }
 
-void Form2::mnuHelpIndex_Click() {
+void Form2::mnuHelpIndex_Click()
+{
     ResumeScan();
     dialogs_.showTextFile(programFolder_ + QLatin1Char('/') + kHelpFile);
 }
 
-void Form2::mnuHelpPicVersion_Click() {
+void Form2::mnuHelpPicVersion_Click()
+{
     ResumeScan();
     dialogs_.message(this, PicVersion, QStringLiteral("PIC VERSION"));
 }
 
-void Form2::mnuOptionsSetBackColor_Click() {
+void Form2::mnuOptionsSetBackColor_Click()
+{
     QColor color(Qt::white);
     // Cancel changes nothing and leaves the scan paused.
     if (!dialogs_.chooseColor(this, color) || !color.isValid())
@@ -1016,17 +1076,20 @@ void Form2::mnuFileOpenTestPlan_Click() {}
 
 void Form2::mnuFileSaveTestPlan_Click() {}
 
-void Form2::mnuFileOpenDataFlash_Click() {
+void Form2::mnuFileOpenDataFlash_Click()
+{
     ResumeScan();
     // Opening a flash-constant file.
 }
 
-void Form2::mnuFileSaveDataFlash_Click() {
+void Form2::mnuFileSaveDataFlash_Click()
+{
     ResumeScan();
     // Saving a flash-constant file.
 }
 
-void Form2::mnuLog_Click() {
+void Form2::mnuLog_Click()
+{
     ResumeScan();
     // Starting or closing the data log.
 }
@@ -1037,86 +1100,134 @@ void Form2::mnuClearResults_Click() {}
 
 void Form2::mnuChangePassword_Click() {}
 
-void Form2::mnuOptionsAutoCycleOnOff_Click(int) {
+void Form2::mnuOptionsAutoCycleOnOff_Click(int)
+{
     ResumeScan();
     // Starting or stopping auto-cycling.
 }
 
 void Form2::mnuOptionsAutoCycleParams_Click() {}
 
-void Form2::mnuOptionsManualLoadOnOff_Click(int) {
+void Form2::mnuOptionsManualLoadOnOff_Click(int)
+{
     // Switching the load/charger line.
     ResumeScan();
 }
 
-void Form2::mnuOptionsLograte_Click() {
+void Form2::mnuOptionsLograte_Click()
+{
     // The logging options dialog.
     ResumeScan();
 }
 
-void Form2::mnuOptionsSeal_Click() {
+void Form2::mnuOptionsSeal_Click()
+{
     // Sealing the device.
     ResumeScan();
 }
 
 void Form2::mnuOptionsUnseal_Click() {}
 
-void Form2::mnuSpecialOptionsReset_Click() {
+void Form2::mnuSpecialOptionsReset_Click()
+{
     // Resetting the device (which resumes the scan itself).
     ResumeScan();
 }
 
-void Form2::mnuSpecialOptionsMonitor_Click() {
+void Form2::mnuSpecialOptionsMonitor_Click()
+{
     // The boot-ROM jump.
     ResumeScan();
 }
 
-void Form2::mnuSpecialOptionsCalcBoardOffset_Click() {
+void Form2::mnuSpecialOptionsCalcBoardOffset_Click()
+{
     // The board-offset dialog.
     ResumeScan();
 }
 
-void Form2::mnuSpecialOptionsMeasOffset_Click(int) {
+void Form2::mnuSpecialOptionsMeasOffset_Click(int)
+{
     ResumeScan();
     // Measuring an offset.
     ResumeScan();
 }
 
-void Form2::mnuRepairFlash_Click() {
+void Form2::mnuRepairFlash_Click()
+{
     // The repair window.
     ResumeScan();
 }
 
 // ---------------------------------------------------------------- SBS monitor
 
-void Form2::InitRegisterNames() {}
+void Form2::BuildSbsMonitor()
+{
+    sbs = new SbsMonitor(
+        state_, bus_,
+        {NumSbsRegs, ShowStaticData, CalibrationPageActive, CapacityModeMw, AfeStatusHex}, picSBS,
+        tmrScan, this);
+    SbsMonitor::Hooks hooks;
+    hooks.setPanelText = [this](int panel, const QString &text) { setPanelText(panel, text); };
+    hooks.setFuelLevelVisible = [this](bool visible) { ShowFuelLevel(visible); };
+    hooks.showFuelLevel = [this](const QString &text, float level) {
+        lblGeneric[2]->setText(text);
+        pbRSOC->setValue(qRound(level));
+    };
+    hooks.checkAutoCycle = [this](qint32 &batteryStatus, qint32 &fcc, qint32 &remCap,
+                                  qint32 &voltage, qint32 &current) {
+        CheckAutoCycle(batteryStatus, state_.ChgTrigMode, state_.DsgTrigMode,
+                       state_.ChgTrigCapacity, state_.DsgTrigCapacity, state_.ChgTrigVoltage, fcc,
+                       remCap, voltage, current);
+    };
+    sbs->setHooks(std::move(hooks));
 
-void Form2::DoLogInfo(bool) {}
+    gSBS = sbs->gSBS;
+    chkSbsLog = sbs->chkSbsLog;
+    chkSbsScan = sbs->chkSbsScan;
+    picStatus = sbs->picStatus;
+    txtBitBold = sbs->txtBitBold;
+    cmdSBS = sbs->cmdSBS;
+    lblGeneric[0] = sbs->lblDynamicData;
+    lblGeneric[1] = sbs->lblStaticData;
+    lblGeneric[13] = sbs->lblBatteryStatus;
+    lblGeneric[14] = sbs->lblPackStatus;
+}
 
-void Form2::InitSbsGrids() {}
+void Form2::InitRegisterNames() { sRegShortName = ShortRegisterNames(); }
 
-void Form2::ReadStaticData() {}
+void Form2::DoLogInfo(bool bIsWrite) { sbs->DoLogInfo(bIsWrite); }
+
+void Form2::InitSbsGrids() { sbs->InitSbsGrids(); }
+
+void Form2::ReadStaticData() { sbs->ReadStaticData(); }
+
+void Form2::BoldRegisterBits(int iRow, quint8 yData) { sbs->BoldRegisterBits(iRow, yData); }
+
+void Form2::CheckAutoCycle(qint32 &, qint16 &, qint16 &, float &, float &, float &, qint32 &,
+                           qint32 &, qint32 &, qint32 &)
+{
+    // The charge/discharge decision arrives with auto-cycling.
+}
 
 // ---------------------------------------------------------------- timers
 
-void Form2::tmrScan_Timer() {
-    // A tick never starts while the previous one still runs.
-    if (scanTickRunning_)
-        return;
-    TickGuard guard(scanTickRunning_);
-    if (state_.CommBusy)
-        return;
-    // One register read per tick.
+void Form2::tmrScan_Timer()
+{
+    // The loop keeps its own guard: ticks that find CommBusy still count.
+    sbs->tmrScan_Timer();
 }
 
-void Form2::tmrAutotest_Timer() {
+void Form2::tmrAutotest_Timer()
+{
     if (autotestTickRunning_)
         return;
     TickGuard guard(autotestTickRunning_);
     // The tester poll.
 }
 
-void Form2::tmrLogging_Timer() {
+void Form2::tmrLogging_Timer()
+{
     if (loggingTickRunning_)
         return;
     TickGuard guard(loggingTickRunning_);

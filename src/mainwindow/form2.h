@@ -11,13 +11,16 @@
 
 struct AppState;
 class Dialogs;
-class SerialPortControl;
-class UsbControl;
+class frmRS232;
+class frmUSB;
 class EventLabel;
 class TabShape;
 class FormSurface;
 class frmAbout;
 class SbsPage;
+class SbsMonitor;
+class FlexGrid;
+class QCheckBox;
 class ProPage;
 class FlashPage;
 class CalibrationPage;
@@ -40,15 +43,17 @@ class QTimer;
 class Form2 : public QMainWindow {
     Q_OBJECT
 public:
-    Form2(AppState &state, Dialogs &dialogs, SerialPortControl &serial, UsbControl &usb,
+    // The serial and the USB transport are the program's own, made before the
+    // window; the bus chooses between them on every call.
+    Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb,
           QWidget *parent = nullptr);
     ~Form2() override;
 
     AppState &state() { return state_; }
     Dialogs &dialogs() { return dialogs_; }
     Bus &bus() { return bus_; }
-    SerialPortControl &serialPort() { return serial_; }
-    UsbControl &usbPort() { return usb_; }
+    frmRS232 &serialPort() { return serial_; }
+    frmUSB &usbPort() { return usb_; }
 
     // ---- start-up
     // Shows the About window as the splash (before Form_Load).
@@ -77,7 +82,9 @@ public:
     void SetMenuPattern(int iMode);
     // Reads the seal state into PartSealed and panel 3.
     void ReadSealState();
-    // Applies a colour value 0x00BBGGRR to the pages and the tab strips.
+    // Applies a colour value 0x00BBGGRR to the pages and the tab strips. The
+    // controls inside a page take the colour through the page's palette
+    // (QPalette::Window); grids and the tabs keep their own.
     void ApplyBackColor(quint32 colorValue);
 
     // ---- scan pause and resume
@@ -131,6 +138,15 @@ public:
     void DoLogInfo(bool bIsWrite);
     void InitSbsGrids();
     virtual void ReadStaticData();
+    // Shows one status byte on row iRow (0..3) of the status-bit boxes.
+    void BoldRegisterBits(int iRow, quint8 yData);
+    // The auto-cycle decision on the values the scan loop last showed.
+    void CheckAutoCycle(qint32 &LastBatteryStatus, qint16 &ChgTrigMode, qint16 &DsgTrigMode,
+                        float &ChgTrigCapacity, float &DsgTrigCapacity, float &ChgTrigVoltage,
+                        qint32 &LastFcc, qint32 &LastRemCap, qint32 &LastVoltage,
+                        qint32 &LastCurrent);
+    // The SBS page's grids, boxes, buttons and scan loop.
+    SbsMonitor *sbs = nullptr;
 
     // ---- timers
     void tmrScan_Timer();
@@ -142,6 +158,11 @@ public:
     int NumSbsRegs = 30;
     bool ShowStaticData = false;
     bool CalibrationPageActive = false;
+    // BatteryMode bit 15 as last scanned: capacities in 10 mWh.
+    bool CapacityModeMw = false;
+    // The AFE status byte as two hex digits, refreshed every 16th scan tick.
+    QString AfeStatusHex;
+    std::array<QString, 32> sRegShortName;
     QString PicVersion;
     // The production tester's master test plan (file name in the current
     // folder); start-up loads it when it is named.
@@ -164,6 +185,14 @@ public:
 
     std::array<QLabel *, 16> lblGeneric{};
     QProgressBar *pbRSOC = nullptr;
+
+    // the SBS page's controls (owned by the page, built by `sbs`)
+    std::array<FlexGrid *, 3> gSBS{};
+    std::array<QCheckBox *, 31> chkSbsLog{};
+    std::array<QCheckBox *, 31> chkSbsScan{};
+    QWidget *picStatus = nullptr;
+    std::array<QLabel *, 32> txtBitBold{};
+    std::array<QPushButton *, 5> cmdSBS{};
 
     QStatusBar *sbrStatus = nullptr;
     std::array<QLabel *, 8> sbrPanel{}; // 1..7
@@ -238,6 +267,7 @@ private:
     void BuildMenus();
     void BuildStatusBar();
     void BuildTimers();
+    void BuildSbsMonitor();
     void DisableItemsStillToCome();
     void SetCommPortMarks(int index);
     void UpdateClockPanels();
@@ -247,14 +277,13 @@ private:
 
     AppState &state_;
     Dialogs &dialogs_;
-    SerialPortControl &serial_;
-    UsbControl &usb_;
+    frmRS232 &serial_;
+    frmUSB &usb_;
     Bus bus_;
     QString programFolder_;
     std::function<void()> endProgram_;
     QPointer<frmAbout> about_;
     QTimer *clockTimer_ = nullptr;
-    bool scanTickRunning_ = false;
     bool autotestTickRunning_ = false;
     bool loggingTickRunning_ = false;
 };

@@ -4,11 +4,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-FormSurface::FormSurface(QWidget *parent) : QWidget(parent) {
-    setMouseTracking(true);
-}
+FormSurface::FormSurface(QWidget *parent) : QWidget(parent) { setMouseTracking(true); }
 
-void FormSurface::paintEvent(QPaintEvent *) {
+void FormSurface::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     QLinearGradient g(0, 0, 0, height());
     g.setColorAt(0.0, QColor(0x1C, 0x2A, 0x44));
@@ -16,7 +15,8 @@ void FormSurface::paintEvent(QPaintEvent *) {
     p.fillRect(rect(), g);
 }
 
-void FormSurface::mouseMoveEvent(QMouseEvent *event) {
+void FormSurface::mouseMoveEvent(QMouseEvent *event)
+{
     event->accept();
     emit mouseMoved();
 }

@@ -18,7 +18,8 @@ const QString frmAbout::LegalCopyright =
 const QString frmAbout::ExecutableName = QStringLiteral("vk4410EV");
 
 namespace {
-QLabel *centredLabel(QWidget *parent, int topTwips, int pointSize) {
+QLabel *centredLabel(QWidget *parent, int topTwips, int pointSize)
+{
     auto *l = new QLabel(parent);
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     if (pointSize > 0) {
@@ -32,7 +33,8 @@ QLabel *centredLabel(QWidget *parent, int topTwips, int pointSize) {
 } // namespace
 
 frmAbout::frmAbout(AppState &state, const QString &programFolder, QWidget *parent)
-    : QWidget(parent, Qt::Window), state_(state), programFolder_(programFolder) {
+    : QWidget(parent, Qt::Window), state_(state), programFolder_(programFolder)
+{
     setObjectName(QStringLiteral("frmAbout"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -68,7 +70,8 @@ frmAbout::frmAbout(AppState &state, const QString &programFolder, QWidget *paren
     Form_Load();
 }
 
-void frmAbout::Form_Load() {
+void frmAbout::Form_Load()
+{
     MidScreen(this);
     badpathlabel->setText(QString());
     Description->setText(FileDescription);
@@ -103,7 +106,8 @@ void frmAbout::Form_Load() {
         l->setGeometry(margin, l->y(), width() - 2 * margin, l->height());
 }
 
-void frmAbout::AboutOK_Click() {
+void frmAbout::AboutOK_Click()
+{
     QApplication::beep();
     hide();
 }

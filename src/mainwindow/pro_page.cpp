@@ -1,6 +1,7 @@
 #include "pro_page.h"
 
-ProPage::ProPage(QWidget *parent) : QWidget(parent) {
+ProPage::ProPage(QWidget *parent) : QWidget(parent)
+{
     setObjectName(QStringLiteral("picPro"));
     setAutoFillBackground(true);
 }

@@ -2,13 +2,15 @@
 
 #include <QMouseEvent>
 
-SbsPage::SbsPage(QWidget *parent) : QWidget(parent) {
+SbsPage::SbsPage(QWidget *parent) : QWidget(parent)
+{
     setObjectName(QStringLiteral("picSBS"));
     setAutoFillBackground(true);
     setMouseTracking(true);
 }
 
-void SbsPage::mouseMoveEvent(QMouseEvent *event) {
+void SbsPage::mouseMoveEvent(QMouseEvent *event)
+{
     event->accept();
     emit mouseMoved();
 }

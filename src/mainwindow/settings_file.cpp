@@ -11,24 +11,22 @@
 namespace Settings {
 
 QString Read(const AppState &state, const QString &section, const QString &key,
-             const QString &defaultValue) {
+             const QString &defaultValue)
+{
     return ReadINI(section, key, defaultValue, state.IniFileName);
 }
 
-bool Write(const AppState &state, const QString &section, const QString &key,
-           const QString &value) {
+bool Write(const AppState &state, const QString &section, const QString &key, const QString &value)
+{
     return WriteProfileString(section, key, value, state.IniFileName);
 }
 
-QString FlagText(bool flag) {
-    return flag ? QStringLiteral("True") : QStringLiteral("False");
-}
+QString FlagText(bool flag) { return flag ? QStringLiteral("True") : QStringLiteral("False"); }
 
-bool IsTrueWord(const QString &text) {
-    return text == QLatin1String("True");
-}
+bool IsTrueWord(const QString &text) { return text == QLatin1String("True"); }
 
-bool ToBoolean(const QString &text, bool &flag) {
+bool ToBoolean(const QString &text, bool &flag)
+{
     const QString t = text.trimmed();
     if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
         flag = true;
@@ -44,7 +42,8 @@ bool ToBoolean(const QString &text, bool &flag) {
     return true;
 }
 
-bool ToInt16(const QString &text, qint16 &value) {
+bool ToInt16(const QString &text, qint16 &value)
+{
     if (!IsNumeric(text))
         return false;
     const double v = RoundHalfEven(Val(text));
@@ -54,7 +53,8 @@ bool ToInt16(const QString &text, qint16 &value) {
     return true;
 }
 
-bool ToSingle(const QString &text, float &value) {
+bool ToSingle(const QString &text, float &value)
+{
     if (!IsNumeric(text))
         return false;
     const double v = Val(text);
@@ -64,7 +64,8 @@ bool ToSingle(const QString &text, float &value) {
     return true;
 }
 
-bool ToColorValue(const QString &text, quint32 &value) {
+bool ToColorValue(const QString &text, quint32 &value)
+{
     if (!IsNumeric(text))
         return false;
     const double v = RoundHalfEven(Val(text));
@@ -74,20 +75,21 @@ bool ToColorValue(const QString &text, quint32 &value) {
     return true;
 }
 
-QColor ColorFromValue(quint32 value) {
+QColor ColorFromValue(quint32 value)
+{
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
-quint32 ValueFromColor(const QColor &color) {
+quint32 ValueFromColor(const QColor &color)
+{
     const QColor c = color.toRgb();
     return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
 }
 
-bool IsUsbPort(qint16 commPort) {
-    return commPort >= 10;
-}
+bool IsUsbPort(qint16 commPort) { return commPort >= 10; }
 
-int CommPortMenuIndex(qint16 commPort) {
+int CommPortMenuIndex(qint16 commPort)
+{
     if (IsUsbPort(commPort))
         return 3;
     if (commPort == 1 || commPort == 2)

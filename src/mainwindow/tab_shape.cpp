@@ -2,21 +2,25 @@
 
 #include <QPainter>
 
-TabShape::TabShape(QWidget *parent) : QWidget(parent) {
+TabShape::TabShape(QWidget *parent) : QWidget(parent)
+{
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TabShape::setBorderWidth(int pixels) {
+void TabShape::setBorderWidth(int pixels)
+{
     borderWidth_ = pixels;
     update();
 }
 
-void TabShape::setBorderColor(const QColor &color) {
+void TabShape::setBorderColor(const QColor &color)
+{
     borderColor_ = color;
     update();
 }
 
-void TabShape::paintEvent(QPaintEvent *) {
+void TabShape::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal half = borderWidth_ / 2.0;

@@ -1,6 +1,7 @@
 #include "system_page.h"
 
-SystemPage::SystemPage(QWidget *parent) : QWidget(parent) {
+SystemPage::SystemPage(QWidget *parent) : QWidget(parent)
+{
     setObjectName(QStringLiteral("picSystem"));
     setAutoFillBackground(true);
 }

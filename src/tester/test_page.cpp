@@ -1,6 +1,7 @@
 #include "test_page.h"
 
-TestPage::TestPage(QWidget *parent) : QWidget(parent) {
+TestPage::TestPage(QWidget *parent) : QWidget(parent)
+{
     setObjectName(QStringLiteral("picTest"));
     setAutoFillBackground(true);
 }
@@ -9,6 +10,4 @@ void TestPage::SetResultsHeader(int) {}
 
 void TestPage::SetLimitLabels() {}
 
-bool TestPage::LoadTestFile(const QString &) {
-    return false;
-}
+bool TestPage::LoadTestFile(const QString &) { return false; }

@@ -32,14 +32,22 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plain") << "Plain" << "abc";
-        QTest::newRow("comment cut and trimmed") << "Delay" << "0.07";
-        QTest::newRow("comment only") << "Semi" << "";
-        QTest::newRow("blanks kept by reader rules") << "Blanks" << "12";
-        QTest::newRow("blanks then comment") << "BlanksSemi" << "12";
-        QTest::newRow("inner blanks kept") << "Inner" << "a b  c";
-        QTest::newRow("key case") << "PLAIN" << "abc";
-        QTest::newRow("equals in value") << "Eq" << "a=b";
+        QTest::newRow("plain") << "Plain"
+                               << "abc";
+        QTest::newRow("comment cut and trimmed") << "Delay"
+                                                 << "0.07";
+        QTest::newRow("comment only") << "Semi"
+                                      << "";
+        QTest::newRow("blanks kept by reader rules") << "Blanks"
+                                                     << "12";
+        QTest::newRow("blanks then comment") << "BlanksSemi"
+                                             << "12";
+        QTest::newRow("inner blanks kept") << "Inner"
+                                           << "a b  c";
+        QTest::newRow("key case") << "PLAIN"
+                                  << "abc";
+        QTest::newRow("equals in value") << "Eq"
+                                         << "a=b";
         QTest::newRow("long value cut to 59") << "Long" << QString(59, 'x');
         QTest::newRow("semicolon after 59") << "LongSemi" << QString(59, 'y');
     }
@@ -63,12 +71,25 @@ private slots:
         const QString file = path("missing.ini");
         writeFile(file, "[system]\r\nComm Port=1\r\n\r\n[Other]\r\nA=1\r\n");
         QCOMPARE(ReadINI("System", "Autotest Mode", "False", file), QString("False"));
-        QCOMPARE(readFile(file),
-                 QByteArray("[system]\r\nComm Port=1\r\nAutotest Mode=False\r\n\r\n[Other]\r\nA=1\r\n"));
+        QCOMPARE(
+            readFile(file),
+            QByteArray("[system]\r\nComm Port=1\r\nAutotest Mode=False\r\n\r\n[Other]\r\nA=1\r\n"));
         // an empty default reads empty and leaves the file alone
         const QByteArray before = readFile(file);
         QCOMPARE(ReadINI("System", "Nothing", "", file), QString());
         QCOMPARE(readFile(file), before);
+    }
+
+    // A key with a trailing blank is written once and found again.
+    void keyWithTrailingBlank()
+    {
+        const QString file = path("blank.ini");
+        QVERIFY(WriteProfileString("Logging", "@RateEmp ", "True", file));
+        QVERIFY(WriteProfileString("Logging", "@RateEmp ", "False", file));
+        QCOMPARE(readFile(file), QByteArray("[Logging]\r\n@RateEmp =False\r\n"));
+        QCOMPARE(GetProfileString("Logging", "@RateEmp ", "x", file), QString("False"));
+        QCOMPARE(ReadINI("Logging", "@RateEmp ", "True", file), QString("False"));
+        QCOMPARE(readFile(file), QByteArray("[Logging]\r\n@RateEmp =False\r\n"));
     }
 
     void emptyValueCountsAsMissing()
@@ -135,12 +156,24 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("value LF") << "A" << "K" << "1\nB=2";
-        QTest::newRow("value CR") << "A" << "K" << "1\rB=2";
-        QTest::newRow("key") << "A" << "K\r\n[X]" << "1";
-        QTest::newRow("section") << "A]\n[B" << "K" << "1";
-        QTest::newRow("empty key") << "A" << "" << "1";
-        QTest::newRow("empty section") << "" << "K" << "1";
+        QTest::newRow("value LF") << "A"
+                                  << "K"
+                                  << "1\nB=2";
+        QTest::newRow("value CR") << "A"
+                                  << "K"
+                                  << "1\rB=2";
+        QTest::newRow("key") << "A"
+                             << "K\r\n[X]"
+                             << "1";
+        QTest::newRow("section") << "A]\n[B"
+                                 << "K"
+                                 << "1";
+        QTest::newRow("empty key") << "A"
+                                   << ""
+                                   << "1";
+        QTest::newRow("empty section") << ""
+                                       << "K"
+                                       << "1";
     }
     void writerRefusesLineBreaks()
     {
@@ -157,7 +190,8 @@ private slots:
     {
         const QString file = path("latin.ini");
         QVERIFY(WriteProfileString("A", "Name", QString::fromUtf8("M\u00fcller \u00b0C"), file));
-        QCOMPARE(readFile(file), QByteArray("[A]\r\nName=M\xfcller \xb0""C\r\n"));
+        QCOMPARE(readFile(file), QByteArray("[A]\r\nName=M\xfcller \xb0"
+                                            "C\r\n"));
         QCOMPARE(GetProfileString("a", "name", "", file), QString::fromUtf8("M\u00fcller \u00b0C"));
     }
 

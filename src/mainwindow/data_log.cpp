@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "clock.h"
 #include "dialogs.h"
+#include "frm_about.h"
 #include "ini_file.h"
 #include "log_options_dialog.h"
 #include "numbers.h"
@@ -161,11 +162,11 @@ bool DataLog::startLog(const QString &path, QString &error)
     BuildLogInfo();
     const QDateTime now = state_.clock->now();
     QStringList header;
-    header << product_.productName + QStringLiteral(" Version: ") +
+    header << frmAbout::ProductName + QStringLiteral(" Version: ") +
                   QStringLiteral("%1.%2.%3")
-                      .arg(product_.major)
-                      .arg(product_.minor)
-                      .arg(product_.revision) +
+                      .arg(frmAbout::VersionMajor)
+                      .arg(frmAbout::VersionMinor)
+                      .arg(frmAbout::VersionRevision) +
                   TAB + QStringLiteral("Corvane vk4410/7 Gas Gauge");
     header << LogDateTimeText(now) + TAB;
     header << QString(11, QLatin1Char(' '));

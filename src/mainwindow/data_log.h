@@ -56,21 +56,11 @@ int LogRateMs(const QString &rateText);
 class DataLog : public QObject {
     Q_OBJECT
 public:
-    // The values of line 1 of the header.
-    struct ProductInfo {
-        QString productName = QStringLiteral("PV7Q00-51");
-        int major = 2;
-        int minor = 5;
-        int revision = 0;
-    };
-
     // `timer`: the window's logging timer, whose tick calls tmrLogging_Timer();
     // without one the log keeps and connects a timer of its own.
     DataLog(AppState &state, Dialogs &dialogs, DataLogHost &host, QTimer *timer = nullptr,
             QObject *parent = nullptr);
     ~DataLog() override;
-
-    void setProductInfo(const ProductInfo &info) { product_ = info; }
 
     // The rate is the program state's LogInterval: the text of "Log Rate"
     // as start-up read it, the dialog's number after its OK.
@@ -110,7 +100,6 @@ private:
     AppState &state_;
     Dialogs &dialogs_;
     DataLogHost &host_;
-    ProductInfo product_;
 
     std::unique_ptr<QFile> file_;
     qint32 LogSampleCount = 0;

@@ -162,6 +162,7 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
     BuildStatusBar();
     BuildTimers();
     BuildSbsMonitor();
+    BuildLogging();
     resize(DefaultSize());
 }
 
@@ -722,16 +723,9 @@ void Form2::DisableItemsStillToCome()
              mnuFileSaveTestPlan,
              mnuFileOpenDataFlash,
              mnuFileSaveDataFlash,
-             mnuLog,
              mnuLogIn,
              mnuClearResults,
              mnuChangePassword,
-             mnuOptionsAutoCycleOnOff[0],
-             mnuOptionsAutoCycleOnOff[1],
-             mnuOptionsAutoCycleParams,
-             mnuOptionsManualLoadOnOff[0],
-             mnuOptionsManualLoadOnOff[1],
-             mnuOptionsLograte,
              mnuOptionsSeal,
              mnuOptionsUnseal,
              mnuSpecialOptionsReset,
@@ -1088,37 +1082,11 @@ void Form2::mnuFileSaveDataFlash_Click()
     // Saving a flash-constant file.
 }
 
-void Form2::mnuLog_Click()
-{
-    ResumeScan();
-    // Starting or closing the data log.
-}
-
 void Form2::mnuLogIn_Click() {}
 
 void Form2::mnuClearResults_Click() {}
 
 void Form2::mnuChangePassword_Click() {}
-
-void Form2::mnuOptionsAutoCycleOnOff_Click(int)
-{
-    ResumeScan();
-    // Starting or stopping auto-cycling.
-}
-
-void Form2::mnuOptionsAutoCycleParams_Click() {}
-
-void Form2::mnuOptionsManualLoadOnOff_Click(int)
-{
-    // Switching the load/charger line.
-    ResumeScan();
-}
-
-void Form2::mnuOptionsLograte_Click()
-{
-    // The logging options dialog.
-    ResumeScan();
-}
 
 void Form2::mnuOptionsSeal_Click()
 {
@@ -1204,12 +1172,6 @@ void Form2::ReadStaticData() { sbs->ReadStaticData(); }
 
 void Form2::BoldRegisterBits(int iRow, quint8 yData) { sbs->BoldRegisterBits(iRow, yData); }
 
-void Form2::CheckAutoCycle(qint32 &, qint16 &, qint16 &, float &, float &, float &, qint32 &,
-                           qint32 &, qint32 &, qint32 &)
-{
-    // The charge/discharge decision arrives with auto-cycling.
-}
-
 // ---------------------------------------------------------------- timers
 
 void Form2::tmrScan_Timer()
@@ -1226,10 +1188,3 @@ void Form2::tmrAutotest_Timer()
     // The tester poll.
 }
 
-void Form2::tmrLogging_Timer()
-{
-    if (loggingTickRunning_)
-        return;
-    TickGuard guard(loggingTickRunning_);
-    // One data-log sample.
-}

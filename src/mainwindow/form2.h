@@ -19,6 +19,7 @@ class FormSurface;
 class frmAbout;
 class SbsPage;
 class SbsMonitor;
+class Form2Logging;
 class FlexGrid;
 class QCheckBox;
 class ProPage;
@@ -148,6 +149,13 @@ public:
     // The SBS page's grids, boxes, buttons and scan loop.
     SbsMonitor *sbs = nullptr;
 
+    // The data log and auto-cycling.
+    Form2Logging *logging = nullptr;
+    // One production-test record into the open data log.
+    void LogAutoTestData(QString &sTrace);
+    // A data log is open in production-test mode.
+    bool AutoTestLogging() const;
+
     // ---- timers
     void tmrScan_Timer();
     void tmrAutotest_Timer();
@@ -268,6 +276,7 @@ private:
     void BuildStatusBar();
     void BuildTimers();
     void BuildSbsMonitor();
+    void BuildLogging();
     void DisableItemsStillToCome();
     void SetCommPortMarks(int index);
     void UpdateClockPanels();

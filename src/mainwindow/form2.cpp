@@ -1187,4 +1187,3 @@ void Form2::tmrAutotest_Timer()
     TickGuard guard(autotestTickRunning_);
     // The tester poll.
 }
-

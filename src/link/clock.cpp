@@ -34,7 +34,7 @@ QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
 void SystemClock::waitEvents(int ms, QEventLoop::ProcessEventsFlags flags)
 {
-    if (ms <= 0 || !QCoreApplication::instance()) {
+    if (ms <= 0 || stopping_ || !QCoreApplication::instance()) {
         processPending(flags);
         return;
     }
@@ -44,13 +44,18 @@ void SystemClock::waitEvents(int ms, QEventLoop::ProcessEventsFlags flags)
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(ms);
+    const quint64 wakesBefore = wakes_;
     waiting_.append(&loop);
     loop.exec(flags);
     waiting_.removeOne(&loop);
+    // Neither our timer nor wake() ended the loop: the application is quitting.
+    if (timer.isActive() && wakes_ == wakesBefore)
+        stopping_ = true;
 }
 
 void SystemClock::wake()
 {
+    ++wakes_;
     for (QEventLoop *loop : std::as_const(waiting_))
         loop->quit();
 }

@@ -26,6 +26,10 @@ public:
     // inside an event handler need not sit out its whole time.
     virtual void wake() {}
 
+    // True once the application has been told to quit: event loops no longer
+    // wait, so waiters end at once instead of spinning to their deadline.
+    virtual bool stopping() const { return false; }
+
     // Dispatches what is pending without waiting.
     virtual void processPending(QEventLoop::ProcessEventsFlags flags);
 
@@ -42,9 +46,12 @@ public:
     QDateTime now() const override;
     void waitEvents(int ms, QEventLoop::ProcessEventsFlags flags) override;
     void wake() override;
+    bool stopping() const override { return stopping_; }
 
 private:
     qint64 origin_ = 0;
+    quint64 wakes_ = 0;
+    bool stopping_ = false;
     QVector<QEventLoop *> waiting_; // innermost last
 };
 

@@ -13,7 +13,7 @@ void Delay(float sngSeconds, Clock &clock, QEventLoop::ProcessEventsFlags flags)
     const qint64 end = clock.monotonicMs() + qint64(std::llround(totalMs));
     for (;;) {
         const qint64 left = end - clock.monotonicMs();
-        if (left <= 0)
+        if (left <= 0 || clock.stopping())
             return;
         clock.waitEvents(int(std::min<qint64>(left, 1000000)), flags);
     }

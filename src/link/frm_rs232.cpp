@@ -152,7 +152,7 @@ QByteArray frmRS232::awaitReply()
             if (endWaitOnReply_ && replyComplete())
                 break;
             const qint64 left = deadline - clock.monotonicMs();
-            if (left <= 0)
+            if (left <= 0 || clock.stopping())
                 break;
             clock.waitEvents(int(std::min<qint64>(left, 1000000)), kWaitFlags);
         }

@@ -440,7 +440,7 @@ void Form2::BuildStatusBar()
     sbrStatus->setSizeGripEnabled(false);
     setStatusBar(sbrStatus);
     // Panel widths in twips; panel 1 takes what is left.
-    static const int widths[8] = {0, 3000, 2700, 1800, 900, 900, 1350, 1200};
+    static const int widths[8] = {0, 3000, 2700, 1800, 1650, 600, 1350, 1200};
     for (int i = 1; i <= 7; ++i) {
         auto *panel = new QLabel(sbrStatus);
         panel->setObjectName(QStringLiteral("sbrStatus.Panels(%1)").arg(i));

@@ -18,7 +18,7 @@ private slots:
         qint64 pauseMs = -1;
         double cpuMs = -1;
         QTimer::singleShot(0, this, [&] {
-            QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
+            QTimer::singleShot(50, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
             timespec a{}, b{};
             clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
             QElapsedTimer wall;

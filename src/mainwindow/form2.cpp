@@ -173,6 +173,7 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
     BuildSbsMonitor();
     sbsWriteEditor = new SbsWriteEditor(state_, bus_, dialogs_, gSBS[0], picSBS,
                                         [this](bool on) { SetScanTimer(on); }, this);
+    BuildLogging();
     resize(DefaultSize());
 }
 
@@ -733,14 +734,7 @@ void Form2::DisableItemsStillToCome()
              mnuFileSaveTestPlan,
              mnuFileOpenDataFlash,
              mnuFileSaveDataFlash,
-             mnuLog,
              mnuClearResults,
-             mnuOptionsAutoCycleOnOff[0],
-             mnuOptionsAutoCycleOnOff[1],
-             mnuOptionsAutoCycleParams,
-             mnuOptionsManualLoadOnOff[0],
-             mnuOptionsManualLoadOnOff[1],
-             mnuOptionsLograte,
              mnuSpecialOptionsCalcBoardOffset,
              mnuRepairFlash,
          })
@@ -1088,37 +1082,11 @@ void Form2::mnuFileSaveDataFlash_Click()
     // Saving a flash-constant file.
 }
 
-void Form2::mnuLog_Click()
-{
-    ResumeScan();
-    // Starting or closing the data log.
-}
-
 void Form2::mnuLogIn_Click() { loginMenu_->mnuLogIn_Click(); }
 
 void Form2::mnuClearResults_Click() {}
 
 void Form2::mnuChangePassword_Click() { loginMenu_->mnuChangePassword_Click(); }
-
-void Form2::mnuOptionsAutoCycleOnOff_Click(int)
-{
-    ResumeScan();
-    // Starting or stopping auto-cycling.
-}
-
-void Form2::mnuOptionsAutoCycleParams_Click() {}
-
-void Form2::mnuOptionsManualLoadOnOff_Click(int)
-{
-    // Switching the load/charger line.
-    ResumeScan();
-}
-
-void Form2::mnuOptionsLograte_Click()
-{
-    // The logging options dialog.
-    ResumeScan();
-}
 
 // Seal, Reset and the boot-ROM jump resume the scan themselves; Unseal
 // leaves it to the mouse-over resume.
@@ -1198,12 +1166,6 @@ void Form2::ReadStaticData() { sbs->ReadStaticData(); }
 
 void Form2::BoldRegisterBits(int iRow, quint8 yData) { sbs->BoldRegisterBits(iRow, yData); }
 
-void Form2::CheckAutoCycle(qint32 &, qint16 &, qint16 &, float &, float &, float &, qint32 &,
-                           qint32 &, qint32 &, qint32 &)
-{
-    // The charge/discharge decision arrives with auto-cycling.
-}
-
 // ---------------------------------------------------------------- timers
 
 void Form2::tmrScan_Timer()
@@ -1218,12 +1180,4 @@ void Form2::tmrAutotest_Timer()
         return;
     TickGuard guard(autotestTickRunning_);
     // The tester poll.
-}
-
-void Form2::tmrLogging_Timer()
-{
-    if (loggingTickRunning_)
-        return;
-    TickGuard guard(loggingTickRunning_);
-    // One data-log sample.
 }

@@ -23,6 +23,7 @@ class frmAbout;
 class SbsPage;
 class SbsMonitor;
 class SbsWriteEditor;
+class Form2Logging;
 class FlexGrid;
 class QCheckBox;
 class ProPage;
@@ -158,6 +159,13 @@ public:
     // The in-place editor txtSbsWrite over the writable SBS values.
     SbsWriteEditor *sbsWriteEditor = nullptr;
 
+    // The data log and auto-cycling.
+    Form2Logging *logging = nullptr;
+    // One production-test record into the open data log.
+    void LogAutoTestData(QString &sTrace);
+    // A data log is open in production-test mode.
+    bool AutoTestLogging() const;
+
     // ---- timers
     void tmrScan_Timer();
     void tmrAutotest_Timer();
@@ -278,6 +286,7 @@ private:
     void BuildStatusBar();
     void BuildTimers();
     void BuildSbsMonitor();
+    void BuildLogging();
     void DisableItemsStillToCome();
     void SetCommPortMarks(int index);
     void UpdateClockPanels();

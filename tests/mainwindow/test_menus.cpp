@@ -408,12 +408,14 @@ private slots:
     {
         MainWindowFixture fx;
         Form2 &f = fx.start();
-        for (QAction *a : {f.mnuLog, f.mnuOptionsLograte, f.mnuRepairFlash})
+        for (QAction *a : {f.mnuRepairFlash})
             QVERIFY(!a->isEnabled());
         // and what this window serves is enabled
         for (QAction *a : {f.mnuOptionsSetBackColor, f.mnuHelpAbout, f.mnuHelpIndex,
                            f.mnuOptionsCommportSelect[2], f.mnuOptionsScanOnOff[0],
-                           f.mnuOptionsSeal, f.mnuOptionsUnseal, f.mnuSpecialOptionsReset})
+                           f.mnuOptionsSeal, f.mnuOptionsUnseal, f.mnuSpecialOptionsReset,
+                           f.mnuLog, f.mnuOptionsLograte, f.mnuOptionsAutoCycleOnOff[1],
+                           f.mnuOptionsAutoCycleParams, f.mnuOptionsManualLoadOnOff[1]})
             QVERIFY(a->isEnabled());
     }
 };

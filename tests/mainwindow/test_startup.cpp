@@ -129,7 +129,10 @@ private slots:
         QCOMPARE(s.TesterMode, true);
         QCOMPARE(s.ScanMode, 0);
         QCOMPARE(s.iAutotestListLen, qint16(20));
-        QCOMPARE(s.dtTestStart, fx.clock.now());
+        // noted during the start-up, on the program's clock (which runs in real time here)
+        QVERIFY(s.dtTestStart.isValid());
+        QVERIFY(qAbs(s.dtTestStart.msecsTo(fx.clock.now())) < 60000);
+        QVERIFY(s.dtTestStart <= fx.clock.now());
         QVERIFY(!f.tmrScan->isActive());
         QVERIFY(f.tmrAutotest->isActive());
         QCOMPARE(f.tmrAutotest->interval(), 5000);

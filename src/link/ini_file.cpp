@@ -147,20 +147,19 @@ QStringList GetProfileKeys(const QString &sSection, const QString &sFilename)
     return keys;
 }
 
-bool WriteProfileString(const QString &sSection, const QString &sKey, const QString &sValue,
-                        const QString &sFilename)
+namespace {
+
+bool acceptable(const ProfileEntry &e)
 {
     auto hasLineBreak = [](const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); };
-    if (hasLineBreak(sSection) || hasLineBreak(sKey) || hasLineBreak(sValue))
+    if (hasLineBreak(e.section) || hasLineBreak(e.key) || hasLineBreak(e.value))
         return false;
-    if (sSection.trimmed().isEmpty() || sKey.trimmed().isEmpty())
-        return false;
+    return !e.section.trimmed().isEmpty() && !e.key.trimmed().isEmpty();
+}
 
-    const QString path = ResolveProfilePath(sFilename);
-    bool exists = false;
-    const QByteArray data = readAll(path, &exists);
-    QList<Line> lines = splitLines(data);
-
+// Writes one value into the lines held in memory.
+void applyWrite(QList<Line> &lines, const ProfileEntry &e)
+{
     const QByteArray crlf("\r\n");
     int sectionLine = -1;
     int lastContent = -1; // last non-blank line of the section
@@ -171,7 +170,7 @@ bool WriteProfileString(const QString &sSection, const QString &sKey, const QStr
         if (!sec.isNull()) {
             if (sectionLine >= 0)
                 break;
-            if (sameName(sec, sSection.trimmed())) {
+            if (sameName(sec, e.section.trimmed())) {
                 sectionLine = i;
                 lastContent = i;
             }
@@ -183,7 +182,7 @@ bool WriteProfileString(const QString &sSection, const QString &sKey, const QStr
             lastContent = i;
         qsizetype eq = -1;
         const QString key = keyName(lines[i].text, &eq);
-        if (!key.isNull() && sameName(key, sKey.trimmed())) {
+        if (!key.isNull() && sameName(key, e.key.trimmed())) {
             keyLine = i;
             keyEq = eq;
             break;
@@ -191,21 +190,39 @@ bool WriteProfileString(const QString &sSection, const QString &sKey, const QStr
     }
 
     if (keyLine >= 0) {
-        lines[keyLine].text = lines[keyLine].text.left(keyEq + 1) + sValue.toLatin1();
+        lines[keyLine].text = lines[keyLine].text.left(keyEq + 1) + e.value.toLatin1();
     } else if (sectionLine >= 0) {
-        Line added{sKey.toLatin1() + '=' + sValue.toLatin1(), crlf};
+        Line added{e.key.toLatin1() + '=' + e.value.toLatin1(), crlf};
         if (lines[lastContent].end.isEmpty())
             lines[lastContent].end = crlf;
         lines.insert(lastContent + 1, added);
     } else {
         if (!lines.isEmpty() && lines.last().end.isEmpty())
             lines.last().end = crlf;
-        lines.append({'[' + sSection.toLatin1() + ']', crlf});
-        lines.append({sKey.toLatin1() + '=' + sValue.toLatin1(), crlf});
+        lines.append({'[' + e.section.toLatin1() + ']', crlf});
+        lines.append({e.key.toLatin1() + '=' + e.value.toLatin1(), crlf});
     }
+}
+
+} // namespace
+
+bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFilename)
+{
+    for (const ProfileEntry &e : entries)
+        if (!acceptable(e))
+            return false;
+    if (entries.isEmpty())
+        return true;
+
+    const QString path = ResolveProfilePath(sFilename);
+    bool exists = false;
+    const QByteArray data = readAll(path, &exists);
+    QList<Line> lines = splitLines(data);
+    for (const ProfileEntry &e : entries)
+        applyWrite(lines, e);
 
     QByteArray out;
-    out.reserve(data.size() + sKey.size() + sValue.size() + sSection.size() + 8);
+    out.reserve(data.size() + 64 * entries.size());
     for (const Line &line : lines)
         out += line.text + line.end;
 
@@ -220,4 +237,10 @@ bool WriteProfileString(const QString &sSection, const QString &sKey, const QStr
         return false;
     }
     return file.commit();
+}
+
+bool WriteProfileString(const QString &sSection, const QString &sKey, const QString &sValue,
+                        const QString &sFilename)
+{
+    return WriteProfileStrings({{sSection, sKey, sValue}}, sFilename);
 }

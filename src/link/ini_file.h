@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Profile files in the Windows INI form: "[section]" lines and "key=value"
@@ -28,6 +29,17 @@ QString GetProfileString(const QString &sSection, const QString &sKey, const QSt
 // or key that is empty; returns false on refusal or on a file error.
 bool WriteProfileString(const QString &sSection, const QString &sKey, const QString &sValue,
                         const QString &sFilename);
+
+struct ProfileEntry {
+    QString section;
+    QString key;
+    QString value;
+};
+
+// Several writes in order, with one read and one write of the file: the file
+// ends as it would after the same WriteProfileString calls one by one. Nothing
+// is written when any entry would be refused.
+bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFilename);
 
 // Every key of one section in file order (empty when missing).
 QStringList GetProfileKeys(const QString &sSection, const QString &sFilename);

@@ -128,12 +128,12 @@ void DoLogInfo(bool bIsWrite, ScanLogBoxes &boxes, int numSbsRegs, const QString
     const int n = qBound(0, numSbsRegs, kSbsScanEntries);
     const QString t = QStringLiteral("True");
     const QString f = QStringLiteral("False");
+    // All boxes go to the file in one write: a click must not cost sixty.
+    QList<ProfileEntry> entries;
     for (int i = 0; i < n; ++i) {
         if (bIsWrite) {
-            WriteProfileString(QStringLiteral("Logging"), names[i], boxes.logTicked(i) ? t : f,
-                               iniFileName);
-            WriteProfileString(QStringLiteral("Scanning"), names[i], boxes.scanTicked(i) ? t : f,
-                               iniFileName);
+            entries.append({QStringLiteral("Logging"), names[i], boxes.logTicked(i) ? t : f});
+            entries.append({QStringLiteral("Scanning"), names[i], boxes.scanTicked(i) ? t : f});
         } else {
             if (ReadINI(QStringLiteral("Logging"), names[i], t, iniFileName) == t)
                 boxes.tickLog(i);
@@ -141,6 +141,8 @@ void DoLogInfo(bool bIsWrite, ScanLogBoxes &boxes, int numSbsRegs, const QString
                 boxes.tickScan(i);
         }
     }
+    if (bIsWrite)
+        WriteProfileStrings(entries, iniFileName);
     const QString notScanning = QStringLiteral(" - NOT SCANNING");
     QString battery = QStringLiteral("Battery Status");
     QString pack = QStringLiteral("Pack Status");

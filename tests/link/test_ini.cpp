@@ -186,6 +186,29 @@ private slots:
         QCOMPARE(readFile(file), QByteArray("[A]\r\nK=0\r\n"));
     }
 
+    // A batch ends the file exactly as the same writes one by one do.
+    void batchEqualsSingleWrites()
+    {
+        const QByteArray start = "[Logging]\r\nVoltage=True\r\n\r\n[Other]\r\nX=1";
+        const QList<ProfileEntry> entries = {{"Logging", "Voltage", "False"},
+                                             {"Scanning", "Voltage", "True"},
+                                             {"logging", "@RateEmp ", "True"},
+                                             {"Scanning", "@RateEmp ", "False"},
+                                             {"Logging", "@RateEmp", "False"}};
+        const QString one = path("one.ini");
+        const QString batch = path("batch.ini");
+        writeFile(one, start);
+        writeFile(batch, start);
+        for (const ProfileEntry &e : entries)
+            QVERIFY(WriteProfileString(e.section, e.key, e.value, one));
+        QVERIFY(WriteProfileStrings(entries, batch));
+        QCOMPARE(readFile(batch), readFile(one));
+        QCOMPARE(GetProfileString("Logging", "@RateEmp", "", batch), QString("False"));
+        // one bad entry: nothing written
+        QVERIFY(!WriteProfileStrings({{"A", "K", "1"}, {"A", "K2", "x\ny"}}, batch));
+        QCOMPARE(readFile(batch), readFile(one));
+    }
+
     void latin1RoundTrip()
     {
         const QString file = path("latin.ini");

@@ -2,12 +2,32 @@
 
 #include <QByteArray>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 
 namespace {
+
+// The application object hands the user's locale to the C library, where a
+// German desktop would read "0.07" as 0 and write "2,5". Every conversion
+// here runs in the C locale instead, for this thread only.
+class CNumbers {
+public:
+    CNumbers() : old_(uselocale(c())) {}
+    ~CNumbers() { uselocale(old_); }
+    CNumbers(const CNumbers &) = delete;
+    CNumbers &operator=(const CNumbers &) = delete;
+
+private:
+    static locale_t c()
+    {
+        static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        return locale ? locale : LC_GLOBAL_LOCALE;
+    }
+    locale_t old_;
+};
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
@@ -76,7 +96,8 @@ double parseDecimal(const QString &s, int len)
     for (char &c : bytes)
         if (c == 'd' || c == 'D')
             c = 'E';
-    return std::strtod(bytes.constData(), nullptr); // C locale: the program never sets another
+    const CNumbers c;
+    return std::strtod(bytes.constData(), nullptr);
 }
 
 // Length of the "&H..." hexadecimal number at the start (0 when none).
@@ -115,6 +136,7 @@ QString shortText(double value, int digits)
         return value < 0 ? QStringLiteral("-Inf") : QStringLiteral("Inf");
     if (value == 0)
         return QStringLiteral("0");
+    const CNumbers c;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
     // buf: [-]d.ddddde[+-]xx ; the exponent after rounding to `digits` digits
@@ -200,6 +222,7 @@ QString FormatNumber(double value, const QString &pattern)
             ++decimals;
     if (!std::isfinite(value))
         return NumText(value);
+    const CNumbers c;
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     QString out = QString::fromLatin1(buf);

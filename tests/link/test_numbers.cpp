@@ -1,5 +1,9 @@
 #include "numbers.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <clocale>
@@ -39,16 +43,50 @@ private slots:
         QCOMPARE(Val(text), value);
     }
 
+    // The application object adopts the user's locale for the C library, so
+    // the reader and writer must not depend on it. A locale with "," as its
+    // decimal point is built on the fly when none is installed.
     void valIgnoresUserLocale()
     {
         const char *old = std::setlocale(LC_NUMERIC, nullptr);
         const QByteArray saved(old ? old : "C");
-        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        const QByteArray savedPath = qgetenv("LOCPATH");
+        const auto restore = qScopeGuard([&] {
+            std::setlocale(LC_NUMERIC, saved.constData());
+            if (savedPath.isNull())
+                qunsetenv("LOCPATH");
+            else
+                qputenv("LOCPATH", savedPath);
+        });
+        QTemporaryDir dir;
+        bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+        if (!comma && dir.isValid()) {
+            QFile src(dir.filePath("comma.src"));
+            if (src.open(QIODevice::WriteOnly)) {
+                src.write("LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
+                          "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\n"
+                          "grouping 3;3\nEND LC_NUMERIC\n");
+                src.close();
+                QProcess localedef;
+                localedef.setStandardOutputFile(QProcess::nullDevice());
+                localedef.setStandardErrorFile(QProcess::nullDevice());
+                localedef.start("localedef", {"-c", "-i", src.fileName(), "-f", "ANSI_X3.4-1968",
+                                              dir.filePath("xx_COMMA")});
+                localedef.waitForFinished();
+                qputenv("LOCPATH", dir.path().toLocal8Bit());
+                comma = std::setlocale(LC_NUMERIC, "xx_COMMA") != nullptr;
+            }
+        }
+        if (comma && *std::localeconv()->decimal_point == ',') {
             QCOMPARE(Val("2.5"), 2.5);
+            QCOMPARE(Val("0.07 ; seconds"), 0.07);
             QCOMPARE(NumText(2.5), QString("2.5"));
+            QCOMPARE(NumText(1.5e-7), QString("1.5E-07"));
+            QCOMPARE(SngText(0.07f), QString("0.07"));
             QCOMPARE(FormatNumber(2.5, "##0.00"), QString("2.50"));
         }
-        std::setlocale(LC_NUMERIC, saved.constData());
+        if (!comma)
+            QSKIP("no locale with a decimal comma can be had here");
     }
 
     void isNumeric_data()
@@ -149,17 +187,28 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
-        QTest::newRow("two decimals") << 25.05 << "##0.00" << "25.05";
-        QTest::newRow("integer digit") << 0.05 << "##0.00" << "0.05";
-        QTest::newRow("pads decimals") << 75.0 << "##0.00" << "75.00";
-        QTest::newRow("large") << 12345.678 << "##0.00" << "12345.68";
-        QTest::newRow("negative") << -3.15 << "##0.00" << "-3.15";
-        QTest::newRow("negative zero") << -0.001 << "##0.00" << "0.00";
-        QTest::newRow("four") << 1.23456 << "##0.0000" << "1.2346";
-        QTest::newRow("seven") << 0.5 << "##0.0000000" << "0.5000000";
-        QTest::newRow("one") << 9.96 << "#0.0" << "10.0";
-        QTest::newRow("none") << 7.6 << "##0" << "8";
-        QTest::newRow("none 5") << 12.0 << "####0" << "12";
+        QTest::newRow("two decimals") << 25.05 << "##0.00"
+                                      << "25.05";
+        QTest::newRow("integer digit") << 0.05 << "##0.00"
+                                       << "0.05";
+        QTest::newRow("pads decimals") << 75.0 << "##0.00"
+                                       << "75.00";
+        QTest::newRow("large") << 12345.678 << "##0.00"
+                               << "12345.68";
+        QTest::newRow("negative") << -3.15 << "##0.00"
+                                  << "-3.15";
+        QTest::newRow("negative zero") << -0.001 << "##0.00"
+                                       << "0.00";
+        QTest::newRow("four") << 1.23456 << "##0.0000"
+                              << "1.2346";
+        QTest::newRow("seven") << 0.5 << "##0.0000000"
+                               << "0.5000000";
+        QTest::newRow("one") << 9.96 << "#0.0"
+                             << "10.0";
+        QTest::newRow("none") << 7.6 << "##0"
+                              << "8";
+        QTest::newRow("none 5") << 12.0 << "####0"
+                                << "12";
     }
     void format()
     {

@@ -171,8 +171,8 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
     loginMenu_ = new LoginMenu(state_, bus_, dialogs_, mnuLogIn, mnuChangePassword, this);
     picPro->setLink(bus_, dialogs_, panel3);
     BuildSbsMonitor();
-    sbsWriteEditor = new SbsWriteEditor(state_, bus_, dialogs_, gSBS[0], picSBS,
-                                        [this](bool on) { SetScanTimer(on); }, this);
+    sbsWriteEditor = new SbsWriteEditor(
+        state_, bus_, dialogs_, gSBS[0], picSBS, [this](bool on) { SetScanTimer(on); }, this);
     BuildLogging();
     resize(DefaultSize());
 }
@@ -1010,7 +1010,9 @@ void Form2::mnuOptionsCommportSelect_Click(int Index)
         Settings::Write(state_, Settings::SystemWritten, Settings::CommPort, QStringLiteral("11"));
     } else {
         tmrScan->setInterval(100);
-        mnuOptionsAutoCycle->menuAction()->setVisible(true);
+        // Auto-cycling belongs to evaluation mode; production test keeps it hidden.
+        if (!state_.TesterMode)
+            mnuOptionsAutoCycle->menuAction()->setVisible(true);
         SetCommPortMarks(Index);
         state_.bUseUSB = false;
         serial_.setCommPort(Index);

@@ -316,6 +316,10 @@ private slots:
         QCOMPARE(fx.serial.commPort(), 2);
         QVERIFY(fx.serial.PortOpen());
         QCOMPARE(fx.serial.inputMode(), frmRS232::comInputModeText);
+        // Auto-cycling is no production-test item, whatever the port.
+        QVERIFY(!f.mnuOptionsAutoCycle->menuAction()->isVisible());
+        f.mnuOptionsCommportSelect_Click(1);
+        QVERIFY(!f.mnuOptionsAutoCycle->menuAction()->isVisible());
     }
 
     void usbSwitchWithoutInterface()
@@ -413,8 +417,8 @@ private slots:
         // and what this window serves is enabled
         for (QAction *a : {f.mnuOptionsSetBackColor, f.mnuHelpAbout, f.mnuHelpIndex,
                            f.mnuOptionsCommportSelect[2], f.mnuOptionsScanOnOff[0],
-                           f.mnuOptionsSeal, f.mnuOptionsUnseal, f.mnuSpecialOptionsReset,
-                           f.mnuLog, f.mnuOptionsLograte, f.mnuOptionsAutoCycleOnOff[1],
+                           f.mnuOptionsSeal, f.mnuOptionsUnseal, f.mnuSpecialOptionsReset, f.mnuLog,
+                           f.mnuOptionsLograte, f.mnuOptionsAutoCycleOnOff[1],
                            f.mnuOptionsAutoCycleParams, f.mnuOptionsManualLoadOnOff[1]})
             QVERIFY(a->isEnabled());
     }

@@ -12,44 +12,51 @@ constexpr qint16 GaugeAddress = 0x16;
 
 SimVelkor::SimVelkor(GaugeModel &gauge) : gauge_(gauge) {}
 
-void SimVelkor::setList(qint32 count, const QString &names) {
+void SimVelkor::setList(qint32 count, const QString &names)
+{
     listCount_ = count;
     listNames_ = names;
 }
 
-void SimVelkor::setStatus(int op, qint16 status) {
+void SimVelkor::setStatus(int op, qint16 status)
+{
     if (status == 0)
         statuses_.remove(op);
     else
         statuses_[op] = status;
 }
 
-QList<int> SimVelkor::ops() const {
+QList<int> SimVelkor::ops() const
+{
     QList<int> out;
     for (const Call &c : calls_)
         out << c.op;
     return out;
 }
 
-void SimVelkor::ListFree(qint32 mode, qint32 &count, QString &names) {
+void SimVelkor::ListFree(qint32 mode, qint32 &count, QString &names)
+{
     calls_ << Call{OpListFree, {mode}, {}};
     count = listCount_;
     names = listNames_;
 }
 
-qint16 SimVelkor::Open(QString &name) {
+qint16 SimVelkor::Open(QString &name)
+{
     calls_ << Call{OpOpen, {}, name};
     if (openResult_ == 0)
         openName_ = name;
     return openResult_;
 }
 
-void SimVelkor::Close() {
+void SimVelkor::Close()
+{
     calls_ << Call{OpClose, {}, {}};
     openName_.clear();
 }
 
-qint16 SimVelkor::WriteWord(qint16 command, qint16 &word, qint16 address) {
+qint16 SimVelkor::WriteWord(qint16 command, qint16 &word, qint16 address)
+{
     calls_ << Call{OpWriteWord, {command, word, address}, {}};
     if (const qint16 s = scripted(OpWriteWord))
         return s;
@@ -58,12 +65,14 @@ qint16 SimVelkor::WriteWord(qint16 command, qint16 &word, qint16 address) {
     return qint16(gauge_.writeWord(quint8(command), quint16(word)));
 }
 
-qint16 SimVelkor::WriteFollowUp() {
+qint16 SimVelkor::WriteFollowUp()
+{
     calls_ << Call{OpWriteFollowUp, {}, {}};
     return scripted(OpWriteFollowUp);
 }
 
-qint16 SimVelkor::ReadWord(qint16 &command, qint16 &word, qint16 address) {
+qint16 SimVelkor::ReadWord(qint16 &command, qint16 &word, qint16 address)
+{
     calls_ << Call{OpReadWord, {command, word, address}, {}};
     if (const qint16 s = scripted(OpReadWord))
         return s;
@@ -76,7 +85,8 @@ qint16 SimVelkor::ReadWord(qint16 &command, qint16 &word, qint16 address) {
     return status;
 }
 
-qint16 SimVelkor::ReadBlock(qint16 &command, BlockBuffer &buffer, qint16 &length, qint16 address) {
+qint16 SimVelkor::ReadBlock(qint16 &command, BlockBuffer &buffer, qint16 &length, qint16 address)
+{
     calls_ << Call{OpReadBlock, {command, length, address}, {}};
     if (const qint16 s = scripted(OpReadBlock))
         return s;
@@ -92,7 +102,8 @@ qint16 SimVelkor::ReadBlock(qint16 &command, BlockBuffer &buffer, qint16 &length
     return 0;
 }
 
-qint16 SimVelkor::FourByteWrite(qint32 mode, qint16 address, qint16 &byteA, qint16 &byteB) {
+qint16 SimVelkor::FourByteWrite(qint32 mode, qint16 address, qint16 &byteA, qint16 &byteB)
+{
     calls_ << Call{OpFourByteWrite, {mode, address, byteA, byteB}, {}};
     return scripted(OpFourByteWrite);
 }

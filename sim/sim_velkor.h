@@ -21,7 +21,8 @@ public:
         QList<int> args;
         // the name passed to open
         QString name;
-        bool operator==(const Call &o) const {
+        bool operator==(const Call &o) const
+        {
             return op == o.op && args == o.args && name == o.name;
         }
     };

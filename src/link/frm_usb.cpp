@@ -11,7 +11,8 @@ frmUSB::frmUSB(Velkor &control) : control_(&control), tried_(true) {}
 
 frmUSB::~frmUSB() = default;
 
-Velkor *frmUSB::Velkor1() {
+Velkor *frmUSB::Velkor1()
+{
     if (!tried_) {
         tried_ = true;
         if (factory_)
@@ -21,7 +22,8 @@ Velkor *frmUSB::Velkor1() {
     return control_;
 }
 
-bool frmUSB::OpenFirstFreeDevice() {
+bool frmUSB::OpenFirstFreeDevice()
+{
     Velkor *v = Velkor1();
     if (!v)
         return false;
@@ -40,13 +42,15 @@ bool frmUSB::OpenFirstFreeDevice() {
     return open_;
 }
 
-void frmUSB::CloseDevice() {
+void frmUSB::CloseDevice()
+{
     open_ = false;
     if (Velkor *v = Velkor1())
         v->Close();
 }
 
-CommStatus frmUSB::WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 yLSData) {
+CommStatus frmUSB::WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 yLSData)
+{
     Velkor *v = Velkor1();
     if (!v)
         return UnavailableStatus;
@@ -57,7 +61,8 @@ CommStatus frmUSB::WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 yLS
     return status;
 }
 
-CommStatus frmUSB::ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &yLSData) {
+CommStatus frmUSB::ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &yLSData)
+{
     Velkor *v = Velkor1();
     if (!v)
         return UnavailableStatus;
@@ -71,7 +76,8 @@ CommStatus frmUSB::ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &yL
     return status;
 }
 
-CommStatus frmUSB::ReadSMBusBlock(quint8 ySubCommand, QString &sResponse) {
+CommStatus frmUSB::ReadSMBusBlock(quint8 ySubCommand, QString &sResponse)
+{
     sResponse.clear();
     Velkor *v = Velkor1();
     if (!v)
@@ -90,7 +96,8 @@ CommStatus frmUSB::ReadSMBusBlock(quint8 ySubCommand, QString &sResponse) {
     return status;
 }
 
-CommStatus frmUSB::I2CWrite(qint16 iByte2, qint16 iByte3, qint16 iByte4, qint16 iByte5) {
+CommStatus frmUSB::I2CWrite(qint16 iByte2, qint16 iByte3, qint16 iByte4, qint16 iByte5)
+{
     Q_UNUSED(iByte2);
     Q_UNUSED(iByte5);
     Velkor *v = Velkor1();

@@ -14,26 +14,28 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-int I2cDevSys::open(const QString &path) {
+int I2cDevSys::open(const QString &path)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     return fd < 0 ? -errno : fd;
 }
 
-int I2cDevSys::close(int fd) {
-    return ::close(fd) < 0 ? -errno : 0;
-}
+int I2cDevSys::close(int fd) { return ::close(fd) < 0 ? -errno : 0; }
 
-int I2cDevSys::ioctlValue(int fd, unsigned long request, unsigned long value) {
+int I2cDevSys::ioctlValue(int fd, unsigned long request, unsigned long value)
+{
     const int r = ::ioctl(fd, request, value);
     return r < 0 ? -errno : r;
 }
 
-int I2cDevSys::ioctlPointer(int fd, unsigned long request, void *arg) {
+int I2cDevSys::ioctlPointer(int fd, unsigned long request, void *arg)
+{
     const int r = ::ioctl(fd, request, arg);
     return r < 0 ? -errno : r;
 }
 
-bool I2cDevSys::listDir(const QString &dir, QStringList &names) {
+bool I2cDevSys::listDir(const QString &dir, QStringList &names)
+{
     QDir d(dir);
     if (!d.exists() || !d.isReadable())
         return false;
@@ -41,7 +43,8 @@ bool I2cDevSys::listDir(const QString &dir, QStringList &names) {
     return true;
 }
 
-QString I2cDevSys::realPath(const QString &path) {
+QString I2cDevSys::realPath(const QString &path)
+{
     char *resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
     if (!resolved)
         return {};
@@ -54,7 +57,8 @@ namespace {
 
 constexpr qint16 GaugeAddress8 = 0x16;
 
-int adapterNumber(const QString &entry) {
+int adapterNumber(const QString &entry)
+{
     static const QRegularExpression re(QStringLiteral("^i2c-(\\d+)$"));
     const auto m = re.match(entry);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
@@ -62,7 +66,8 @@ int adapterNumber(const QString &entry) {
 
 } // namespace
 
-qint16 I2cDevVelkor::StatusForErrno(int err) {
+qint16 I2cDevVelkor::StatusForErrno(int err)
+{
     switch (err) {
     case ETIMEDOUT:
         return Status::UsbTimeout;
@@ -83,17 +88,19 @@ qint16 I2cDevVelkor::StatusForErrno(int err) {
 }
 
 I2cDevVelkor::I2cDevVelkor(QString sysfsRoot)
-    : ownedSys_(std::make_unique<I2cDevSys>()), sys_(ownedSys_.get()), root_(std::move(sysfsRoot)) {
+    : ownedSys_(std::make_unique<I2cDevSys>()), sys_(ownedSys_.get()), root_(std::move(sysfsRoot))
+{
 }
 
 I2cDevVelkor::I2cDevVelkor(I2cDevSys &sys, QString sysfsRoot)
-    : sys_(&sys), root_(std::move(sysfsRoot)) {}
-
-I2cDevVelkor::~I2cDevVelkor() {
-    Close();
+    : sys_(&sys), root_(std::move(sysfsRoot))
+{
 }
 
-bool I2cDevVelkor::behindUsb(const QString &adapter) {
+I2cDevVelkor::~I2cDevVelkor() { Close(); }
+
+bool I2cDevVelkor::behindUsb(const QString &adapter)
+{
     QString path = sys_->realPath(root_ + QStringLiteral("/class/i2c-dev/") + adapter +
                                   QStringLiteral("/device"));
     if (path.isEmpty())
@@ -105,7 +112,8 @@ bool I2cDevVelkor::behindUsb(const QString &adapter) {
                        [](const QString &p) { return hub.match(p).hasMatch(); });
 }
 
-void I2cDevVelkor::ListFree(qint32 mode, qint32 &count, QString &names) {
+void I2cDevVelkor::ListFree(qint32 mode, qint32 &count, QString &names)
+{
     Q_UNUSED(mode);
     count = 0;
     names.clear();
@@ -138,14 +146,16 @@ void I2cDevVelkor::ListFree(qint32 mode, qint32 &count, QString &names) {
     names = found.join(QLatin1Char(','));
 }
 
-qint16 I2cDevVelkor::fail(int fd, qint16 status, const QString &why) {
+qint16 I2cDevVelkor::fail(int fd, qint16 status, const QString &why)
+{
     if (fd >= 0)
         sys_->close(fd);
     lastError_ = why;
     return status;
 }
 
-qint16 I2cDevVelkor::Open(QString &name) {
+qint16 I2cDevVelkor::Open(QString &name)
+{
     Close();
     lastError_.clear();
 
@@ -187,14 +197,16 @@ qint16 I2cDevVelkor::Open(QString &name) {
     return 0;
 }
 
-void I2cDevVelkor::Close() {
+void I2cDevVelkor::Close()
+{
     if (fd_ >= 0)
         sys_->close(fd_);
     fd_ = -1;
     funcs_ = 0;
 }
 
-qint16 I2cDevVelkor::checkTransfer(qint16 command, qint16 address) const {
+qint16 I2cDevVelkor::checkTransfer(qint16 command, qint16 address) const
+{
     if (fd_ < 0)
         return NotOpen;
     // The gauge's address was chosen at open; commands are one byte.
@@ -203,7 +215,8 @@ qint16 I2cDevVelkor::checkTransfer(qint16 command, qint16 address) const {
     return 0;
 }
 
-qint16 I2cDevVelkor::WriteWord(qint16 command, qint16 &word, qint16 address) {
+qint16 I2cDevVelkor::WriteWord(qint16 command, qint16 &word, qint16 address)
+{
     if (const qint16 bad = checkTransfer(command, address))
         return bad;
     i2c_smbus_data data{};
@@ -214,11 +227,10 @@ qint16 I2cDevVelkor::WriteWord(qint16 command, qint16 &word, qint16 address) {
 }
 
 // The kernel finishes a word write within operation 1.
-qint16 I2cDevVelkor::WriteFollowUp() {
-    return 0;
-}
+qint16 I2cDevVelkor::WriteFollowUp() { return 0; }
 
-qint16 I2cDevVelkor::ReadWord(qint16 &command, qint16 &word, qint16 address) {
+qint16 I2cDevVelkor::ReadWord(qint16 &command, qint16 &word, qint16 address)
+{
     if (const qint16 bad = checkTransfer(command, address))
         return bad;
     i2c_smbus_data data{};
@@ -230,8 +242,8 @@ qint16 I2cDevVelkor::ReadWord(qint16 &command, qint16 &word, qint16 address) {
     return 0;
 }
 
-qint16 I2cDevVelkor::ReadBlock(qint16 &command, BlockBuffer &buffer, qint16 &length,
-                               qint16 address) {
+qint16 I2cDevVelkor::ReadBlock(qint16 &command, BlockBuffer &buffer, qint16 &length, qint16 address)
+{
     if (const qint16 bad = checkTransfer(command, address))
         return bad;
     i2c_smbus_data data{};
@@ -269,7 +281,8 @@ qint16 I2cDevVelkor::ReadBlock(qint16 &command, BlockBuffer &buffer, qint16 &len
     return Unsupported;
 }
 
-qint16 I2cDevVelkor::FourByteWrite(qint32 mode, qint16 address, qint16 &byteA, qint16 &byteB) {
+qint16 I2cDevVelkor::FourByteWrite(qint32 mode, qint16 address, qint16 &byteA, qint16 &byteB)
+{
     Q_UNUSED(mode);
     if (fd_ < 0)
         return NotOpen;

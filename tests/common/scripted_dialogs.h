@@ -26,10 +26,10 @@ public:
         QString initialName;
     };
 
-    QList<Answer> answers;                         // for message()
-    QStringList files;                             // for openFile()/saveFile()
-    QList<QColor> colors;                          // for chooseColor(); invalid = cancel
-    QList<std::function<int(QDialog &)>> dialogs;  // for execDialog()
+    QList<Answer> answers;                        // for message()
+    QStringList files;                            // for openFile()/saveFile()
+    QList<QColor> colors;                         // for chooseColor(); invalid = cancel
+    QList<std::function<int(QDialog &)>> dialogs; // for execDialog()
 
     QList<Message> messages;
     QList<FileRequest> fileRequests;

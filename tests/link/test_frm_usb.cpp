@@ -24,7 +24,8 @@ struct Rig {
 class TestFrmUsb : public QObject {
     Q_OBJECT
 private slots:
-    void noInterfaceListed() {
+    void noInterfaceListed()
+    {
         Rig r;
         r.adapter.setList(0, QStringLiteral("IF-A"));
         QVERIFY(!r.usb.OpenFirstFreeDevice());
@@ -32,7 +33,8 @@ private slots:
         QCOMPARE(r.adapter.calls().first().args, QList<int>{1});
     }
 
-    void opensTheFirstName_data() {
+    void opensTheFirstName_data()
+    {
         QTest::addColumn<QString>("names");
         QTest::addColumn<int>("openResult");
         QTest::addColumn<QString>("opened");
@@ -42,7 +44,8 @@ private slots:
         QTest::newRow("open refused") << "IF-A,IF-B" << 9 << "IF-A" << false;
         QTest::newRow("open refused, negative") << "IF-B" << -1 << "IF-B" << false;
     }
-    void opensTheFirstName() {
+    void opensTheFirstName()
+    {
         QFETCH(QString, names);
         QFETCH(int, openResult);
         QFETCH(QString, opened);
@@ -55,7 +58,8 @@ private slots:
     }
 
     // Switching to USB a second time must not hold two adapters.
-    void openAgainClosesFirst() {
+    void openAgainClosesFirst()
+    {
         Rig r;
         QVERIFY(r.usb.OpenFirstFreeDevice());
         QVERIFY(r.usb.OpenFirstFreeDevice());
@@ -73,7 +77,8 @@ private slots:
         QVERIFY(!r.adapter.ops().contains(Velkor::OpClose));
     }
 
-    void wordsAreSigned_data() {
+    void wordsAreSigned_data()
+    {
         QTest::addColumn<int>("high");
         QTest::addColumn<int>("low");
         QTest::addColumn<int>("passed");
@@ -82,7 +87,8 @@ private slots:
         QTest::newRow("0x7FFF") << 0x7F << 0xFF << 32767;
         QTest::newRow("0x1234") << 0x12 << 0x34 << 0x1234;
     }
-    void wordsAreSigned() {
+    void wordsAreSigned()
+    {
         QFETCH(int, high);
         QFETCH(int, low);
         QFETCH(int, passed);
@@ -100,7 +106,8 @@ private slots:
         QCOMPARE(r.adapter.calls().last(), (Call{Velkor::OpReadWord, {0x09, 0, 0x16}, {}}));
     }
 
-    void failuresHandedOn_data() {
+    void failuresHandedOn_data()
+    {
         QTest::addColumn<int>("op");
         QTest::addColumn<int>("status");
         QTest::newRow("write, no ack") << int(Velkor::OpWriteWord) << 0x0304;
@@ -112,7 +119,8 @@ private slots:
         QTest::newRow("block, no ack") << int(Velkor::OpReadBlock) << 0x0304;
         QTest::newRow("four-byte, parameter") << int(Velkor::OpFourByteWrite) << 7;
     }
-    void failuresHandedOn() {
+    void failuresHandedOn()
+    {
         QFETCH(int, op);
         QFETCH(int, status);
         Rig r;
@@ -148,7 +156,8 @@ private slots:
             QVERIFY(text.isEmpty());
     }
 
-    void blockAsHex() {
+    void blockAsHex()
+    {
         Rig r;
         r.gauge.setBlock(0x21, QByteArray("\x0a\xff\x00", 3));
         QString text = QStringLiteral("stale");
@@ -159,7 +168,8 @@ private slots:
 
     // Whatever length the adapter claims, only the 129 bytes of the buffer
     // are read, and a negative one gives nothing.
-    void blockLengthBounded_data() {
+    void blockLengthBounded_data()
+    {
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("digits");
         QTest::newRow("0") << 0 << 0;
@@ -168,7 +178,8 @@ private slots:
         QTest::newRow("-1") << -1 << 0;
         QTest::newRow("-32768") << -32768 << 0;
     }
-    void blockLengthBounded() {
+    void blockLengthBounded()
+    {
         QFETCH(int, length);
         QFETCH(int, digits);
         Rig r;
@@ -185,7 +196,8 @@ private slots:
         QCOMPARE(text, QString::fromLatin1(buffer.left(digits / 2).toHex().toUpper()));
     }
 
-    void fourByteWrite() {
+    void fourByteWrite()
+    {
         Rig r;
         QCOMPARE(r.usb.I2CWrite(0x41, 1, 0, 0), 0);
         QCOMPARE(r.usb.I2CWrite(0x41, 0, 0, 0x77), 0);
@@ -195,7 +207,8 @@ private slots:
 
     // No control: every operation fails, nothing stops, and the control is
     // asked for once only, on first use.
-    void unavailableControl() {
+    void unavailableControl()
+    {
         int made = 0;
         frmUSB usb([&]() -> std::unique_ptr<Velkor> {
             ++made;
@@ -216,7 +229,8 @@ private slots:
         QVERIFY(usb.Velkor1() == nullptr);
     }
 
-    void controlCreatedOnFirstUse() {
+    void controlCreatedOnFirstUse()
+    {
         GaugeModel gauge;
         int made = 0;
         SimVelkor *adapter = nullptr;
@@ -235,7 +249,8 @@ private slots:
 
     // Through the bus: with bUseUSB set, a word read reaches the simulated
     // gauge and panel 1 shows the adapter's status in words.
-    void busOverUsb() {
+    void busOverUsb()
+    {
         FakeClock clock;
         AppState state(clock);
         Rig r;

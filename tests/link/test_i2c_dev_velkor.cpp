@@ -29,18 +29,21 @@ public:
     QStringList log;
     QList<int> openFds;
 
-    int open(const QString &path) override {
+    int open(const QString &path) override
+    {
         log << QStringLiteral("open %1").arg(path);
         if (openErrno.contains(path))
             return -openErrno[path];
         openFds << nextFd_;
         return nextFd_++;
     }
-    int close(int fd) override {
+    int close(int fd) override
+    {
         log << QStringLiteral("close %1").arg(fd);
         return openFds.removeAll(fd) ? 0 : -EBADF;
     }
-    int ioctlValue(int fd, unsigned long request, unsigned long value) override {
+    int ioctlValue(int fd, unsigned long request, unsigned long value) override
+    {
         if (!openFds.contains(fd))
             return -EBADF;
         if (request == I2C_SLAVE_FORCE) {
@@ -52,7 +55,8 @@ public:
         log << QStringLiteral("slave 0x%1").arg(value, 2, 16, QLatin1Char('0'));
         return -slaveErrno;
     }
-    int ioctlPointer(int fd, unsigned long request, void *arg) override {
+    int ioctlPointer(int fd, unsigned long request, void *arg) override
+    {
         if (!openFds.contains(fd))
             return -EBADF;
         switch (request) {
@@ -81,7 +85,8 @@ public:
     }
 
 private:
-    int smbus(i2c_smbus_ioctl_data &a) {
+    int smbus(i2c_smbus_ioctl_data &a)
+    {
         const bool read = a.read_write == I2C_SMBUS_READ;
         QString line = QStringLiteral("smbus %1 0x%2 size %3")
                            .arg(read ? "R" : "W")
@@ -130,7 +135,8 @@ public:
     FakeSysfs() { QVERIFY(dir_.isValid()); }
     QString root() const { return dir_.path(); }
 
-    void addAdapter(int n, const QString &parent, bool classEntry = true) {
+    void addAdapter(int n, const QString &parent, bool classEntry = true)
+    {
         const QString name = QStringLiteral("i2c-%1").arg(n);
         const QString device = QStringLiteral("devices/%1/%2").arg(parent, name);
         QDir(root()).mkpath(device);
@@ -169,7 +175,8 @@ class TestI2cDevVelkor : public QObject {
 private slots:
     void init() { qunsetenv("VK4410_I2C"); }
 
-    void listsOnlyAdaptersBehindUsb() {
+    void listsOnlyAdaptersBehindUsb()
+    {
         FakeSysfs sys;
         sys.addAdapter(0, mainboard);
         sys.addAdapter(1, graphics);
@@ -186,7 +193,8 @@ private slots:
         QVERIFY(kernel.log.isEmpty()); // listing opens nothing
     }
 
-    void listsFromBusWhenClassIsMissing() {
+    void listsFromBusWhenClassIsMissing()
+    {
         FakeSysfs sys;
         sys.addAdapter(4, usbTiny, false);
         sys.addAdapter(0, mainboard, false);
@@ -201,7 +209,8 @@ private slots:
         QCOMPARE(names, QStringLiteral("/dev/i2c-4"));
     }
 
-    void noSysfsListsNothing() {
+    void noSysfsListsNothing()
+    {
         QTemporaryDir empty;
         FakeKernel kernel;
         I2cDevVelkor v(kernel, empty.path());
@@ -217,7 +226,8 @@ private slots:
         QVERIFY(kernel.log.isEmpty());
     }
 
-    void environmentNamesTheDevice() {
+    void environmentNamesTheDevice()
+    {
         FakeSysfs sys;
         sys.addAdapter(0, mainboard);
         sys.addAdapter(3, usbTiny);
@@ -235,7 +245,8 @@ private slots:
         QCOMPARE(kernel.log.first(), QStringLiteral("open /dev/i2c-0"));
     }
 
-    void openSelectsGaugeWithoutForce() {
+    void openSelectsGaugeWithoutForce()
+    {
         FakeKernel kernel;
         I2cDevVelkor v(kernel, QStringLiteral("/nonexistent"));
         QString name = QStringLiteral("/dev/i2c-9");
@@ -247,7 +258,8 @@ private slots:
         QVERIFY(kernel.openFds.isEmpty());
     }
 
-    void openFailures_data() {
+    void openFailures_data()
+    {
         QTest::addColumn<int>("openErr");
         QTest::addColumn<int>("funcsErr");
         QTest::addColumn<qulonglong>("funcs");
@@ -268,7 +280,8 @@ private slots:
             << 0 << 0 << all << EBUSY << int(I2cDevVelkor::AddressInUse) << "kernel driver";
         QTest::newRow("other") << 0 << 0 << all << EIO << int(I2cDevVelkor::SystemError) << "0x0B";
     }
-    void openFailures() {
+    void openFailures()
+    {
         QFETCH(int, openErr);
         QFETCH(int, funcsErr);
         QFETCH(qulonglong, funcs);
@@ -291,7 +304,8 @@ private slots:
         QCOMPARE(v.ReadWord(cmd, word, 0x16), I2cDevVelkor::NotOpen);
     }
 
-    void reopenReleasesTheFirst() {
+    void reopenReleasesTheFirst()
+    {
         FakeKernel kernel;
         I2cDevVelkor v(kernel, QStringLiteral("/nonexistent"));
         QString a = QStringLiteral("/dev/i2c-1"), b = QStringLiteral("/dev/i2c-2");
@@ -300,7 +314,8 @@ private slots:
         QCOMPARE(kernel.openFds.size(), 1);
     }
 
-    void wordsOnTheWire() {
+    void wordsOnTheWire()
+    {
         FakeKernel kernel;
         I2cDevVelkor v(kernel, QStringLiteral("/nonexistent"));
         frmUSB usb(v);
@@ -328,7 +343,8 @@ private slots:
         QCOMPARE(v.WriteWord(cmd, word, 0x16), qint16(Status::UsbIncorrectParameter));
     }
 
-    void errorsMapped_data() {
+    void errorsMapped_data()
+    {
         QTest::addColumn<int>("err");
         QTest::addColumn<int>("status");
         QTest::newRow("timeout") << ETIMEDOUT << 8;
@@ -342,7 +358,8 @@ private slots:
         QTest::newRow("io") << EIO << int(I2cDevVelkor::SystemError);
         QTest::newRow("unsupported") << EOPNOTSUPP << int(I2cDevVelkor::SystemError);
     }
-    void errorsMapped() {
+    void errorsMapped()
+    {
         QFETCH(int, err);
         QFETCH(int, status);
         FakeKernel kernel;
@@ -362,7 +379,8 @@ private slots:
         QCOMPARE(usb.I2CWrite(0x41, 1, 0, 0), status);
     }
 
-    void blockReads_data() {
+    void blockReads_data()
+    {
         QTest::addColumn<qulonglong>("funcs");
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<int>("status");
@@ -390,7 +408,8 @@ private slots:
         QTest::newRow("no block read")
             << words << name << int(I2cDevVelkor::Unsupported) << "" << -1;
     }
-    void blockReads() {
+    void blockReads()
+    {
         QFETCH(qulonglong, funcs);
         QFETCH(QByteArray, block);
         QFETCH(int, status);
@@ -413,7 +432,8 @@ private slots:
             QCOMPARE(kernel.log, QStringList(QStringLiteral("smbus R 0x21 size %1").arg(size)));
     }
 
-    void fourByteWriteIsPlainI2c() {
+    void fourByteWriteIsPlainI2c()
+    {
         FakeKernel kernel;
         I2cDevVelkor v(kernel, QStringLiteral("/nonexistent"));
         frmUSB usb(v);
@@ -435,7 +455,8 @@ private slots:
         QVERIFY(kernel.log.isEmpty());
     }
 
-    void operationsBeforeOpenFail() {
+    void operationsBeforeOpenFail()
+    {
         FakeKernel kernel;
         I2cDevVelkor v(kernel, QStringLiteral("/nonexistent"));
         frmUSB usb(v);
@@ -450,7 +471,8 @@ private slots:
 
     // The transport over this control, created by its factory: the first
     // USB adapter is opened, and opening again lets the first one go.
-    void transportOpensFirstUsbAdapter() {
+    void transportOpensFirstUsbAdapter()
+    {
         FakeSysfs sys;
         sys.addAdapter(0, mainboard);
         sys.addAdapter(6, usbBridge);
@@ -466,7 +488,8 @@ private slots:
         QVERIFY(kernel.openFds.isEmpty());
     }
 
-    void realSystemCallsOnAPlainFile() {
+    void realSystemCallsOnAPlainFile()
+    {
         // not an i2c-dev device: I2C_FUNCS fails and the file is closed again
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("i2c-0"));

@@ -10,6 +10,7 @@
 #include "event_label.h"
 #include "flash_page.h"
 #include "flex_grid.h"
+#include "fonts.h"
 #include "form_surface.h"
 #include "frm_about.h"
 #include "frm_rs232.h"
@@ -73,11 +74,9 @@ template <class F> void RunStep(F &&step)
 
 QFont TabFont()
 {
-    QFont f;
-    f.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"),
-                   QStringLiteral("DejaVu Sans")});
-    f.setPointSize(12);
-    return f;
+    return FontWithFallbacks({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"),
+                              QStringLiteral("DejaVu Sans")},
+                             12);
 }
 
 // A caption in the tab font, made smaller where the font at hand is too wide

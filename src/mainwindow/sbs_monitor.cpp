@@ -4,6 +4,7 @@
 #include "bus.h"
 #include "clock.h"
 #include "flex_grid.h"
+#include "fonts.h"
 #include "twips.h"
 
 #include <QCheckBox>
@@ -26,33 +27,25 @@ constexpr int kBoxSize = 255;
 // metrics, so the texts fit the cells sized for them.
 QFont gridFont()
 {
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                   QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                   QStringLiteral("DejaVu Sans Condensed")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(kGridPoints);
-    return f;
+    return FontWithFallbacks({QStringLiteral("MS Sans Serif"),
+                              QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                              QStringLiteral("Liberation Sans"),
+                              QStringLiteral("DejaVu Sans Condensed")},
+                             kGridPoints);
 }
 
 QFont arial(double points)
 {
-    QFont f;
-    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                   QStringLiteral("DejaVu Sans Condensed")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    return f;
+    return FontWithFallbacks({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                              QStringLiteral("DejaVu Sans Condensed")},
+                             points);
 }
 
 QFont comicSans(double points)
 {
-    QFont f;
-    f.setFamilies({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"),
-                   QStringLiteral("DejaVu Sans")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    return f;
+    return FontWithFallbacks({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"),
+                              QStringLiteral("DejaVu Sans")},
+                             points);
 }
 
 void setTwips(QWidget *w, int left, int top, int width, int height)

@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "bus.h"
+#include "device_commands.h"
 #include "flex_grid.h"
 #include "gauge_commands.h"
 #include "helpers.h"
@@ -96,12 +97,7 @@ void ScanLoop::everySixteenthTick()
         view_.BoldRegisterBits(3, d.afeStatus);
         CedvValue = d.cedv;
     }
-    quint8 high = 0, low = 0;
-    if (bus_.CommReadWordRetry(Gauge::PackStatus, high, low) == 0) {
-        state_.PartSealed = (low & Gauge::PackStatusSealedBit) != 0;
-        view_.setPanelText(3, state_.PartSealed ? QStringLiteral("Pack is Sealed")
-                                                : QStringLiteral("Pack is Unsealed"));
-    }
+    ReadSealState(bus_, [this](const QString &text) { view_.setPanelText(3, text); });
 }
 
 void ScanLoop::readEntry(int i)

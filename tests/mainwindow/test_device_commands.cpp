@@ -1,34 +1,20 @@
-#include "app_state.h"
-#include "bus.h"
-#include "clock.h"
 #include "device_commands.h"
 #include "frm_login.h"
 #include "raw_smbus.h"
-#include "scripted_dialogs.h"
-#include "scripted_transport.h"
+#include "scripted_bus.h"
 
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
 namespace {
-struct Fixture {
-    FakeClock clock;
-    AppState state{clock};
-    ScriptedTransport link{&clock};
-    Bus bus{state, [this] { return &link; }, nullptr};
-    ScriptedDialogs dialogs;
+struct Fixture : ScriptedBus {
     QTimer tmrScan;
-    QStringList panel1;
     QStringList panel3;
     DeviceCommands commands{bus, dialogs, nullptr,
                             [this](bool on) { on ? tmrScan.start() : tmrScan.stop(); },
                             [this](const QString &t) { panel3 << t; }};
-    Fixture()
-    {
-        bus.setStatusSink([this](const QString &t) { panel1 << t; });
-        tmrScan.setInterval(1000);
-    }
+    Fixture() { tmrScan.setInterval(1000); }
     QStringList writes() const
     {
         QStringList out;

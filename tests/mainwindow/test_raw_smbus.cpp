@@ -1,19 +1,10 @@
-#include "app_state.h"
-#include "bus.h"
-#include "clock.h"
 #include "raw_smbus.h"
-#include "scripted_dialogs.h"
-#include "scripted_transport.h"
+#include "scripted_bus.h"
 
 #include <QTest>
 
 namespace {
-struct Fixture {
-    FakeClock clock;
-    AppState state{clock};
-    ScriptedTransport link{&clock};
-    Bus bus{state, [this] { return &link; }, nullptr};
-    ScriptedDialogs dialogs;
+struct Fixture : ScriptedBus {
     QStringList panel3;
     PanelSink sink = [this](const QString &t) { panel3 << t; };
 };

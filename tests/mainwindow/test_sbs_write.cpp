@@ -1,25 +1,10 @@
-#include "app_state.h"
-#include "bus.h"
-#include "clock.h"
 #include "sbs_write.h"
-#include "scripted_dialogs.h"
-#include "scripted_transport.h"
+#include "scripted_bus.h"
 
 #include <QTest>
 
 namespace {
-struct Fixture {
-    FakeClock clock;
-    AppState state{clock};
-    ScriptedTransport link{&clock};
-    Bus bus{state, [this] { return &link; }, nullptr};
-    ScriptedDialogs dialogs;
-    QStringList panel1;
-    Fixture()
-    {
-        bus.setStatusSink([this](const QString &t) { panel1 << t; });
-    }
-};
+struct Fixture : ScriptedBus {};
 const QString kHex = "Please enter a valid hex word";
 const QString kUns = "Please enter a valid unsigned integer";
 } // namespace

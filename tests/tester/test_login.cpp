@@ -1,13 +1,9 @@
-#include "app_state.h"
-#include "bus.h"
-#include "clock.h"
 #include "frm_change_password.h"
 #include "frm_login.h"
 #include "ini_file.h"
 #include "login_menu.h"
 #include "passwords.h"
-#include "scripted_dialogs.h"
-#include "scripted_transport.h"
+#include "scripted_bus.h"
 
 #include <QAction>
 #include <QFile>
@@ -18,20 +14,10 @@
 
 namespace {
 
-struct Fixture {
+struct Fixture : ScriptedBus {
     QTemporaryDir dir;
-    FakeClock clock;
-    AppState state{clock};
-    ScriptedTransport link{&clock};
-    Bus bus{state, [this] { return &link; }, nullptr};
-    ScriptedDialogs dialogs;
-    QStringList panel1;
 
-    Fixture()
-    {
-        state.IniFileName = dir.filePath("vk4410EV.ini");
-        bus.setStatusSink([this](const QString &t) { panel1 << t; });
-    }
+    Fixture() { state.IniFileName = dir.filePath("vk4410EV.ini"); }
     QByteArray file() const
     {
         QFile f(state.IniFileName);

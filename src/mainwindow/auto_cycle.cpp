@@ -43,17 +43,13 @@ float toSingle(double value)
 
 void WriteAutoCycleSettings(const AppState &state)
 {
-    const QString &ini = state.IniFileName;
-    WriteProfileString(kSection, QStringLiteral("ChgTrigMode"), QString::number(state.ChgTrigMode),
-                       ini);
-    WriteProfileString(kSection, QStringLiteral("DsgTrigMode"), QString::number(state.DsgTrigMode),
-                       ini);
-    WriteProfileString(kSection, QStringLiteral("ChgTrigCapacity"), SngText(state.ChgTrigCapacity),
-                       ini);
-    WriteProfileString(kSection, QStringLiteral("ChgTrigVoltage"), SngText(state.ChgTrigVoltage),
-                       ini);
-    WriteProfileString(kSection, QStringLiteral("DsgTrigCapacity"), SngText(state.DsgTrigCapacity),
-                       ini);
+    WriteProfileStrings(
+        {{kSection, QStringLiteral("ChgTrigMode"), QString::number(state.ChgTrigMode)},
+         {kSection, QStringLiteral("DsgTrigMode"), QString::number(state.DsgTrigMode)},
+         {kSection, QStringLiteral("ChgTrigCapacity"), SngText(state.ChgTrigCapacity)},
+         {kSection, QStringLiteral("ChgTrigVoltage"), SngText(state.ChgTrigVoltage)},
+         {kSection, QStringLiteral("DsgTrigCapacity"), SngText(state.DsgTrigCapacity)}},
+        state.IniFileName);
 }
 
 float AutoCycleCapacity(qint32 remainingCapacity, qint32 fullChargeCapacity)

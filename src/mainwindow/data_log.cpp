@@ -224,15 +224,16 @@ void DataLog::BuildLogInfo()
     LogColumnTitles.clear();
     LogEnable.fill(false);
     const int n = qBound(0, host_.numSbsRegs(), 31);
+    QList<ProfileEntry> entries;
     for (int i = 0; i < n; ++i) {
         const QString name = host_.regShortName(i);
         LogEnable[i] = host_.logBoxTicked(i);
         if (LogEnable[i])
             LogColumnTitles += F8(name) + TAB;
-        WriteProfileString(QStringLiteral("Logging"), name,
-                           LogEnable[i] ? QStringLiteral("True") : QStringLiteral("False"),
-                           state_.IniFileName);
+        entries.append({QStringLiteral("Logging"), name,
+                        LogEnable[i] ? QStringLiteral("True") : QStringLiteral("False")});
     }
+    WriteProfileStrings(entries, state_.IniFileName);
     LogColumnTitles += F8(QStringLiteral("AFE Sts")) + TAB;
 }
 

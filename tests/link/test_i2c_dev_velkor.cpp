@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,8 +14,18 @@
 
 namespace {
 
-// The kernel's side of /dev/i2c-N: a gauge of words and blocks behind one
-// adapter. Directory listing and link resolution stay real, on a fake sysfs.
+// How a bridge driver's SMBus block read fills the kernel's buffer, which
+// i2c-dev hands over zeroed.
+enum class BlockKind {
+    Counted,   // count, then exactly that many bytes (core emulation, Diolan)
+    CountOnly, // reads block[0] + 1 bytes: only the count (FT260)
+    Raw32,     // reads 32 raw bytes, the count among them (CP2112)
+    Fails,     // never issues the read (MCP2221: EINVAL)
+};
+
+// The kernel's side of /dev/i2c-N: a gauge of words and blocks behind each
+// adapter, with a bridge driver's ways. Directory listing and link
+// resolution stay real, on a fake sysfs.
 class FakeKernel : public I2cDevSys {
 public:
     // path -> errno to fail open with; paths not here open.
@@ -23,18 +34,41 @@ public:
     int funcsErrno = 0;
     int slaveErrno = 0;
     int transferErrno = 0;
+    BlockKind blockKind = BlockKind::Counted;
+    // the combined write-then-read refused (no repeated start)
+    bool pairRefused = false;
+    // what a transfer to an address where nothing answers gives
+    int nackErrno = ENXIO;
+    // adapters where nothing answers at the gauge's address
+    QSet<QString> noGauge;
     QMap<int, quint16> words;
     QMap<int, QByteArray> blocks;
     // what went to the gauge or the bus, in order
     QStringList log;
+    // plain I2C writes: "path address bytes"
+    QStringList busWrites;
     QList<int> openFds;
+
+    // The bridge goes: its device file is removed and calls on a descriptor
+    // still held give `err` (for some drivers a plain EIO).
+    void unplug(const QString &path, int err)
+    {
+        gone_ << path;
+        for (auto it = pathOf_.begin(); it != pathOf_.end(); ++it)
+            if (it.value() == path)
+                dead_.insert(it.key(), err);
+    }
+    void replug(const QString &path) { gone_.remove(path); }
 
     int open(const QString &path) override
     {
         log << QStringLiteral("open %1").arg(path);
+        if (gone_.contains(path))
+            return -ENOENT;
         if (openErrno.contains(path))
             return -openErrno[path];
         openFds << nextFd_;
+        pathOf_[nextFd_] = path;
         return nextFd_++;
     }
     int close(int fd) override
@@ -42,6 +76,7 @@ public:
         log << QStringLiteral("close %1").arg(fd);
         return openFds.removeAll(fd) ? 0 : -EBADF;
     }
+    bool exists(const QString &path) override { return !gone_.contains(path); }
     int ioctlValue(int fd, unsigned long request, unsigned long value) override
     {
         if (!openFds.contains(fd))
@@ -59,6 +94,8 @@ public:
     {
         if (!openFds.contains(fd))
             return -EBADF;
+        if (dead_.contains(fd) && request != I2C_FUNCS)
+            return -dead_[fd];
         switch (request) {
         case I2C_FUNCS:
             if (funcsErrno)
@@ -66,26 +103,64 @@ public:
             *static_cast<unsigned long *>(arg) = funcs;
             return 0;
         case I2C_SMBUS:
-            return smbus(*static_cast<i2c_smbus_ioctl_data *>(arg));
-        case I2C_RDWR: {
-            const auto &rdwr = *static_cast<i2c_rdwr_ioctl_data *>(arg);
-            for (quint32 i = 0; i < rdwr.nmsgs; ++i) {
-                const i2c_msg &m = rdwr.msgs[i];
-                log << QStringLiteral("i2c 0x%1 flags %2 %3")
-                           .arg(m.addr, 2, 16, QLatin1Char('0'))
-                           .arg(m.flags)
-                           .arg(QString::fromLatin1(
-                               QByteArray(reinterpret_cast<const char *>(m.buf), m.len).toHex()));
-            }
-            return transferErrno ? -transferErrno : int(rdwr.nmsgs);
-        }
+            return smbus(fd, *static_cast<i2c_smbus_ioctl_data *>(arg));
+        case I2C_RDWR:
+            return rdwr(fd, *static_cast<i2c_rdwr_ioctl_data *>(arg));
         default:
             return -ENOTTY;
         }
     }
 
 private:
-    int smbus(i2c_smbus_ioctl_data &a)
+    // What the gauge sends after a command: the count, the block, then the
+    // bus left high.
+    QByteArray stream(int command, int len) const
+    {
+        QByteArray raw = blocks.value(command);
+        raw.prepend(char(raw.size()));
+        return raw.leftJustified(len, char(0xFF), true);
+    }
+
+    int rdwr(int fd, i2c_rdwr_ioctl_data &a)
+    {
+        for (quint32 i = 0; i < a.nmsgs; ++i) {
+            const i2c_msg &m = a.msgs[i];
+            if (m.flags & I2C_M_RD)
+                log << QStringLiteral("i2c 0x%1 read %2")
+                           .arg(m.addr, 2, 16, QLatin1Char('0'))
+                           .arg(m.len);
+            else
+                log << QStringLiteral("i2c 0x%1 flags %2 %3")
+                           .arg(m.addr, 2, 16, QLatin1Char('0'))
+                           .arg(m.flags)
+                           .arg(QString::fromLatin1(
+                               QByteArray(reinterpret_cast<const char *>(m.buf), m.len).toHex()));
+        }
+        if (transferErrno)
+            return -transferErrno;
+        if (a.nmsgs == 2 && pairRefused)
+            return -EOPNOTSUPP;
+        if (a.msgs[0].addr == 0x0B && noGauge.contains(pathOf_[fd]))
+            return -nackErrno;
+        if (a.nmsgs == 1 && !(a.msgs[0].flags & I2C_M_RD)) {
+            busWrites << QStringLiteral("%1 0x%2 %3")
+                             .arg(pathOf_[fd])
+                             .arg(a.msgs[0].addr, 2, 16, QLatin1Char('0'))
+                             .arg(QString::fromLatin1(
+                                 QByteArray(reinterpret_cast<const char *>(a.msgs[0].buf),
+                                            a.msgs[0].len)
+                                     .toHex()));
+            return 1;
+        }
+        if (a.nmsgs == 2 && !(a.msgs[0].flags & I2C_M_RD) && (a.msgs[1].flags & I2C_M_RD)) {
+            const QByteArray raw = stream(a.msgs[0].buf[0], a.msgs[1].len);
+            memcpy(a.msgs[1].buf, raw.constData(), size_t(raw.size()));
+            return 2;
+        }
+        return -EOPNOTSUPP;
+    }
+
+    int smbus(int fd, i2c_smbus_ioctl_data &a)
     {
         const bool read = a.read_write == I2C_SMBUS_READ;
         QString line = QStringLiteral("smbus %1 0x%2 size %3")
@@ -97,6 +172,8 @@ private:
         log << line;
         if (transferErrno)
             return -transferErrno;
+        if (noGauge.contains(pathOf_[fd]))
+            return -nackErrno;
         switch (a.size) {
         case I2C_SMBUS_WORD_DATA:
             if (read)
@@ -107,16 +184,26 @@ private:
         case I2C_SMBUS_BLOCK_DATA: {
             if (!(funcs & I2C_FUNC_SMBUS_READ_BLOCK_DATA))
                 return -EOPNOTSUPP;
-            const QByteArray b = blocks.value(a.command);
-            a.data->block[0] = quint8(b.size());
-            memcpy(a.data->block + 1, b.constData(), size_t(b.size()));
-            return 0;
+            const QByteArray raw = stream(a.command, 33);
+            switch (blockKind) {
+            case BlockKind::Counted:
+                if (quint8(raw[0]) > I2C_SMBUS_BLOCK_MAX)
+                    return -EPROTO;
+                memcpy(a.data->block, raw.constData(), size_t(quint8(raw[0])) + 1);
+                return 0;
+            case BlockKind::CountOnly:
+                memcpy(a.data->block, raw.constData(), size_t(a.data->block[0]) + 1);
+                return 0;
+            case BlockKind::Raw32:
+                memcpy(a.data->block, raw.constData(), I2C_SMBUS_BLOCK_MAX);
+                return 0;
+            case BlockKind::Fails:
+                return -EINVAL;
+            }
+            return -EOPNOTSUPP;
         }
         case I2C_SMBUS_I2C_BLOCK_DATA: {
-            // count byte, data, then whatever the bus gives after the block
-            QByteArray raw = blocks.value(a.command);
-            raw.prepend(char(raw.size()));
-            raw = raw.leftJustified(a.data->block[0], char(0xFF), true);
+            const QByteArray raw = stream(a.command, a.data->block[0]);
             memcpy(a.data->block + 1, raw.constData(), size_t(raw.size()));
             return 0;
         }
@@ -126,6 +213,9 @@ private:
     }
 
     int nextFd_ = 3;
+    QMap<int, QString> pathOf_;
+    QMap<int, int> dead_;
+    QSet<QString> gone_;
 };
 
 // A sysfs tree in a temporary folder: each adapter's device link points
@@ -135,23 +225,44 @@ public:
     FakeSysfs() { QVERIFY(dir_.isValid()); }
     QString root() const { return dir_.path(); }
 
-    void addAdapter(int n, const QString &parent, bool classEntry = true)
+    // `adapterName` is what the driver names its adapter.
+    void addAdapter(int n, const QString &parent, bool classEntry = true,
+                    const QString &adapterName = QString())
     {
         const QString name = QStringLiteral("i2c-%1").arg(n);
         const QString device = QStringLiteral("devices/%1/%2").arg(parent, name);
         QDir(root()).mkpath(device);
+        if (!adapterName.isEmpty())
+            writeName(device, adapterName);
         if (classEntry) {
             const QString cls = QStringLiteral("class/i2c-dev/%1").arg(name);
             QDir(root()).mkpath(cls);
             QVERIFY(QFile::link(QStringLiteral("../../../") + device,
                                 root() + QStringLiteral("/") + cls + QStringLiteral("/device")));
+            if (!adapterName.isEmpty())
+                writeName(cls, adapterName);
         }
         QDir(root()).mkpath(QStringLiteral("bus/i2c/devices"));
         QVERIFY(QFile::link(QStringLiteral("../../../") + device,
                             root() + QStringLiteral("/bus/i2c/devices/") + name));
     }
 
+    // The adapter goes away with its bridge.
+    void removeAdapter(int n)
+    {
+        const QString name = QStringLiteral("i2c-%1").arg(n);
+        QDir(root() + QStringLiteral("/class/i2c-dev/") + name).removeRecursively();
+        QFile::remove(root() + QStringLiteral("/bus/i2c/devices/") + name);
+    }
+
 private:
+    void writeName(const QString &dir, const QString &text)
+    {
+        QFile f(root() + QStringLiteral("/") + dir + QStringLiteral("/name"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text.toLatin1() + "\n");
+    }
+
     QTemporaryDir dir_;
 };
 
@@ -252,7 +363,8 @@ private slots:
         QString name = QStringLiteral("/dev/i2c-9");
         QCOMPARE(v.Open(name), qint16(0));
         QVERIFY(v.isOpen());
-        QCOMPARE(kernel.log, QStringList({"open /dev/i2c-9", "slave 0x0b"}));
+        // the gauge must answer before the adapter is taken
+        QCOMPARE(kernel.log, QStringList({"open /dev/i2c-9", "slave 0x0b", "smbus R 0x09 size 3"}));
         v.Close();
         QVERIFY(!v.isOpen());
         QVERIFY(kernel.openFds.isEmpty());
@@ -481,8 +593,9 @@ private slots:
         frmUSB usb([&] { return std::make_unique<I2cDevVelkor>(kernel, sys.root()); });
         QVERIFY(usb.OpenFirstFreeDevice());
         QVERIFY(usb.OpenFirstFreeDevice());
-        QCOMPARE(kernel.log, QStringList({"open /dev/i2c-5", "slave 0x0b", "close 3",
-                                          "open /dev/i2c-5", "slave 0x0b"}));
+        QCOMPARE(kernel.log,
+                 QStringList({"open /dev/i2c-5", "slave 0x0b", "smbus R 0x09 size 3", "close 3",
+                              "open /dev/i2c-5", "slave 0x0b", "smbus R 0x09 size 3"}));
         QCOMPARE(kernel.openFds.size(), 1);
         usb.CloseDevice();
         QVERIFY(kernel.openFds.isEmpty());

@@ -298,6 +298,8 @@ qint16 I2cDevVelkor::openOne(const QString &path, QString &why)
     fd_ = fd;
     funcs_ = funcs;
     path_ = path;
+    // kept now: the name is gone from sysfs by the time an unplug shows
+    kind_ = kindOf(adapterName(QFileInfo(path).fileName()));
     return 0;
 }
 
@@ -386,13 +388,12 @@ qint16 I2cDevVelkor::transferFailed(int result)
     if (err != ENODEV && err != ESHUTDOWN && sys_->exists(path_))
         return StatusForErrno(err);
     const QString path = path_;
-    const QString kind = kindOf(adapterName(QFileInfo(path).fileName()));
     sys_->close(fd_);
     fd_ = -1;
     funcs_ = 0;
     path_.clear();
     lost_ = true;
-    lostKind_ = kind;
+    lostKind_ = kind_;
     lastSearchMs_ = clock_->monotonicMs();
     lastError_ = QStringLiteral("the USB bridge behind %1 was unplugged").arg(path);
     return Unplugged;

@@ -111,6 +111,8 @@ private:
     int fd_ = -1;
     unsigned long funcs_ = 0;
     QString path_;
+    // the open adapter's name without its numbers
+    QString kind_;
     QString lastError_;
     // the names of the last listing, in order
     QStringList listed_;

@@ -42,6 +42,18 @@ bool frmUSB::OpenFirstFreeDevice()
     return open_;
 }
 
+QString frmUSB::LastError()
+{
+    Velkor *v = Velkor1();
+    return v ? v->lastError() : QStringLiteral("the USB interface cannot be created");
+}
+
+QString frmUSB::WithReason(const QString &message)
+{
+    const QString why = LastError();
+    return why.isEmpty() ? message : message + QStringLiteral("\n\n") + why;
+}
+
 void frmUSB::CloseDevice()
 {
     open_ = false;

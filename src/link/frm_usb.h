@@ -23,6 +23,10 @@ public:
 
     bool OpenFirstFreeDevice();
     void CloseDevice();
+    // Why the last open failed, in words; empty when nothing is known.
+    QString LastError();
+    // `message` with the reason of the last failed open after it.
+    QString WithReason(const QString &message);
 
     CommStatus WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 yLSData) override;
     CommStatus ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &yLSData) override;

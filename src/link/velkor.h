@@ -46,6 +46,10 @@ public:
                              qint16 address) = 0;
     // 12: writes byte A and byte B to the 8-bit address.
     virtual qint16 FourByteWrite(qint32 mode, qint16 address, qint16 &byteA, qint16 &byteB) = 0;
+
+    // Why the last listing or open failed, in words for the user; empty when
+    // the control has nothing to say.
+    virtual QString lastError() const { return {}; }
 };
 
 // Creates the control; an empty pointer means it cannot be had.

@@ -572,7 +572,7 @@ void Form2::Form_Load()
             s.bUseUSB = true;
             mnuOptionsAutoCycle->menuAction()->setVisible(false);
             if (!usb_.OpenFirstFreeDevice())
-                dialogs_.message(this, kUsbError);
+                dialogs_.message(this, usb_.WithReason(kUsbError));
         }
         const int item = CommPortMenuIndex(qint16(s.CommPort));
         if (item != 0)
@@ -1005,7 +1005,7 @@ void Form2::mnuOptionsCommportSelect_Click(int Index)
         SetCommPortMarks(3);
         state_.bUseUSB = true;
         if (!usb_.OpenFirstFreeDevice())
-            dialogs_.message(this, kUsbError);
+            dialogs_.message(this, usb_.WithReason(kUsbError));
         Settings::Write(state_, Settings::SystemWritten, Settings::CommPort, QStringLiteral("11"));
     } else {
         tmrScan->setInterval(100);

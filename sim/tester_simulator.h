@@ -48,10 +48,10 @@ public:
 
     // One command frame as received.
     struct Command {
-        int seq = -1;       // -1: the field was not hex
-        QByteArray text;    // the covered text
-        int checksum = -1;  // as the frame carries it
-        QByteArray frame;   // the whole frame
+        int seq = -1;      // -1: the field was not hex
+        QByteArray text;   // the covered text
+        int checksum = -1; // as the frame carries it
+        QByteArray frame;  // the whole frame
         QByteArray name() const { return text.left(3); }
     };
 

@@ -179,6 +179,18 @@ private slots:
         QCOMPARE(rig.link().TesterSeq(), qint16(1));
     }
 
+    void inputWaitingBeforeTheFrameIsDropped()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        // A reply of an earlier exchange is still waiting in the port.
+        const QByteArray esc(1, 27);
+        rig.sim.sendRaw(esc + "05003AOKDB\r");
+        Rig::settle(50);
+        QCOMPARE(rig.send(QStringLiteral("STP")), 0);
+        QCOMPARE(rig.rs.sTesterReply(), esc + "00003AOKDB\r");
+    }
+
     void startNeedsConfiguration()
     {
         Rig rig;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bus.h"
+#include "tester_host.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 struct AppState;
 class DeviceCommands;
 class LoginMenu;
+class ProductionTest;
 class Dialogs;
 class frmRS232;
 class frmUSB;
@@ -45,7 +47,7 @@ class QTimer;
 // Controls carry the names the rest of the program uses for them; control
 // arrays are std::arrays indexed as their items are numbered (unused slots
 // are null). Every control also has its name as objectName ("txtPage(2)").
-class Form2 : public QMainWindow {
+class Form2 : public QMainWindow, public TesterHost {
     Q_OBJECT
 public:
     // The serial and the USB transport are the program's own, made before the
@@ -162,9 +164,15 @@ public:
     // The data log and auto-cycling.
     Form2Logging *logging = nullptr;
     // One production-test record into the open data log.
-    void LogAutoTestData(QString &sTrace);
+    void LogAutoTestData(QString &sTrace) override;
     // A data log is open in production-test mode.
-    bool AutoTestLogging() const;
+    bool AutoTestLogging() const override;
+    // Panel 1 for the tester link.
+    void SetTesterPanelText(const QString &text) override;
+
+    // The production tester: link, poll, Stop and the results list.
+    ProductionTest &tester() { return *tester_; }
+    void cmdStop_Click();
 
     // ---- timers
     void tmrScan_Timer();
@@ -307,4 +315,5 @@ private:
     bool loggingTickRunning_ = false;
     std::unique_ptr<DeviceCommands> deviceCommands_;
     LoginMenu *loginMenu_ = nullptr;
+    std::unique_ptr<ProductionTest> tester_;
 };

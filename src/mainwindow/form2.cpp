@@ -17,6 +17,7 @@
 #include "frm_usb.h"
 #include "gauge_commands.h"
 #include "helpers.h"
+#include "i2c_dev_velkor.h"
 #include "login_menu.h"
 #include "pro_page.h"
 #include "sbs_monitor.h"
@@ -136,6 +137,15 @@ void SetChoice(QAction *item, bool chosen)
 {
     item->setChecked(chosen);
     item->setEnabled(!chosen);
+}
+
+void ReportUsbOpenFailure(frmUSB &usb)
+{
+    const auto *adapter = dynamic_cast<const I2cDevVelkor *>(usb.Velkor1());
+    const QString reason = adapter && !adapter->lastError().isEmpty()
+                               ? adapter->lastError()
+                               : QStringLiteral("no free USB adapter found");
+    ReportOpenFailure(QStringLiteral("USB adapter"), reason);
 }
 
 // Clears a flag when a handler leaves, however it leaves.
@@ -571,8 +581,10 @@ void Form2::Form_Load()
         } else {
             s.bUseUSB = true;
             mnuOptionsAutoCycle->menuAction()->setVisible(false);
-            if (!usb_.OpenFirstFreeDevice())
+            if (!usb_.OpenFirstFreeDevice()) {
+                ReportUsbOpenFailure(usb_);
                 dialogs_.message(this, kUsbError);
+            }
         }
         const int item = CommPortMenuIndex(qint16(s.CommPort));
         if (item != 0)
@@ -975,17 +987,32 @@ void Form2::mnuOptionsScanOnOff_Click(int Index)
     }
 }
 
-void Form2::mnuFileExit_Click() { endProgram_(); }
+void Form2::EndProgram()
+{
+    state_.Ending = true;
+    endProgram_();
+}
+
+// Ends at once, without the close event's work: the USB interface stays open.
+void Form2::mnuFileExit_Click()
+{
+    exiting_ = true;
+    EndProgram();
+    exiting_ = false;
+}
 
 void Form2::Form_Unload()
 {
     usb_.CloseDevice();
-    endProgram_();
+    EndProgram();
 }
 
 void Form2::closeEvent(QCloseEvent *event)
 {
-    Form_Unload();
+    // Ending the application closes its windows; after File > Exit that is
+    // not the user closing this one.
+    if (!exiting_)
+        Form_Unload();
     event->accept();
 }
 
@@ -997,6 +1024,9 @@ void Form2::mnuOptionsCommportSelect_Click(int Index)
         return;
     SetScanTimer(false);
     Delay(1.0f, *state_.clock);
+    // The program was ended during the pause: nothing more is done.
+    if (state_.ending())
+        return;
     if (serial_.PortOpen())
         serial_.ClosePort();
     if (Index == 3) {
@@ -1004,8 +1034,10 @@ void Form2::mnuOptionsCommportSelect_Click(int Index)
         mnuOptionsAutoCycle->menuAction()->setVisible(false);
         SetCommPortMarks(3);
         state_.bUseUSB = true;
-        if (!usb_.OpenFirstFreeDevice())
+        if (!usb_.OpenFirstFreeDevice()) {
+            ReportUsbOpenFailure(usb_);
             dialogs_.message(this, kUsbError);
+        }
         Settings::Write(state_, Settings::SystemWritten, Settings::CommPort, QStringLiteral("11"));
     } else {
         tmrScan->setInterval(100);

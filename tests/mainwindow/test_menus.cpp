@@ -397,6 +397,34 @@ private slots:
         QCOMPARE(fx.adapterCalls(Velkor::OpClose), 1); // also on the serial transport
     }
 
+    // The real end of the program: File > Exit ends the application without
+    // the close handler (the USB interface stays open); closing the window
+    // closes it and ends the application.
+    void exitAndCloseEndTheApplication_data()
+    {
+        QTest::addColumn<bool>("byExit");
+        QTest::newRow("File > Exit") << true;
+        QTest::newRow("window closed") << false;
+    }
+    void exitAndCloseEndTheApplication()
+    {
+        QFETCH(bool, byExit);
+        MainWindowFixture fx;
+        Form2 &f = fx.start();
+        f.setEndProgram([] { QCoreApplication::quit(); });
+        f.show();
+        QTimer::singleShot(0, &f, [&] {
+            if (byExit)
+                f.mnuFileExit->trigger();
+            else
+                f.close();
+        });
+        QCoreApplication::exec();
+        QVERIFY(fx.state.ending());
+        QVERIFY(!f.isVisible());
+        QCOMPARE(fx.adapterCalls(Velkor::OpClose), byExit ? 0 : 1);
+    }
+
     void closeEndsEvenWithTheAboutWindowOpen()
     {
         MainWindowFixture fx;

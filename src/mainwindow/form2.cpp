@@ -28,12 +28,14 @@
 #include "system_page.h"
 #include "tab_shape.h"
 #include "test_page.h"
+#include "text_file_window.h"
 #include "twips.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
@@ -1075,7 +1077,14 @@ void Form2::mnuHelpAbout_Click()
 void Form2::mnuHelpIndex_Click()
 {
     ResumeScan();
-    dialogs_.showTextFile(programFolder_ + QLatin1Char('/') + kHelpFile);
+    const QString path = programFolder_ + QLatin1Char('/') + kHelpFile;
+    if (!QFileInfo(path).isFile()) {
+        dialogs_.message(this, QStringLiteral("The help file %1 cannot be found.").arg(path));
+        return;
+    }
+    // Where the desktop cannot start a viewer, the program shows the file.
+    if (!dialogs_.showTextFile(path) && !TextFileWindow::Show(path, this))
+        dialogs_.message(this, QStringLiteral("The help file %1 cannot be read.").arg(path));
 }
 
 void Form2::mnuHelpPicVersion_Click()

@@ -49,7 +49,7 @@ public:
         return {};
     }
     bool chooseColor(QWidget *, QColor &) override { return false; }
-    void showTextFile(const QString &) override {}
+    bool showTextFile(const QString &) override { return true; }
     int execDialog(QDialog &) override { return 0; }
 };
 

@@ -75,13 +75,17 @@ BoardSimulator::BoardSimulator(GaugeModel &gauge, QObject *parent) : QObject(par
     connect(notifier_, &QSocketNotifier::activated, this, &BoardSimulator::onReadable);
 }
 
-BoardSimulator::~BoardSimulator()
+BoardSimulator::~BoardSimulator() { unplug(); }
+
+void BoardSimulator::unplug()
 {
     delete notifier_;
+    notifier_ = nullptr;
     if (slaveKeep_ >= 0)
         ::close(slaveKeep_);
     if (master_ >= 0)
         ::close(master_);
+    slaveKeep_ = master_ = -1;
 }
 
 void BoardSimulator::injectFault(const Fault &fault, int times)

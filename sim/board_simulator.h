@@ -41,6 +41,9 @@ public:
     ~BoardSimulator() override;
 
     bool isOpen() const { return master_ >= 0; }
+    // The board goes away, as a pulled cable or a killed simulator: the line
+    // is closed, and the program's side of it fails from now on.
+    void unplug();
     QString errorString() const { return error_; }
     // The device the program opens as its serial port.
     QString slavePath() const { return slavePath_; }

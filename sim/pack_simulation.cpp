@@ -68,6 +68,7 @@ void PackSimulation::setRemainingCapacity(double mAh)
     remCap_ = std::clamp(mAh, 0.0, double(fcc_));
     fullyCharged_ = remCap_ >= fcc_;
     fullyDischarged_ = remCap_ <= 0;
+    current_ = targetCurrent();
     writeRegisters();
 }
 
@@ -122,8 +123,10 @@ double PackSimulation::targetCurrent() const
 
 void PackSimulation::step(double dt)
 {
+    // The current of the step is the one the registers last showed; the
+    // current at its end follows the new charge, so that the current and the
+    // status bits written after the step agree.
     time_ += dt;
-    current_ = targetCurrent();
     averageCurrent_ += (current_ - averageCurrent_) * std::min(1.0, dt / 60.0);
 
     const double delta = current_ * dt / 3600.0; // mAh
@@ -144,6 +147,7 @@ void PackSimulation::step(double dt)
         fullyDischarged_ = true;
     if (remCap_ >= 0.2 * fcc_)
         fullyDischarged_ = false;
+    current_ = targetCurrent();
 
     const double amps = current_ / 1000.0;
     const double target =
@@ -187,8 +191,18 @@ void PackSimulation::writeRegisters()
     gauge_.setWord(AverageTimeToFull, uword(avgFull));
     gauge_.setWord(ChargingCurrent, uword(fullyCharged_ || discharging() ? 0 : chargeCurrent_));
 
+    // AtRate: the time to empty (a negative rate) or to full (a positive
+    // one) at the rate last written.
+    const qint16 rate = qint16(gauge_.word(AtRate));
+    gauge_.setWord(AtRateTimeToEmpty, uword(rate < 0 ? remCap_ / -rate * 60.0 : 65535));
+    gauge_.setWord(AtRateTimeToFull, uword(rate > 0 ? (fcc_ - remCap_) / rate * 60.0 : 65535));
+    gauge_.setWord(AtRateOK, rate < 0 && remCap_ <= 0 ? 0 : 1);
+
+    // Discharging: current flows out of the pack, or none flows and no
+    // charger is connected.
+    const bool charging = current_ > 0 || (current_ >= 0 && line_ == 0);
     quint16 status = 0x0080; // initialized
-    if (discharging())
+    if (!charging)
         status |= 0x0040;
     if (fullyCharged_)
         status |= 0x0020;

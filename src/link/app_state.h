@@ -1,9 +1,9 @@
 #pragma once
 
+#include "clock.h"
+
 #include <QDateTime>
 #include <QString>
-
-class Clock;
 
 // The program-wide flags and settings. Start-up creates one and hands it to
 // every part that needs it; tests build a fresh one each.
@@ -11,6 +11,13 @@ struct AppState {
     explicit AppState(Clock &clock) : clock(&clock) {}
 
     Clock *clock;
+
+    // The program is ending (File > Exit, the window closed, or the
+    // application told to quit): a handler that was waiting runs on to its
+    // end, but no bus or tester operation reaches a device any more and no
+    // setting is written.
+    bool Ending = false;
+    bool ending() const { return Ending || clock->stopping(); }
 
     // transport and bus
     bool bUseUSB = false;

@@ -13,6 +13,9 @@ Bus::Bus(AppState &state, TransportSource serial, TransportSource usb)
 Transport *Bus::transport()
 {
     static NullTransport none;
+    // Once the program is ending nothing reaches a device.
+    if (state_.ending())
+        return &none;
     Transport *t = state_.bUseUSB ? (usb_ ? usb_() : nullptr) : (serial_ ? serial_() : nullptr);
     return t ? t : &none;
 }

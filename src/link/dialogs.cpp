@@ -98,9 +98,9 @@ bool QtDialogs::chooseColor(QWidget *parent, QColor &color)
     return true;
 }
 
-void QtDialogs::showTextFile(const QString &path)
+bool QtDialogs::showTextFile(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 int QtDialogs::execDialog(QDialog &dialog) { return dialog.exec(); }

@@ -33,8 +33,9 @@ public:
     // Colour choice: false when cancelled.
     virtual bool chooseColor(QWidget *parent, QColor &color) = 0;
 
-    // Shows a text file in the desktop's viewer.
-    virtual void showTextFile(const QString &path) = 0;
+    // Shows a text file in the desktop's viewer; false when the desktop has
+    // none to start.
+    virtual bool showTextFile(const QString &path) = 0;
 
     // Runs a modal window of the program and returns its exec() result.
     virtual int execDialog(QDialog &dialog) = 0;
@@ -57,6 +58,6 @@ public:
     QString saveFile(QWidget *parent, const QString &title, const QString &filter,
                      const QString &defaultSuffix, const QString &initialName) override;
     bool chooseColor(QWidget *parent, QColor &color) override;
-    void showTextFile(const QString &path) override;
+    bool showTextFile(const QString &path) override;
     int execDialog(QDialog &dialog) override;
 };

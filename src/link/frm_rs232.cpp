@@ -49,6 +49,13 @@ private:
 frmRS232::frmRS232(AppState &state, QObject *parent) : QObject(parent), state_(state)
 {
     connect(&port_, &QSerialPort::readyRead, this, &frmRS232::MSComm1_OnComm);
+    // The device has gone (cable pulled, board lost): a port left open would
+    // retry its queued bytes without end. Closed, every later operation
+    // fails at once until the port is chosen again.
+    connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::ResourceError && port_.isOpen())
+            port_.close();
+    });
 }
 
 frmRS232::~frmRS232() { ClosePort(); }
@@ -76,7 +83,11 @@ bool frmRS232::OpenPort()
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
-    return port_.open(QIODevice::ReadWrite);
+    if (port_.open(QIODevice::ReadWrite))
+        return true;
+    ReportOpenFailure(QStringLiteral("serial port %1 (%2)").arg(commPort_).arg(path),
+                      port_.errorString());
+    return false;
 }
 
 void frmRS232::ClosePort()
@@ -87,7 +98,7 @@ void frmRS232::ClosePort()
 
 bool frmRS232::tryBeginTransaction()
 {
-    if (transactionActive_)
+    if (transactionActive_ || state_.ending())
         return false;
     transactionActive_ = true;
     return true;
@@ -134,10 +145,19 @@ void frmRS232::beginReply(Reply kind)
 
 bool frmRS232::sendFrame(const QByteArray &frame)
 {
-    if (port_.write(frame) != frame.size())
-        return false;
-    port_.flush();
-    return true;
+    // Bytes left over from a frame that failed never go out ahead of this one.
+    if (port_.bytesToWrite() > 0)
+        port_.clear(QSerialPort::Output);
+    if (port_.write(frame) == frame.size() && port_.flush())
+        return true;
+    if (port_.isOpen())
+        port_.clear(QSerialPort::Output);
+    return false;
+}
+
+CommStatus frmRS232::sendFailure() const
+{
+    return PortOpen() ? Status::NoResponse : Status::CheckCommPort;
 }
 
 QByteArray frmRS232::awaitReply()
@@ -187,7 +207,7 @@ CommStatus frmRS232::WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 y
                           char(yLSData), char(yMSData), 0};
     beginReply(Reply::Word);
     if (!sendFrame(QByteArray(frame, sizeof frame)))
-        return Status::NoResponse;
+        return sendFailure();
     return evaluateWrite(awaitReply(), 5);
 }
 
@@ -201,7 +221,7 @@ CommStatus frmRS232::ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &
     const char frame[] = {char(kSync), char(0x20), char(ySubCommand), 0, 0};
     beginReply(Reply::Word);
     if (!sendFrame(QByteArray(frame, sizeof frame)))
-        return Status::NoResponse;
+        return sendFailure();
     const QByteArray reply = awaitReply();
 
     const int n = reply.size();
@@ -234,7 +254,7 @@ CommStatus frmRS232::ReadSMBusBlock(quint8 ySubCommand, QString &sResponse)
     sTesterReply_.clear();
     if (!sendFrame(QByteArray(frame, sizeof frame))) {
         sResponse.clear();
-        return Status::NoResponse;
+        return sendFailure();
     }
     const QByteArray reply = awaitReply();
 
@@ -266,21 +286,24 @@ CommStatus frmRS232::I2CWrite(qint16 iByte2, qint16 iByte3, qint16 iByte4, qint1
     yTxFrame[3] = quint8(iByte4);
     yTxFrame[4] = quint8(iByte5);
     beginReply(Reply::FourByteWrite);
-    SendRS232Block(5);
+    if (!sendBlock(5))
+        return sendFailure();
     return evaluateWrite(awaitReply(), 4);
 }
 
-void frmRS232::SendRS232Block(int iNumBytes)
+void frmRS232::SendRS232Block(int iNumBytes) { sendBlock(iNumBytes); }
+
+bool frmRS232::sendBlock(int iNumBytes)
 {
     yTxFrame[0] = kSync;
     const int n = std::clamp(iNumBytes, 0, int(sizeof yTxFrame));
-    if (n > 0 && PortOpen())
-        sendFrame(QByteArray(reinterpret_cast<const char *>(yTxFrame), n));
+    return n > 0 && PortOpen() &&
+           sendFrame(QByteArray(reinterpret_cast<const char *>(yTxFrame), n));
 }
 
 bool frmRS232::SendText(const QByteArray &text)
 {
-    if (!PortOpen())
+    if (!PortOpen() || state_.ending())
         return false;
     return sendFrame(text);
 }

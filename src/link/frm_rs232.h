@@ -37,6 +37,8 @@ public:
     bool OpenPort();
     void ClosePort();
     bool PortOpen() const { return port_.isOpen(); }
+    // Bytes handed to the port and not yet written to the device.
+    qint64 pendingOutput() const { return port_.isOpen() ? port_.bytesToWrite() : 0; }
 
     // How collected input is meant: bytes or characters. Both end up as bytes
     // in sTesterReply; the gauge operations switch to bytes and back.
@@ -89,7 +91,11 @@ private:
     // Discards waiting input and starts collecting the reply of the request
     // about to be sent.
     void beginReply(Reply kind);
+    // False when the frame could not be written; what it queued is dropped.
     bool sendFrame(const QByteArray &frame);
+    bool sendBlock(int iNumBytes);
+    // A request that could not be sent: no reply, or the device has gone.
+    CommStatus sendFailure() const;
     // Waits for the reply and returns the bytes that arrived since beginReply.
     QByteArray awaitReply();
     bool replyComplete() const;

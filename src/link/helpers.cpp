@@ -3,6 +3,7 @@
 #include "numbers.h"
 
 #include <QAbstractSpinBox>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -157,4 +158,9 @@ void SelectAllText(QWidget *ctl)
         plain->selectAll();
     else if (auto *spin = qobject_cast<QAbstractSpinBox *>(ctl))
         spin->selectAll();
+}
+
+void ReportOpenFailure(const QString &device, const QString &reason)
+{
+    qWarning().noquote() << device + QStringLiteral(": ") + reason;
 }

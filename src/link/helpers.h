@@ -42,3 +42,8 @@ qint32 EncodeDate(const QString &sDate);
 void MidScreen(QWidget *frm);
 // Selects the whole text of a text control (line edit, text edit, spin box).
 void SelectAllText(QWidget *ctl);
+
+// One line on standard error when a device cannot be opened, naming the
+// device and the system's reason ("serial port 1 (/dev/ttyS0): No such file
+// or directory"); what the user sees on screen is unchanged.
+void ReportOpenFailure(const QString &device, const QString &reason);

@@ -67,13 +67,24 @@ QString keyName(const QByteArray &text, qsizetype *eqPos = nullptr)
 
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-QByteArray readAll(const QString &path, bool *exists)
+// The file's bytes. `readable` is false when the file exists but could not
+// be read whole (permissions, an I/O error, no file handles left, a folder).
+QByteArray readAll(const QString &path, bool *readable)
 {
     QFile f(path);
-    *exists = f.exists();
-    if (!f.open(QIODevice::ReadOnly))
+    *readable = true;
+    if (!f.exists())
         return QByteArray();
-    return f.readAll();
+    if (!f.open(QIODevice::ReadOnly)) {
+        *readable = false;
+        return QByteArray();
+    }
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        *readable = false;
+        return QByteArray();
+    }
+    return data;
 }
 
 } // namespace
@@ -99,8 +110,8 @@ QString ResolveProfilePath(const QString &sFilename)
 QString GetProfileString(const QString &sSection, const QString &sKey, const QString &sDefault,
                          const QString &sFilename, int bufferSize)
 {
-    bool exists = false;
-    const QByteArray data = readAll(ResolveProfilePath(sFilename), &exists);
+    bool readable = false;
+    const QByteArray data = readAll(ResolveProfilePath(sFilename), &readable);
     const QList<Line> lines = splitLines(data);
     bool inSection = false;
     QString result = sDefault;
@@ -128,8 +139,8 @@ QString GetProfileString(const QString &sSection, const QString &sKey, const QSt
 
 QStringList GetProfileKeys(const QString &sSection, const QString &sFilename)
 {
-    bool exists = false;
-    const QList<Line> lines = splitLines(readAll(ResolveProfilePath(sFilename), &exists));
+    bool readable = false;
+    const QList<Line> lines = splitLines(readAll(ResolveProfilePath(sFilename), &readable));
     QStringList keys;
     bool inSection = false;
     for (const Line &line : lines) {
@@ -215,8 +226,12 @@ bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFil
         return true;
 
     const QString path = ResolveProfilePath(sFilename);
-    bool exists = false;
-    const QByteArray data = readAll(path, &exists);
+    bool readable = false;
+    const QByteArray data = readAll(path, &readable);
+    // A file that is there but cannot be read is never written over: saving
+    // what little was read would replace the whole file.
+    if (!readable)
+        return false;
     QList<Line> lines = splitLines(data);
     for (const ProfileEntry &e : entries)
         applyWrite(lines, e);

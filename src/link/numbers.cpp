@@ -167,7 +167,14 @@ double Val(const QString &text)
 
 bool IsNumeric(const QString &text)
 {
-    const QString s = text.trimmed();
+    // The same blanks that Val skips, and no other white space: a number
+    // behind a no-break space reads as 0 there, so it is no number here.
+    qsizetype first = 0, last = text.size();
+    while (first < last && isBlank(text[first]))
+        ++first;
+    while (last > first && isBlank(text[last - 1]))
+        --last;
+    const QString s = text.mid(first, last - first);
     if (s.isEmpty())
         return false;
     double hex = 0;

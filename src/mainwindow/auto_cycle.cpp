@@ -43,6 +43,8 @@ float toSingle(double value)
 
 void WriteAutoCycleSettings(const AppState &state)
 {
+    if (state.ending())
+        return;
     WriteProfileStrings(
         {{kSection, QStringLiteral("ChgTrigMode"), QString::number(state.ChgTrigMode)},
          {kSection, QStringLiteral("DsgTrigMode"), QString::number(state.DsgTrigMode)},

@@ -74,8 +74,9 @@ bool DataLog::applyLogRate(const QString &typedText)
         return false;
     state_.LogInterval = NumText(Val(typedText));
     tmrLogging_->setInterval(ms);
-    WriteProfileString(QStringLiteral("Logging"), QStringLiteral("Log Rate"), state_.LogInterval,
-                       state_.IniFileName);
+    if (!state_.ending())
+        WriteProfileString(QStringLiteral("Logging"), QStringLiteral("Log Rate"),
+                           state_.LogInterval, state_.IniFileName);
     return true;
 }
 
@@ -233,7 +234,8 @@ void DataLog::BuildLogInfo()
         entries.append({QStringLiteral("Logging"), name,
                         LogEnable[i] ? QStringLiteral("True") : QStringLiteral("False")});
     }
-    WriteProfileStrings(entries, state_.IniFileName);
+    if (!state_.ending())
+        WriteProfileStrings(entries, state_.IniFileName);
     LogColumnTitles += F8(QStringLiteral("AFE Sts")) + TAB;
 }
 

@@ -28,12 +28,14 @@
 #include "system_page.h"
 #include "tab_shape.h"
 #include "test_page.h"
+#include "text_file_window.h"
 #include "twips.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
@@ -137,6 +139,13 @@ void SetChoice(QAction *item, bool chosen)
 {
     item->setChecked(chosen);
     item->setEnabled(!chosen);
+}
+
+void ReportUsbOpenFailure(frmUSB &usb)
+{
+    const QString why = usb.LastError();
+    const QString reason = why.isEmpty() ? QStringLiteral("no free USB adapter found") : why;
+    ReportOpenFailure(QStringLiteral("USB adapter"), reason);
 }
 
 // Clears a flag when a handler leaves, however it leaves.
@@ -574,8 +583,10 @@ void Form2::Form_Load()
         } else {
             s.bUseUSB = true;
             mnuOptionsAutoCycle->menuAction()->setVisible(false);
-            if (!usb_.OpenFirstFreeDevice())
+            if (!usb_.OpenFirstFreeDevice()) {
+                ReportUsbOpenFailure(usb_);
                 dialogs_.message(this, usb_.WithReason(kUsbError));
+            }
         }
         const int item = CommPortMenuIndex(qint16(s.CommPort));
         if (item != 0)
@@ -977,17 +988,32 @@ void Form2::mnuOptionsScanOnOff_Click(int Index)
     }
 }
 
-void Form2::mnuFileExit_Click() { endProgram_(); }
+void Form2::EndProgram()
+{
+    state_.Ending = true;
+    endProgram_();
+}
+
+// Ends at once, without the close event's work: the USB interface stays open.
+void Form2::mnuFileExit_Click()
+{
+    exiting_ = true;
+    EndProgram();
+    exiting_ = false;
+}
 
 void Form2::Form_Unload()
 {
     usb_.CloseDevice();
-    endProgram_();
+    EndProgram();
 }
 
 void Form2::closeEvent(QCloseEvent *event)
 {
-    Form_Unload();
+    // Ending the application closes its windows; after File > Exit that is
+    // not the user closing this one.
+    if (!exiting_)
+        Form_Unload();
     event->accept();
 }
 
@@ -999,6 +1025,9 @@ void Form2::mnuOptionsCommportSelect_Click(int Index)
         return;
     SetScanTimer(false);
     Delay(1.0f, *state_.clock);
+    // The program was ended during the pause: nothing more is done.
+    if (state_.ending())
+        return;
     if (serial_.PortOpen())
         serial_.ClosePort();
     if (Index == 3) {
@@ -1006,8 +1035,10 @@ void Form2::mnuOptionsCommportSelect_Click(int Index)
         mnuOptionsAutoCycle->menuAction()->setVisible(false);
         SetCommPortMarks(3);
         state_.bUseUSB = true;
-        if (!usb_.OpenFirstFreeDevice())
+        if (!usb_.OpenFirstFreeDevice()) {
+            ReportUsbOpenFailure(usb_);
             dialogs_.message(this, usb_.WithReason(kUsbError));
+        }
         Settings::Write(state_, Settings::SystemWritten, Settings::CommPort, QStringLiteral("11"));
     } else {
         tmrScan->setInterval(100);
@@ -1045,7 +1076,14 @@ void Form2::mnuHelpAbout_Click()
 void Form2::mnuHelpIndex_Click()
 {
     ResumeScan();
-    dialogs_.showTextFile(programFolder_ + QLatin1Char('/') + kHelpFile);
+    const QString path = programFolder_ + QLatin1Char('/') + kHelpFile;
+    if (!QFileInfo(path).isFile()) {
+        dialogs_.message(this, QStringLiteral("The help file %1 cannot be found.").arg(path));
+        return;
+    }
+    // Where the desktop cannot start a viewer, the program shows the file.
+    if (!dialogs_.showTextFile(path) && !TextFileWindow::Show(path, this))
+        dialogs_.message(this, QStringLiteral("The help file %1 cannot be read.").arg(path));
 }
 
 void Form2::mnuHelpPicVersion_Click()

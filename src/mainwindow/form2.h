@@ -109,6 +109,8 @@ public:
     void mnuOptionsScanOnOff_Click(int Index);
     void mnuFileExit_Click();
     void Form_Unload();
+    // Marks the program as ending, then ends it.
+    void EndProgram();
 
     // ---- menu items of this window
     void mnuOptionsCommportSelect_Click(int Index);
@@ -309,6 +311,7 @@ private:
     Bus bus_;
     QString programFolder_;
     std::function<void()> endProgram_;
+    bool exiting_ = false; // inside File > Exit
     QPointer<frmAbout> about_;
     QTimer *clockTimer_ = nullptr;
     bool autotestTickRunning_ = false;

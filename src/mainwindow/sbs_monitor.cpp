@@ -332,6 +332,9 @@ void SbsMonitor::BoldRegisterBits(int iRow, quint8 yData)
 
 void SbsMonitor::DoLogInfo(bool bIsWrite)
 {
+    // Nothing is saved once the program is ending.
+    if (bIsWrite && state_.ending())
+        return;
     ::DoLogInfo(bIsWrite, *this, shared_.NumSbsRegs, state_.IniFileName);
     if (bIsWrite)
         emit logInfoSaved();

@@ -18,6 +18,9 @@ QString Read(const AppState &state, const QString &section, const QString &key,
 
 bool Write(const AppState &state, const QString &section, const QString &key, const QString &value)
 {
+    // Nothing is saved once the program is ending.
+    if (state.ending())
+        return false;
     return WriteProfileString(section, key, value, state.IniFileName);
 }
 

@@ -39,6 +39,9 @@ qint32 TesterLink::SendTesterCommand(QString &sCommand, const QString &sName, qi
 
 qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd)
 {
+    // Once the program is ending nothing reaches the tester.
+    if (state_.ending())
+        return TesterReply::Failed;
     bool ok = false;
     const int seq = sFrame.mid(1, 2).toInt(&ok, 16);
     if (!ok || !port_.tryBeginTransaction())

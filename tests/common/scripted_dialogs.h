@@ -43,7 +43,13 @@ public:
     QString saveFile(QWidget *, const QString &title, const QString &filter,
                      const QString &defaultSuffix, const QString &initialName) override;
     bool chooseColor(QWidget *, QColor &color) override;
-    void showTextFile(const QString &path) override { shownTextFiles << path; }
+    // false: the desktop has no viewer to start
+    bool desktopViewer = true;
+    bool showTextFile(const QString &path) override
+    {
+        shownTextFiles << path;
+        return desktopViewer;
+    }
     int execDialog(QDialog &dialog) override;
 
     QStringList messageTexts() const;

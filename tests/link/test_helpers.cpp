@@ -52,6 +52,9 @@ private slots:
         QTest::newRow("dec 3.5 half even") << 1 << "3.5" << 0 << 0x00 << 0x04;
         QTest::newRow("dec blanks") << 1 << " 4660 " << 0 << 0x12 << 0x34;
         QTest::newRow("dec empty") << 1 << "" << 1 << 0x77 << 0x66;
+        QTest::newRow("dec no-break space")
+            << 1 << QString::fromUtf16(u"\u00A0500") << 1 << 0x77 << 0x66;
+        QTest::newRow("dec tab") << 1 << "\t500" << 0 << 0x01 << 0xF4;
         QTest::newRow("signed -1") << 2 << "-1" << 0 << 0xFF << 0xFF;
         QTest::newRow("signed -32768") << 2 << "-32768" << 0 << 0x80 << 0x00;
         QTest::newRow("signed 32767") << 2 << "32767" << 0 << 0x7F << 0xFF;
@@ -60,6 +63,8 @@ private slots:
         QTest::newRow("signed -1.5 floor") << 2 << "-1.5" << 0 << 0xFF << 0xFE;
         QTest::newRow("signed 2.5") << 2 << "2.5" << 0 << 0x00 << 0x02;
         QTest::newRow("signed text") << 2 << "-1x" << 1 << 0x77 << 0x66;
+        QTest::newRow("signed full-width space")
+            << 2 << QString::fromUtf16(u"\u3000-5") << 1 << 0x77 << 0x66;
     }
     void converters()
     {

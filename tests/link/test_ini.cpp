@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/fsuid.h>
+#include <unistd.h>
+
 namespace {
 QByteArray readFile(const QString &path)
 {
@@ -249,6 +252,33 @@ private slots:
         QVERIFY(QDir().mkpath(file));
         QCOMPARE(ReadINI("A", "K", "7", file), QString("7"));
         QVERIFY(!WriteProfileString("A", "K", "7", file));
+    }
+
+    // A settings file that is there but cannot be read is never replaced by
+    // the one key written (nor by a default that ReadINI writes back).
+    void unreadableFileIsLeftAsItWas()
+    {
+        QTemporaryDir open;
+        QVERIFY(open.isValid());
+        QFile::setPermissions(open.path(), QFileDevice::Permissions(0x7777));
+        const QString file = open.filePath("vk4410EV.ini");
+        const QByteArray before = "[Security]\r\nPW=hash\r\n[system]\r\nComm Port=2\r\n";
+        writeFile(file, before);
+        QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner | QFileDevice::WriteGroup |
+                                                QFileDevice::WriteOther));
+        // The owner of the file may read it whatever its mode when that is
+        // the superuser: look at it as nobody instead.
+        const bool root = geteuid() == 0;
+        if (root)
+            setfsuid(65534);
+        const bool written = WriteProfileString("system", "Comm Port", "1", file);
+        const QString read = ReadINI("system", "Write Delay", "0.07", file);
+        if (root)
+            setfsuid(0);
+        QVERIFY(!written);
+        QCOMPARE(read, QString("0.07"));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(readFile(file), before);
     }
 };
 

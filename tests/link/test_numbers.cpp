@@ -103,6 +103,11 @@ private slots:
         QTest::newRow("blank") << "   " << false;
         QTest::newRow("hex") << "&H10" << true;
         QTest::newRow("point only") << "." << false;
+        QTest::newRow("tab and line ends") << "\t12\r\n" << true;
+        // white space that Val does not skip: Val reads these as 0
+        QTest::newRow("no-break space") << QString::fromUtf16(u"\u00A0500") << false;
+        QTest::newRow("full-width space") << QString::fromUtf16(u"\u3000500") << false;
+        QTest::newRow("trailing no-break space") << QString::fromUtf16(u"500\u00A0") << false;
     }
     void isNumeric()
     {

@@ -28,6 +28,12 @@ void checkConsistent(const GaugeModel &g)
     QVERIFY2(celsius > 15 && celsius < 40, qPrintable(QString::number(celsius)));
     for (quint8 c : {CellVoltage1, CellVoltage2, CellVoltage3})
         QVERIFY(g.word(c) >= 2900 && g.word(c) <= 4350);
+    // the status bits agree with the current written with them
+    const quint16 status = g.word(BatteryStatus);
+    if (current(g) > 0)
+        QVERIFY(!(status & kDsg) && !(status & kFc));
+    if (current(g) < 0)
+        QVERIFY(status & kDsg);
     QVERIFY(g.word(BatteryStatus) & 0x80);
 }
 } // namespace
@@ -118,6 +124,31 @@ private slots:
         pack.update();
         QVERIFY(!(g.word(BatteryStatus) & kFc));
         QCOMPARE(int(g.word(CycleCount)), cycles + 1);
+    }
+
+    // AtRate: a negative rate gives the time to empty from the remaining
+    // capacity, a positive one the time to full.
+    void atRateFollowsTheWrittenRate()
+    {
+        FakeClock clock;
+        GaugeModel g(clock);
+        PackSimulation pack(g, clock);
+        pack.setRemainingCapacity(2000);
+        QCOMPARE(g.writeWord(AtRate, quint16(qint16(-1000))), Status::Ok);
+        pack.advance(0.001);
+        const double rem = pack.remainingCapacity();
+        QVERIFY(qAbs(g.word(AtRateTimeToEmpty) - rem / 1000 * 60) <= 1);
+        QCOMPARE(g.word(AtRateTimeToFull), quint16(65535));
+        QCOMPARE(g.word(AtRateOK), quint16(1));
+        QCOMPARE(g.writeWord(AtRate, 500), Status::Ok);
+        pack.advance(0.001);
+        QVERIFY(qAbs(g.word(AtRateTimeToFull) -
+                     (pack.fullChargeCapacity() - pack.remainingCapacity()) / 500 * 60) <= 1);
+        QCOMPARE(g.word(AtRateTimeToEmpty), quint16(65535));
+        QCOMPARE(g.writeWord(AtRate, 0), Status::Ok);
+        pack.advance(0.001);
+        QCOMPARE(g.word(AtRateTimeToEmpty), quint16(65535));
+        QCOMPARE(g.word(AtRateTimeToFull), quint16(65535));
     }
 
     void warmsUnderLoad()

@@ -92,6 +92,21 @@ private slots:
         qunsetenv("VK4410_COM9");
     }
 
+    // A port that cannot be opened leaves one line on standard error with
+    // the device and the system's reason.
+    void openFailureNamesTheDevice()
+    {
+        AppState state(Clock::system());
+        frmRS232 rs(state);
+        const QByteArray path = "/nonexistent/vk4410-port";
+        qputenv("VK4410_COM4", path);
+        rs.setCommPort(4);
+        QTest::ignoreMessage(QtWarningMsg, "serial port 4 (/nonexistent/vk4410-port): No such "
+                                           "file or directory");
+        QVERIFY(!rs.OpenPort());
+        qunsetenv("VK4410_COM4");
+    }
+
     void closedPortFailsAtOnce()
     {
         AppState state(Clock::system());

@@ -10,6 +10,10 @@
 #include "system_page.h"
 #include "test_page.h"
 
+#include <QFile>
+#include <QFontInfo>
+#include <QPlainTextEdit>
+
 #include <QAction>
 #include <QMenu>
 #include <QTimer>
@@ -375,13 +379,51 @@ private slots:
     {
         MainWindowFixture fx;
         Form2 &f = fx.start();
-        f.setProgramFolder(QStringLiteral("/opt/vk4410EV"));
+        f.setProgramFolder(fx.dir.path());
+        const QString help = fx.dir.filePath("vk4410help.txt");
+        QFile file(help);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Help text\r\n");
+        file.close();
         f.mnuHelpIndex_Click();
-        QCOMPARE(fx.dialogs.shownTextFiles, QStringList{"/opt/vk4410EV/vk4410help.txt"});
+        QCOMPARE(fx.dialogs.shownTextFiles, QStringList{help});
+        QCOMPARE(f.findChildren<QPlainTextEdit *>("TextFileWindow").size(), 0);
         f.mnuHelpPicVersion_Click();
         QCOMPARE(fx.dialogs.messages.size(), 1);
         QCOMPARE(fx.dialogs.messages[0].title, QStringLiteral("PIC VERSION"));
         QCOMPARE(fx.dialogs.messages[0].text, QString());
+    }
+
+    // No viewer on the desktop: the program's own read-only window, in a
+    // fixed-pitch font, titled with the file's name. No file: a message.
+    void helpTopicsWithoutADesktopViewer()
+    {
+        MainWindowFixture fx;
+        Form2 &f = fx.start();
+        f.setProgramFolder(fx.dir.path());
+        fx.dialogs.desktopViewer = false;
+        f.mnuHelpIndex_Click();
+        QCOMPARE(fx.dialogs.messages.size(), 1);
+        QVERIFY(fx.dialogs.messages[0].text.contains(fx.dir.filePath("vk4410help.txt")));
+        QVERIFY(fx.dialogs.messages[0].text.contains("cannot be found"));
+        QVERIFY(fx.dialogs.shownTextFiles.isEmpty());
+
+        QFile file(fx.dir.filePath("vk4410help.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("vk4410EV help\r\nTopics \xB5\r\n");
+        file.close();
+        f.mnuHelpIndex_Click();
+        QCOMPARE(fx.dialogs.messages.size(), 1);
+        const auto windows = f.findChildren<QPlainTextEdit *>("TextFileWindow");
+        QCOMPARE(windows.size(), 1);
+        QPlainTextEdit *w = windows[0];
+        QVERIFY(w->isWindow());
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isReadOnly());
+        QCOMPARE(w->windowTitle(), QString("vk4410help.txt"));
+        QVERIFY(QFontInfo(w->font()).fixedPitch());
+        QCOMPARE(w->toPlainText(), QString::fromLatin1("vk4410EV help\nTopics \xB5\n"));
+        w->close();
     }
 
     void exitAndClose()
@@ -395,6 +437,34 @@ private slots:
         QVERIFY(f.close());
         QCOMPARE(fx.programEnds, 2);
         QCOMPARE(fx.adapterCalls(Velkor::OpClose), 1); // also on the serial transport
+    }
+
+    // The real end of the program: File > Exit ends the application without
+    // the close handler (the USB interface stays open); closing the window
+    // closes it and ends the application.
+    void exitAndCloseEndTheApplication_data()
+    {
+        QTest::addColumn<bool>("byExit");
+        QTest::newRow("File > Exit") << true;
+        QTest::newRow("window closed") << false;
+    }
+    void exitAndCloseEndTheApplication()
+    {
+        QFETCH(bool, byExit);
+        MainWindowFixture fx;
+        Form2 &f = fx.start();
+        f.setEndProgram([] { QCoreApplication::quit(); });
+        f.show();
+        QTimer::singleShot(0, &f, [&] {
+            if (byExit)
+                f.mnuFileExit->trigger();
+            else
+                f.close();
+        });
+        QCoreApplication::exec();
+        QVERIFY(fx.state.ending());
+        QVERIFY(!f.isVisible());
+        QCOMPARE(fx.adapterCalls(Velkor::OpClose), byExit ? 0 : 1);
     }
 
     void closeEndsEvenWithTheAboutWindowOpen()

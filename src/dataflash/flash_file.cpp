@@ -43,13 +43,14 @@ QVector<FlashFileRow> FlashFileRowsOf(const FlashGridAccess &grids)
     for (int page = 0; page < kFlashPages; ++page)
         for (int row = 1; row < grids.rowCount(page); ++row)
             if (const FlashConstant *c = FlashConstantAt(page, row))
-                rows.append({QString::fromLatin1(c->name), grids.valueText(page, row)});
+                rows.append({QString::fromUtf8(c->name), grids.valueText(page, row)});
     return rows;
 }
 
-void PutFlashFileRows(FlashGridAccess &grids, const QVector<FlashFileRow> &rows)
+void PutFlashFileRows(const QVector<FlashFileRow> &rows,
+                      const std::function<void(int page, int row, const QString &)> &setValue)
 {
     for (const FlashFileRow &r : rows)
         if (const FlashConstant *c = FlashConstantNamed(r.name))
-            grids.setValueText(c->page, c->row, r.value);
+            setValue(c->page, c->row, r.value);
 }

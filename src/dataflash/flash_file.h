@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class FlashGridAccess;
 
@@ -40,5 +41,6 @@ bool ReadFlashConstantFile(const QString &path, const QString &deviceName,
 // The rows of the flash grids in file order (page 0 rows 1.., then pages 1
 // and 2): each constant's name with its Value cell.
 QVector<FlashFileRow> FlashFileRowsOf(const FlashGridAccess &grids);
-// Puts the values of such rows back into the Value cells.
-void PutFlashFileRows(FlashGridAccess &grids, const QVector<FlashFileRow> &rows);
+// Hands the values of such rows to `setValue` by each constant's page and row.
+void PutFlashFileRows(const QVector<FlashFileRow> &rows,
+                      const std::function<void(int page, int row, const QString &)> &setValue);

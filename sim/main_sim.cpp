@@ -119,6 +119,9 @@ int main(int argc, char *argv[])
     if (board) {
         pack.setTimeScale(timeScale);
         pack.attach(*board);
+        // The program's menu starts on the charger; so does the line here,
+        // so the pack's current matches it from the first second.
+        pack.setLoadLine(0);
         pack.start();
     }
 

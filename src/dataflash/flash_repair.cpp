@@ -4,7 +4,7 @@
 #include "bus.h"
 #include "default_flash_image.h"
 #include "delay.h"
-#include "gauge_commands.h"
+#include "flash_access.h"
 
 QString RepairFailureText(const FlashRepairResult &result)
 {
@@ -27,7 +27,7 @@ FlashRepairResult RepairDataFlash(Bus &bus, QVector<QString> &flashImage, qint16
         if (progress)
             progress(a);
         const quint8 data = quint8(flashImage[a].toUInt(nullptr, 16));
-        const CommStatus status = bus.CommWriteWord(Gauge::FlashWriteByte, data, quint8(a));
+        const CommStatus status = WriteFlashByte(bus, quint8(a), data);
         if (status != Status::Ok && result.ok()) {
             result.status = status;
             result.failedAddress = a;

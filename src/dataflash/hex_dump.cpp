@@ -1,11 +1,38 @@
 #include "hex_dump.h"
 
+#include "app_state.h"
+#include "bus.h"
+#include "clock.h"
+#include "flash_access.h"
+#include "helpers.h"
+
 HexDumpCells HexDumpFromImage(const QVector<QString> &flashImage)
 {
     HexDumpCells dump;
     dump.cells.reserve(kHexDumpBytes);
     for (int a = 0; a < kHexDumpBytes; ++a)
         dump.cells << (a < flashImage.size() ? flashImage[a] : QString());
+    return dump;
+}
+
+HexDumpCells ReadHexDump(Bus &bus, const std::function<void(int)> &beforeByte)
+{
+    HexDumpCells dump;
+    dump.cells.reserve(kHexDumpBytes);
+    Clock &clock = *bus.state().clock;
+    quint8 carry = 0;
+    for (int a = 0; a < kHexDumpBytes; ++a) {
+        if (beforeByte)
+            beforeByte(a);
+        clock.processPending(QEventLoop::AllEvents);
+        quint8 data = 0;
+        if (ReadFlashByte(bus, quint8(a), data, carry) == Status::Ok) {
+            dump.cells << Hex2(data);
+        } else {
+            dump.cells << QString::fromLatin1(kUnreadByteText);
+            ++dump.unread;
+        }
+    }
     return dump;
 }
 

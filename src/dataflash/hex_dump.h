@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
+
+class Bus;
 
 // The 256 data-flash bytes as the hex-dump window shows and copies them.
 
@@ -20,6 +23,12 @@ struct HexDumpCells {
 // The dump of production-test mode: FlashImage entries 0..255 exactly as
 // stored (empty ones too); nothing is read.
 HexDumpCells HexDumpFromImage(const QVector<QString> &flashImage);
+
+// Reads the 256 bytes from the gauge in address order (0x51, then 0x52; the
+// high byte of the last good reply rides on the next 0x51). `beforeByte` gets
+// each address first; pending events are dispatched before every byte. A byte
+// whose read failed is kUnreadByteText and counted.
+HexDumpCells ReadHexDump(Bus &bus, const std::function<void(int address)> &beforeByte);
 
 // The clipboard text: 16 lines of 16 values in address order, TAB between
 // values, CR LF after every line, the last one included.

@@ -29,9 +29,8 @@ bool ReadSealState(Bus &bus, const PanelSink &panel3);
 bool SealDevice(Bus &bus, Dialogs &dialogs, QWidget *parent, bool bSealed, const PanelSink &panel3);
 
 // The reset words with their pauses; the scan timer is off while they run and
-// comes back when `ScanMode` is 1. Both words are always sent; the result is
-// the first non-zero status of the two writes (0 when both went through), for
-// callers that must know whether the gauge took the reset.
+// comes back when `ScanMode` is 1. Nothing is shown; both words are always
+// sent, and the first failing status (or 0) is returned for callers that care.
 CommStatus ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer);
 
 // The handlers of the gauge-wide commands of the main window.
@@ -44,7 +43,7 @@ public:
     void cmdSeal_Click();
     void mnuOptionsUnseal_Click();
     void mnuSpecialOptionsReset_Click();
-    // The reset with its status (the repair needs it).
+    // The reset itself; the first failing status of its writes, or 0.
     CommStatus ResetDevice();
     void mnuSpecialOptionsMonitor_Click();
 

@@ -3,8 +3,10 @@
 #include "flash_grid_access.h"
 #include "flash_rows.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 struct AppState;
@@ -12,6 +14,7 @@ class Bus;
 class Dialogs;
 class FlashHost;
 class FlexGrid;
+class frmHexDump;
 class QPushButton;
 
 // The Data Flash page: the three flash grids gFlash(0..2), Read All, the two
@@ -46,6 +49,13 @@ public:
     void cmdReadAllFlash_Click() { ReadAllFlash(); }
     void cmdWriteAllFlash_Click(int Index) { WriteAllFlash(Index); }
     void cmdCancel_Click();
+    // "Hex Dump": the dump window with one dump, the scan loop held off.
+    void cmdDataFlashHexDump_Click();
+    // Whether the scan timer runs now, so that a dump can give back what it
+    // found (unset: taken as off).
+    void setScanTimerQuery(std::function<bool()> query) { scanTimerActive_ = std::move(query); }
+    // The dump window while it is open.
+    frmHexDump *hexDumpWindow() const;
 
     // The rows behind the grids, for the other data-flash work and the
     // calibrations (a verified value goes in through SetRowValue).
@@ -58,6 +68,7 @@ public:
     QPushButton *cmdReadSelectedFlash = nullptr;
     QPushButton *cmdWriteSelectedFlash = nullptr;
     QPushButton *cmdCancel = nullptr;
+    QPushButton *cmdDataFlashHexDump = nullptr;
     // The row of the first grid edited with the date editor.
     int DateRow = 0;
 
@@ -68,8 +79,11 @@ private:
     void endPass();
 
     AppState &state_;
+    Bus &bus_;
     Dialogs &dialogs_;
     FlashHost &host_;
     std::unique_ptr<Grids> access_;
     std::unique_ptr<FlashRows> rows_;
+    std::function<bool()> scanTimerActive_;
+    QPointer<frmHexDump> hexDump_;
 };

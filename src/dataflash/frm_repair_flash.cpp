@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "bus.h"
 #include "dialogs.h"
+#include "flash_host.h"
 #include "flash_repair.h"
 #include "twips.h"
 
@@ -10,10 +11,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-frmRepairFlash::frmRepairFlash(AppState &state, Bus &bus, Dialogs &dialogs, Host host,
+frmRepairFlash::frmRepairFlash(AppState &state, Bus &bus, Dialogs &dialogs, FlashHost &host,
                                QWidget *parent)
-    : QWidget(parent, Qt::Window), state_(state), bus_(bus), dialogs_(dialogs),
-      host_(std::move(host))
+    : QWidget(parent, Qt::Window), state_(state), bus_(bus), dialogs_(dialogs), host_(host)
 {
     setObjectName(QStringLiteral("frmRepairFlash"));
     setWindowTitle(QStringLiteral("Repair Data Flash"));
@@ -66,19 +66,19 @@ void frmRepairFlash::cmdRepairFlash_Click(int Index)
         b->setEnabled(false);
     cmdOK->setEnabled(false);
 
-    if (host_.setScanTimer)
-        host_.setScanTimer(false);
+    host_.SetScanTimer(false);
     state_.CommBusy = true;
     state_.FlashBusy = true;
 
     const FlashRepairResult result = RepairDataFlash(
         bus_, state_.FlashImage, qint16(Index),
-        [this](int address) { Label2[0]->setText(QString::number(address)); }, host_.resetDevice);
+        [this](int address) { Label2[0]->setText(QString::number(address)); },
+        [this] { return host_.ResetDevice(); });
 
     if (result.ok())
         Label2[2]->show();
-    if (host_.setScanTimer && state_.ScanMode == 1)
-        host_.setScanTimer(true);
+    if (state_.ScanMode == 1)
+        host_.SetScanTimer(true);
     state_.CommBusy = false;
     state_.FlashBusy = false;
     cmdOK->setEnabled(true);

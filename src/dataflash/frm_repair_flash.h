@@ -1,14 +1,12 @@
 #pragma once
 
-#include "comm_status.h"
-
 #include <QWidget>
 #include <array>
-#include <functional>
 
 struct AppState;
 class Bus;
 class Dialogs;
+class FlashHost;
 class QLabel;
 class QPushButton;
 
@@ -17,13 +15,8 @@ class QPushButton;
 class frmRepairFlash : public QWidget {
     Q_OBJECT
 public:
-    // What the repair needs of the main window.
-    struct Host {
-        std::function<void(bool)> setScanTimer;
-        std::function<CommStatus()> resetDevice;
-    };
-
-    frmRepairFlash(AppState &state, Bus &bus, Dialogs &dialogs, Host host,
+    // The main window's scan timer and device reset come through `host`.
+    frmRepairFlash(AppState &state, Bus &bus, Dialogs &dialogs, FlashHost &host,
                    QWidget *parent = nullptr);
 
     // Label2(0) the address being written, (1) the explanation, (2) the done text.
@@ -44,6 +37,6 @@ private:
     AppState &state_;
     Bus &bus_;
     Dialogs &dialogs_;
-    Host host_;
+    FlashHost &host_;
     bool running_ = false;
 };

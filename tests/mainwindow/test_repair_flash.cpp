@@ -2,6 +2,7 @@
 // clock times the pauses), and once from the menu of the main window on the
 // simulated interface board.
 #include "app_state.h"
+#include "board_simulator.h"
 #include "bus.h"
 #include "clock.h"
 #include "default_flash_image.h"
@@ -9,6 +10,7 @@
 #include "flash_host.h"
 #include "form2.h"
 #include "frm_repair_flash.h"
+#include "frm_rs232.h"
 #include "frm_usb.h"
 #include "gauge_model.h"
 #include "main_window_fixture.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 
@@ -74,6 +77,29 @@ quint8 ImageByte(int address, int variant)
         return quint8(QByteArray::fromHex(kDefaultImageVariant1Byte)[0]);
     return quint8(QByteArray::fromHex(DefaultFlashImage[size_t(address)])[0]);
 }
+
+// The board on a pseudo-terminal, with real time for the replies and the
+// long pauses skipped.
+struct BoardRig {
+    QuickClock clock;
+    AppState state{clock};
+    GaugeModel gauge{clock};
+    BoardSimulator board{gauge};
+    frmRS232 rs{state};
+    Bus bus{state, [this] { return &rs; }, nullptr};
+    ScriptedDialogs dialogs;
+    RepairHost host;
+
+    BoardRig()
+    {
+        state.fWriteDelay = 0.04f;
+        rs.setEndWaitOnReply(true);
+        qputenv("VK4410_COM8", board.slavePath().toLocal8Bit());
+        rs.setCommPort(8);
+        rs.OpenPort();
+        host.bus = &bus;
+    }
+};
 
 const QString kDone = "New Data Flash has been written and the device has been reset.";
 } // namespace
@@ -192,6 +218,49 @@ private slots:
         r.window->cmdRepairFlash[0]->click();
         QVERIFY(r.writes().isEmpty());
         QVERIFY(r.window->cmdRepairFlash[0]->isEnabled());
+    }
+
+    // Link faults on the board and NACKs from the gauge: whatever happens, the
+    // done text stands only for a flash that holds the image.
+    void repairUnderFaultsClaimsOnlyWhatHappened()
+    {
+        BoardRig r;
+        QVERIFY(r.rs.PortOpen());
+        int done = 0, failed = 0;
+        for (quint32 seed = 1; seed <= 12; ++seed) {
+            QRandomGenerator pick(seed);
+            r.gauge.clearFaults();
+            r.gauge.setFlash(QByteArray(256, '\xFF'));
+            r.dialogs.messages.clear();
+            r.board.setRandomFaults(seed, seed % 3 == 0 ? 0.0 : 0.01, 60);
+            const int nacks = int(pick.bounded(3)); // 0, 1 or 2
+            for (int i = 0; i < nacks; ++i)
+                r.gauge.injectError(0x0304, 1, 0x50, int(pick.bounded(234)));
+            if (seed % 4 == 0)
+                r.gauge.injectError(0x0304, 1, 0x5E);
+            const int variant = int(seed % 2);
+
+            QPointer<frmRepairFlash> w = new frmRepairFlash(r.state, r.bus, r.dialogs, r.host);
+            w->show();
+            w->cmdRepairFlash[variant]->click();
+            r.board.clearFaults();
+
+            bool holdsImage = true;
+            for (int a = 0; a < 234; ++a)
+                holdsImage = holdsImage && r.gauge.flashByte(a) == ImageByte(a, variant);
+            const bool doneShown = w && w->Label2[2]->isVisible();
+            QVERIFY2(!doneShown || holdsImage, qPrintable(QString("seed %1").arg(seed)));
+            QCOMPARE(doneShown, r.dialogs.messages.isEmpty());
+            if (!holdsImage)
+                QVERIFY2(r.dialogs.messages.value(0).text.startsWith("Data flash repair failed"),
+                         qPrintable(QString("seed %1").arg(seed)));
+            doneShown ? ++done : ++failed;
+            QVERIFY(!r.state.CommBusy && !r.state.FlashBusy);
+            delete w.data();
+        }
+        // Both outcomes were met.
+        QVERIFY(done > 0);
+        QVERIFY(failed > 0);
     }
 
     void repairFromTheMenuOnTheBoard()

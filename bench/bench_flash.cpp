@@ -1,21 +1,26 @@
-// Read All, Write All and Write All - Preserve Calib. through the serial
+// Read All, Write All, Write All - Preserve Calib., the hex dump and the
+// data-flash repair through the serial
 // transport against the simulated board and gauge (in a child process), with
 // "Write Delay" 0.07 s: first as the program runs, every wait lasting the
 // whole delay, then with the wait ending on a complete reply. Prints the wall
-// time, the flash transactions, the pacing floor (0.2 s + transactions x
-// Write Delay) and the 19200-baud wire floor.
+// time, the flash transactions, the pacing floor (the pass's own pauses +
+// transactions x Write Delay) and the 19200-baud wire floor.
 #include "app_state.h"
 #include "board_simulator.h"
 #include "bus.h"
 #include "clock.h"
+#include "device_commands.h"
 #include "dialogs.h"
 #include "flash_host.h"
 #include "flash_page.h"
+#include "frm_hex_dump.h"
+#include "frm_repair_flash.h"
 #include "frm_rs232.h"
 #include "gauge_model.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 
 #include <csignal>
 #include <cstdio>
@@ -94,7 +99,15 @@ public:
     int execDialog(QDialog &) override { return 0; }
 };
 
-bool pass(const char *label, CountingTransport &counter, const std::function<void()> &run)
+// The main window's side of the repair: its reset, with no scan timer.
+struct BenchHost : NullFlashHost {
+    Bus *bus = nullptr;
+    CommStatus ResetDevice() override { return ::ResetDevice(*bus, nullptr); }
+};
+
+// `pauses`: the seconds the pass waits of its own besides the replies.
+bool pass(const char *label, CountingTransport &counter, const std::function<void()> &run,
+          double pauses = 0.2)
 {
     counter.reset();
     QElapsedTimer wall;
@@ -102,9 +115,9 @@ bool pass(const char *label, CountingTransport &counter, const std::function<voi
     run();
     const double seconds = wall.nsecsElapsed() / 1e9;
     const int n = counter.writes + counter.reads;
-    const double pacing = 0.2 + n * double(kWriteDelay);
+    const double pacing = pauses + n * double(kWriteDelay);
     // a word write is 6 bytes out and 5 back, a word read 5 and 5; 10 bits a byte
-    const double wire = 0.2 + (counter.writes * 11 + counter.reads * 10) * 10.0 / 19200.0;
+    const double wire = pauses + (counter.writes * 11 + counter.reads * 10) * 10.0 / 19200.0;
     std::printf("  %-28s %7.3f s, %3d transactions (%d failed); pacing floor %7.3f s "
                 "(%+.3f ms a transaction), wire floor %6.3f s\n",
                 label, seconds, n, counter.failures, pacing, (seconds - pacing) * 1000.0 / n, wire);
@@ -158,6 +171,8 @@ int main(int argc, char *argv[])
             PrintingDialogs dialogs;
             NullFlashHost host;
             FlashPage page(state, bus, dialogs, host);
+            BenchHost repairHost;
+            repairHost.bus = &bus;
             page.InitFlashGrids();
             bool ok = true;
             for (bool early : {false, true}) {
@@ -166,6 +181,19 @@ int main(int argc, char *argv[])
                 ok &= pass("Read All", counter, [&] { page.ReadAllFlash(); });
                 ok &= pass("Write All", counter, [&] { page.WriteAllFlash(0); });
                 ok &= pass("Write All - Preserve Calib.", counter, [&] { page.WriteAllFlash(1); });
+                // The button's 0.5 s, then 512 transactions.
+                ok &= pass(
+                    "Hex Dump", counter, [&] { page.cmdDataFlashHexDump_Click(); }, 0.5);
+                ok &= page.hexDumpWindow() && page.hexDumpWindow()->lblUnread->text().isEmpty();
+                // 0.5 s, 234 writes, then the reset's 0.07 + 0.07 + 1.1 s.
+                ok &= pass(
+                    "Repair vk4410 Flash", counter,
+                    [&] {
+                        frmRepairFlash repair(state, bus, dialogs, repairHost);
+                        repair.cmdRepairFlash_Click(0);
+                        ok &= repair.Label2[2]->isVisibleTo(&repair);
+                    },
+                    0.5 + 0.07 + 0.07 + 1.1);
             }
             rc = ok && dialogs.messages == 0 ? 0 : 1;
         }

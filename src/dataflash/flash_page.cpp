@@ -10,6 +10,7 @@
 #include "flash_passes.h"
 #include "flash_table.h"
 #include "flex_grid.h"
+#include "frm_hex_dump.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -55,7 +56,7 @@ private:
 };
 
 FlashPage::FlashPage(AppState &state, Bus &bus, Dialogs &dialogs, FlashHost &host, QWidget *parent)
-    : QWidget(parent), state_(state), dialogs_(dialogs), host_(host),
+    : QWidget(parent), state_(state), bus_(bus), dialogs_(dialogs), host_(host),
       access_(std::make_unique<Grids>(*this))
 {
     setObjectName(QStringLiteral("picFlash"));
@@ -97,6 +98,9 @@ FlashPage::FlashPage(AppState &state, Bus &bus, Dialogs &dialogs, FlashHost &hos
     cmdReadSelectedFlash->setEnabled(false);
     cmdWriteSelectedFlash->setEnabled(false);
     cmdCancel->hide();
+    cmdDataFlashHexDump = new QPushButton(QStringLiteral("Hex Dump"), this);
+    cmdDataFlashHexDump->setObjectName(QStringLiteral("cmdDataFlashHexDump"));
+    cmdDataFlashHexDump->setGeometry(TwipsRect(8890, 7980, 1215, 420));
 
     connect(cmdReadAllFlash, &QPushButton::clicked, this, [this] { cmdReadAllFlash_Click(); });
     for (int i = 0; i < 2; ++i)
@@ -110,6 +114,8 @@ FlashPage::FlashPage(AppState &state, Bus &bus, Dialogs &dialogs, FlashHost &hos
             &FlashEditors::cmdReadSelectedFlash_Click);
     connect(cmdWriteSelectedFlash, &QPushButton::clicked, editors,
             &FlashEditors::cmdWriteSelectedFlash_Click);
+    connect(cmdDataFlashHexDump, &QPushButton::clicked, this,
+            [this] { cmdDataFlashHexDump_Click(); });
 }
 
 FlashPage::~FlashPage() = default;
@@ -171,11 +177,36 @@ void FlashPage::SetTestModeLayout()
     for (QPushButton *b : {cmdReadAllFlash, cmdWriteAllFlash[0], cmdWriteAllFlash[1],
                            cmdReadSelectedFlash, cmdWriteSelectedFlash})
         b->hide();
+    cmdDataFlashHexDump->move(gFlash[0]->x(), cmdDataFlashHexDump->y());
 }
 
 void FlashPage::HideWriteAll() { cmdWriteAllFlash[0]->hide(); }
 
 void FlashPage::cmdCancel_Click() { state_.CancelRequest = true; }
+
+frmHexDump *FlashPage::hexDumpWindow() const { return hexDump_.data(); }
+
+void FlashPage::cmdDataFlashHexDump_Click()
+{
+    // Another data-flash sequence is on the link.
+    if (state_.FlashBusy)
+        return;
+    cmdDataFlashHexDump->setEnabled(false);
+    host_.SetScanTimer(false);
+    state_.CommBusy = true;
+    Delay(0.5f, *state_.clock);
+    if (!hexDump_) {
+        frmHexDump::Host dumpHost;
+        dumpHost.scanTimerActive = [this] { return scanTimerActive_ && scanTimerActive_(); };
+        dumpHost.setScanTimer = [this](bool on) { host_.SetScanTimer(on); };
+        hexDump_ = new frmHexDump(state_, bus_, dumpHost, window());
+    }
+    hexDump_->DoHexDump(11, 1);
+    cmdDataFlashHexDump->setEnabled(true);
+    if (state_.ScanMode == 1)
+        host_.SetScanTimer(true);
+    state_.CommBusy = false;
+}
 
 void FlashPage::beginPass()
 {

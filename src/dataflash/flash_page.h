@@ -3,8 +3,10 @@
 #include "flash_grid_access.h"
 #include "flash_rows.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 struct AppState;
@@ -13,6 +15,7 @@ class Dialogs;
 class FlashEditors;
 class FlashHost;
 class FlexGrid;
+class frmHexDump;
 class QPushButton;
 
 // The Data Flash page: the three flash grids gFlash(0..2), Read All, the two
@@ -47,6 +50,13 @@ public:
     void cmdReadAllFlash_Click() { ReadAllFlash(); }
     void cmdWriteAllFlash_Click(int Index) { WriteAllFlash(Index); }
     void cmdCancel_Click();
+    // "Hex Dump": the dump window with one dump, the scan loop held off.
+    void cmdDataFlashHexDump_Click();
+    // Whether the scan timer runs now, so that a dump can give back what it
+    // found (unset: taken as off).
+    void setScanTimerQuery(std::function<bool()> query) { scanTimerActive_ = std::move(query); }
+    // The dump window while it is open.
+    frmHexDump *hexDumpWindow() const;
 
     // File > Open / Save Gas Gauge Flash Constants: a flash-constant file
     // into the grids, or the grids into one. Neither starts while another
@@ -69,6 +79,7 @@ public:
     QPushButton *cmdCancel = nullptr;
     // txtFlashWrite and mskDateWrite, Read and Write Selected.
     FlashEditors *editors = nullptr;
+    QPushButton *cmdDataFlashHexDump = nullptr;
     // The row of the first grid edited with the date editor.
     int DateRow = 0;
 
@@ -83,8 +94,11 @@ private:
     void endPass();
 
     AppState &state_;
+    Bus &bus_;
     Dialogs &dialogs_;
     FlashHost &host_;
     std::unique_ptr<Grids> access_;
     std::unique_ptr<FlashRows> rows_;
+    std::function<bool()> scanTimerActive_;
+    QPointer<frmHexDump> hexDump_;
 };

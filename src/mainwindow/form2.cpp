@@ -13,6 +13,7 @@
 #include "fonts.h"
 #include "form_surface.h"
 #include "frm_about.h"
+#include "frm_repair_flash.h"
 #include "frm_rs232.h"
 #include "frm_usb.h"
 #include "gauge_commands.h"
@@ -228,6 +229,7 @@ void Form2::BuildSurface()
 
     picSBS = new SbsPage(surface);
     picFlash = new FlashPage(state_, bus_, dialogs_, *this, surface);
+    picFlash->setScanTimerQuery([this] { return tmrScan && tmrScan->isActive(); });
     picPro = new ProPage(surface);
     picCalibration = new CalibrationPage(surface);
     picTest = new TestPage(surface);
@@ -747,7 +749,6 @@ void Form2::DisableItemsStillToCome()
              mnuFileOpenTestPlan,
              mnuFileSaveTestPlan,
              mnuSpecialOptionsCalcBoardOffset,
-             mnuRepairFlash,
          })
         a->setEnabled(false);
 }
@@ -1174,9 +1175,15 @@ void Form2::mnuSpecialOptionsMeasOffset_Click(int)
     ResumeScan();
 }
 
+frmRepairFlash *Form2::RepairWindow() const { return repairWindow_.data(); }
+
 void Form2::mnuRepairFlash_Click()
 {
-    // The repair window.
+    if (!repairWindow_)
+        repairWindow_ = new frmRepairFlash(state_, bus_, dialogs_, *this, this);
+    repairWindow_->show();
+    repairWindow_->raise();
+    repairWindow_->activateWindow();
     ResumeScan();
 }
 

@@ -23,6 +23,7 @@ class EventLabel;
 class TabShape;
 class FormSurface;
 class frmAbout;
+class frmRepairFlash;
 class SbsPage;
 class SbsMonitor;
 class SbsWriteEditor;
@@ -143,7 +144,10 @@ public:
     void mnuSpecialOptionsMonitor_Click();
     void mnuSpecialOptionsCalcBoardOffset_Click();
     void mnuSpecialOptionsMeasOffset_Click(int Index);
+    // Shows the repair window (modeless), then resumes the scan.
     void mnuRepairFlash_Click();
+    // The repair window while it is open.
+    frmRepairFlash *RepairWindow() const;
     // The Calibration page's Seal button.
     void cmdSeal_Click();
     // The gauge reset (menu item and the data-flash repair); the first failing
@@ -322,6 +326,7 @@ private:
     std::function<void()> endProgram_;
     bool exiting_ = false; // inside File > Exit
     QPointer<frmAbout> about_;
+    QPointer<frmRepairFlash> repairWindow_;
     QTimer *clockTimer_ = nullptr;
     bool autotestTickRunning_ = false;
     bool loggingTickRunning_ = false;

@@ -482,14 +482,15 @@ private slots:
     {
         MainWindowFixture fx;
         Form2 &f = fx.start();
-        for (QAction *a : {f.mnuRepairFlash})
+        for (QAction *a : {f.mnuSpecialOptionsCalcBoardOffset})
             QVERIFY(!a->isEnabled());
         // and what this window serves is enabled
-        for (QAction *a : {f.mnuOptionsSetBackColor, f.mnuHelpAbout, f.mnuHelpIndex,
-                           f.mnuOptionsCommportSelect[2], f.mnuOptionsScanOnOff[0],
-                           f.mnuOptionsSeal, f.mnuOptionsUnseal, f.mnuSpecialOptionsReset, f.mnuLog,
-                           f.mnuOptionsLograte, f.mnuOptionsAutoCycleOnOff[1],
-                           f.mnuOptionsAutoCycleParams, f.mnuOptionsManualLoadOnOff[1]})
+        for (QAction *a :
+             {f.mnuOptionsSetBackColor, f.mnuHelpAbout, f.mnuHelpIndex,
+              f.mnuOptionsCommportSelect[2], f.mnuOptionsScanOnOff[0], f.mnuOptionsSeal,
+              f.mnuOptionsUnseal, f.mnuSpecialOptionsReset, f.mnuLog, f.mnuOptionsLograte,
+              f.mnuOptionsAutoCycleOnOff[1], f.mnuOptionsAutoCycleParams,
+              f.mnuOptionsManualLoadOnOff[1], f.mnuRepairFlash})
             QVERIFY(a->isEnabled());
     }
 };

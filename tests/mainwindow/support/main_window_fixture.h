@@ -34,6 +34,7 @@ public:
             real_.waitEvents(ms, flags);
         }
     }
+    void wake() override { real_.wake(); }
 
 private:
     SystemClock real_;

@@ -1,0 +1,68 @@
+#include "hex_dump.h"
+
+#include "app_state.h"
+#include "bus.h"
+#include "clock.h"
+#include "flash_access.h"
+#include "helpers.h"
+
+HexDumpCells HexDumpFromImage(const QVector<QString> &flashImage)
+{
+    HexDumpCells dump;
+    dump.cells.reserve(kHexDumpBytes);
+    for (int a = 0; a < kHexDumpBytes; ++a)
+        dump.cells << (a < flashImage.size() ? flashImage[a] : QString());
+    return dump;
+}
+
+HexDumpCells ReadHexDump(Bus &bus, const std::function<void(int)> &beforeByte)
+{
+    HexDumpCells dump;
+    dump.cells.reserve(kHexDumpBytes);
+    Clock &clock = *bus.state().clock;
+    quint8 carry = 0;
+    for (int a = 0; a < kHexDumpBytes; ++a) {
+        if (beforeByte)
+            beforeByte(a);
+        clock.processPending(QEventLoop::AllEvents);
+        quint8 data = 0;
+        if (ReadFlashByte(bus, quint8(a), data, carry) == Status::Ok) {
+            dump.cells << Hex2(data);
+        } else {
+            dump.cells << QString::fromLatin1(kUnreadByteText);
+            ++dump.unread;
+        }
+    }
+    return dump;
+}
+
+QString HexDumpText(const QStringList &cells)
+{
+    QString text;
+    text.reserve(kHexDumpBytes * 3 + 16);
+    for (int a = 0; a < kHexDumpBytes; ++a) {
+        text += cells.value(a);
+        text += a % 16 == 15 ? QStringLiteral("\r\n") : QStringLiteral("\t");
+    }
+    return text;
+}
+
+QString UnreadBytesText(int unread)
+{
+    if (unread <= 0)
+        return QString();
+    if (unread == 1)
+        return QStringLiteral("1 byte could not be read; it shows --.");
+    return QStringLiteral("%1 bytes could not be read; they show --.").arg(unread);
+}
+
+bool HexDumpShaded(int row, int col, int grayFromCol15, int grayFromCol16)
+{
+    if (col < 1 || col > 16)
+        return false;
+    if (row == 15)
+        return col >= grayFromCol15;
+    if (row == 16)
+        return col >= grayFromCol16;
+    return false;
+}

@@ -1099,7 +1099,12 @@ void Form2::mnuOptionsUnseal_Click() { deviceCommands_->mnuOptionsUnseal_Click()
 
 void Form2::mnuSpecialOptionsReset_Click() { ResetDevice(); }
 
-void Form2::ResetDevice() { deviceCommands_->mnuSpecialOptionsReset_Click(); }
+CommStatus Form2::ResetDevice() { return deviceCommands_->ResetDevice(); }
+
+void Form2::SetSaveFlashEnabled(bool enabled) { mnuFileSaveDataFlash->setEnabled(enabled); }
+
+// The test configuration arrives with the production-test pages.
+void Form2::SyncTestConfig() {}
 
 void Form2::mnuSpecialOptionsMonitor_Click() { deviceCommands_->mnuSpecialOptionsMonitor_Click(); }
 

@@ -11,11 +11,11 @@ public:
     virtual ~CalibrationHost() = default;
 
     // Switches the scan timer tmrScan on or off.
-    virtual void setScanTimer(bool enabled) = 0;
+    virtual void SetScanTimer(bool enabled) = 0;
     // 0..3 leaves only that page tab usable; 100 unlocks them all.
     virtual void SetMenuPattern(int iMode) = 0;
     // Puts a verified calibration result into gFlash(gridIndex), row, column 1.
     virtual void showFlashResult(int gridIndex, int row, const QString &text) = 0;
     // Parent for message boxes and dialogs.
-    virtual QWidget *window() = 0;
+    virtual QWidget *dialogParent() = 0;
 };

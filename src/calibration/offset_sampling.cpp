@@ -70,7 +70,7 @@ bool DoOffsetCal(CalLink &link, bool bExternal, int iSamples, qint32 &lCCSum, qi
     };
 
     state.CommBusy = true;
-    link.host.setScanTimer(false);
+    link.host.SetScanTimer(false);
     Delay(0.5f, clock);
     progress(30);
 
@@ -105,7 +105,7 @@ bool DoOffsetCal(CalLink &link, bool bExternal, int iSamples, qint32 &lCCSum, qi
             if (cur)
                 prev = cur;
             if (clock.monotonicMs() - t0 > kCcSamplingTimeoutMs) {
-                link.dialogs.tell(link.host.window(),
+                link.dialogs.tell(link.host.dialogParent(),
                                   QStringLiteral("CC Offset Calibration Timeout"));
                 return;
             }
@@ -116,7 +116,7 @@ bool DoOffsetCal(CalLink &link, bool bExternal, int iSamples, qint32 &lCCSum, qi
         std::optional<quint8> base = ReadLowByte(bus, Gauge::SampleCounter);
         for (;;) {
             if (clock.monotonicMs() - t0 > kAdSamplingTimeoutMs) {
-                link.dialogs.tell(link.host.window(),
+                link.dialogs.tell(link.host.dialogParent(),
                                   QStringLiteral("A/D Offset Calibration Timeout"));
                 return;
             }
@@ -151,6 +151,6 @@ bool DoOffsetCal(CalLink &link, bool bExternal, int iSamples, qint32 &lCCSum, qi
     Delay(0.2f, clock);
     state.CommBusy = false;
     if (state.ScanMode == 1)
-        link.host.setScanTimer(true);
+        link.host.SetScanTimer(true);
     return complete;
 }

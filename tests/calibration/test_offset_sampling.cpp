@@ -77,10 +77,10 @@ public:
 
 struct RecordingHost : CalibrationHost {
     QList<bool> timer;
-    void setScanTimer(bool on) override { timer << on; }
+    void SetScanTimer(bool on) override { timer << on; }
     void SetMenuPattern(int) override {}
     void showFlashResult(int, int, const QString &) override {}
-    QWidget *window() override { return nullptr; }
+    QWidget *dialogParent() override { return nullptr; }
 };
 
 } // namespace

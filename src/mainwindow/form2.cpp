@@ -1131,10 +1131,7 @@ void Form2::mnuSpecialOptionsMeasOffset_Click(int Index)
 
 void Form2::showFlashResult(int gridIndex, int row, const QString &text)
 {
-    // The flash grids take calibration results once they exist.
-    Q_UNUSED(gridIndex);
-    Q_UNUSED(row);
-    Q_UNUSED(text);
+    picFlash->rows().SetRowValue(gridIndex, row, text);
 }
 
 void Form2::mnuRepairFlash_Click()

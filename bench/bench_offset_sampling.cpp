@@ -55,7 +55,7 @@ public:
         return {};
     }
     bool chooseColor(QWidget *, QColor &) override { return false; }
-    void showTextFile(const QString &) override {}
+    bool showTextFile(const QString &) override { return false; }
     int execDialog(QDialog &) override { return 0; }
 };
 

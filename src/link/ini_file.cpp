@@ -69,7 +69,7 @@ bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::Case
 
 // The file's bytes. `readable` is false when the file exists but could not
 // be read whole (permissions, an I/O error, no file handles left, a folder).
-QByteArray readAll(const QString &path, bool *readable)
+QByteArray readAll(const QString &path, bool *readable, QString *why = nullptr)
 {
     QFile f(path);
     *readable = true;
@@ -77,11 +77,15 @@ QByteArray readAll(const QString &path, bool *readable)
         return QByteArray();
     if (!f.open(QIODevice::ReadOnly)) {
         *readable = false;
+        if (why)
+            *why = f.errorString();
         return QByteArray();
     }
     QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         *readable = false;
+        if (why)
+            *why = f.errorString();
         return QByteArray();
     }
     return data;
@@ -244,11 +248,12 @@ bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFil
 
     const QString path = ResolveProfilePath(sFilename);
     bool readable = false;
-    const QByteArray data = readAll(path, &readable);
+    QString why;
+    const QByteArray data = readAll(path, &readable, &why);
     // A file that is there but cannot be read is never written over: saving
     // what little was read would replace the whole file.
     if (!readable)
-        return false;
+        return fail(QStringLiteral("%1 cannot be read: %2").arg(path, why));
     QList<Line> lines = splitLines(data);
     for (const ProfileEntry &e : entries)
         applyWrite(lines, e);

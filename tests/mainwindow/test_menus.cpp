@@ -482,7 +482,7 @@ private slots:
     {
         MainWindowFixture fx;
         Form2 &f = fx.start();
-        for (QAction *a : {f.mnuSpecialOptionsCalcBoardOffset})
+        for (QAction *a : {f.mnuFileOpenTestPlan, f.mnuFileSaveTestPlan})
             QVERIFY(!a->isEnabled());
         // and what this window serves is enabled
         for (QAction *a :

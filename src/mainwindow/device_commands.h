@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comm_status.h"
+
 #include <QString>
 #include <functional>
 
@@ -27,8 +29,10 @@ bool ReadSealState(Bus &bus, const PanelSink &panel3);
 bool SealDevice(Bus &bus, Dialogs &dialogs, QWidget *parent, bool bSealed, const PanelSink &panel3);
 
 // The reset words with their pauses; the scan timer is off while they run and
-// comes back when `ScanMode` is 1. Nothing is examined or shown.
-void ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer);
+// comes back when `ScanMode` is 1. Both words are always sent; the result is
+// the first non-zero status of the two writes (0 when both went through), for
+// callers that must know whether the gauge took the reset.
+CommStatus ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer);
 
 // The handlers of the gauge-wide commands of the main window.
 class DeviceCommands {
@@ -40,6 +44,8 @@ public:
     void cmdSeal_Click();
     void mnuOptionsUnseal_Click();
     void mnuSpecialOptionsReset_Click();
+    // The reset with its status (the repair needs it).
+    CommStatus ResetDevice();
     void mnuSpecialOptionsMonitor_Click();
 
 private:

@@ -1099,7 +1099,7 @@ void Form2::mnuOptionsUnseal_Click() { deviceCommands_->mnuOptionsUnseal_Click()
 
 void Form2::mnuSpecialOptionsReset_Click() { ResetDevice(); }
 
-void Form2::ResetDevice() { deviceCommands_->mnuSpecialOptionsReset_Click(); }
+CommStatus Form2::ResetDevice() { return deviceCommands_->ResetDevice(); }
 
 void Form2::mnuSpecialOptionsMonitor_Click() { deviceCommands_->mnuSpecialOptionsMonitor_Click(); }
 

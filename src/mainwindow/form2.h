@@ -139,8 +139,9 @@ public:
     void mnuRepairFlash_Click();
     // The Calibration page's Seal button.
     void cmdSeal_Click();
-    // The gauge reset (menu item and the data-flash repair).
-    void ResetDevice();
+    // The gauge reset (menu item and the data-flash repair): the first
+    // non-zero status of its two writes, 0 when both went through.
+    CommStatus ResetDevice();
 
     // ---- the SBS monitor's start-up steps and the static data
     void InitRegisterNames();

@@ -124,6 +124,29 @@ private slots:
         }
     }
 
+    void resetStatusIsTheFirstFailure_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("both answered") << 0 << 0 << 0;
+        QTest::newRow("first refused") << 0x0304 << 0 << 0x0304;
+        QTest::newRow("second refused") << 0 << 3 << 3;
+        QTest::newRow("both refused") << 3 << 0x0304 << 3;
+    }
+
+    void resetStatusIsTheFirstFailure()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(int, expected);
+        Fixture f;
+        f.link.statuses = {first, second};
+        QCOMPARE(f.commands.ResetDevice(), CommStatus(expected));
+        // A failed first word does not hold back the second.
+        QCOMPARE(f.writes(), (QStringList{"00:0653", "5E:0000"}));
+    }
+
     void resetStopsTheScanBeforeItsWrites()
     {
         Fixture f;

@@ -1101,6 +1101,11 @@ void Form2::mnuSpecialOptionsReset_Click() { ResetDevice(); }
 
 CommStatus Form2::ResetDevice() { return deviceCommands_->ResetDevice(); }
 
+void Form2::SetSaveFlashEnabled(bool enabled) { mnuFileSaveDataFlash->setEnabled(enabled); }
+
+// The test configuration arrives with the production-test pages.
+void Form2::SyncTestConfig() {}
+
 void Form2::mnuSpecialOptionsMonitor_Click() { deviceCommands_->mnuSpecialOptionsMonitor_Click(); }
 
 void Form2::mnuSpecialOptionsCalcBoardOffset_Click()

@@ -149,12 +149,21 @@ QStringList GetProfileKeys(const QString &sSection, const QString &sFilename)
 
 namespace {
 
-bool acceptable(const ProfileEntry &e)
+// Why an entry cannot be written, or an empty text when it can.
+QString refusal(const ProfileEntry &e)
 {
     auto hasLineBreak = [](const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); };
-    if (hasLineBreak(e.section) || hasLineBreak(e.key) || hasLineBreak(e.value))
-        return false;
-    return !e.section.trimmed().isEmpty() && !e.key.trimmed().isEmpty();
+    if (hasLineBreak(e.section))
+        return QStringLiteral("the section name \"%1\" holds a line break").arg(e.section);
+    if (hasLineBreak(e.key))
+        return QStringLiteral("the key \"%1\" holds a line break").arg(e.key);
+    if (hasLineBreak(e.value))
+        return QStringLiteral("the value of \"%1\" holds a line break").arg(e.key);
+    if (e.section.trimmed().isEmpty())
+        return QStringLiteral("empty section name");
+    if (e.key.trimmed().isEmpty())
+        return QStringLiteral("empty key in section \"%1\"").arg(e.section);
+    return QString();
 }
 
 // Writes one value into the lines held in memory.
@@ -206,11 +215,19 @@ void applyWrite(QList<Line> &lines, const ProfileEntry &e)
 
 } // namespace
 
-bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFilename)
+bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFilename,
+                         QString *error)
 {
-    for (const ProfileEntry &e : entries)
-        if (!acceptable(e))
-            return false;
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    for (const ProfileEntry &e : entries) {
+        const QString reason = refusal(e);
+        if (!reason.isEmpty())
+            return fail(reason);
+    }
     if (entries.isEmpty())
         return true;
 
@@ -228,15 +245,18 @@ bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFil
 
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
-        return false;
+        return fail(QStringLiteral("cannot create the folder %1").arg(info.absolutePath()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(file.errorString());
     if (file.write(out) != out.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(reason);
     }
-    return file.commit();
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }
 
 bool WriteProfileString(const QString &sSection, const QString &sKey, const QString &sValue,

@@ -38,8 +38,10 @@ struct ProfileEntry {
 
 // Several writes in order, with one read and one write of the file: the file
 // ends as it would after the same WriteProfileString calls one by one. Nothing
-// is written when any entry would be refused.
-bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFilename);
+// is written when any entry would be refused, and a failed write leaves the
+// file as it was. On failure `error` (when given) receives the reason.
+bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFilename,
+                         QString *error = nullptr);
 
 // Every key of one section in file order (empty when missing).
 QStringList GetProfileKeys(const QString &sSection, const QString &sFilename);

@@ -204,9 +204,11 @@ private slots:
         QVERIFY(WriteProfileStrings(entries, batch));
         QCOMPARE(readFile(batch), readFile(one));
         QCOMPARE(GetProfileString("Logging", "@RateEmp", "", batch), QString("False"));
-        // one bad entry: nothing written
-        QVERIFY(!WriteProfileStrings({{"A", "K", "1"}, {"A", "K2", "x\ny"}}, batch));
+        // one bad entry: nothing written, and the reason names it
+        QString error;
+        QVERIFY(!WriteProfileStrings({{"A", "K", "1"}, {"A", "K2", "x\ny"}}, batch, &error));
         QCOMPARE(readFile(batch), readFile(one));
+        QCOMPARE(error, QString("the value of \"K2\" holds a line break"));
     }
 
     void latin1RoundTrip()
@@ -249,6 +251,9 @@ private slots:
         QVERIFY(QDir().mkpath(file));
         QCOMPARE(ReadINI("A", "K", "7", file), QString("7"));
         QVERIFY(!WriteProfileString("A", "K", "7", file));
+        QString error;
+        QVERIFY(!WriteProfileStrings({{"A", "K", "7"}}, file, &error));
+        QVERIFY(!error.isEmpty());
     }
 };
 

@@ -1,0 +1,217 @@
+#include "flash_editors.h"
+
+#include "app_state.h"
+#include "dialogs.h"
+#include "flex_grid.h"
+#include "helpers.h"
+#include "twips.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+constexpr int kValueCol = 1;
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+// Presses right of this (twips from the grid's left edge) arm editing.
+constexpr int kArmX = 1680;
+constexpr int kEditorWidth = 940;
+constexpr int kEditorHeight = 285;
+const QString kSealedText = QStringLiteral("Part is sealed, cannot access data flash");
+} // namespace
+
+FlashEditors::FlashEditors(AppState &state, Dialogs &dialogs, const Controls &controls,
+                           ScanTimerSwitch scanTimer, QObject *parent)
+    : QObject(parent), state_(state), dialogs_(dialogs), c_(controls),
+      scanTimer_(std::move(scanTimer))
+{
+    txtFlashWrite = new QLineEdit(c_.page);
+    txtFlashWrite->setObjectName(QStringLiteral("txtFlashWrite"));
+    txtFlashWrite->hide();
+    txtFlashWrite->installEventFilter(this);
+
+    mskDateWrite = new QLineEdit(c_.page);
+    mskDateWrite->setObjectName(QStringLiteral("mskDateWrite"));
+    mskDateWrite->setInputMask(QStringLiteral("9999-99-99;_"));
+    mskDateWrite->resize(TwipsToPixels(kEditorWidth), TwipsToPixels(kEditorHeight));
+    mskDateWrite->hide();
+    mskDateWrite->installEventFilter(this);
+
+    for (int i = 0; i < 3; ++i) {
+        if (!c_.gFlash[i])
+            continue;
+        viewports_[i] = c_.gFlash[i]->viewport();
+        c_.gFlash[i]->viewport()->installEventFilter(this);
+    }
+}
+
+int FlashEditors::gridIndexOfViewport(QObject *watched) const
+{
+    for (int i = 0; i < 3; ++i)
+        if (viewports_[i] && viewports_[i] == watched)
+            return i;
+    return -1;
+}
+
+bool FlashEditors::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtFlashWrite || watched == mskDateWrite) {
+        auto *editor = static_cast<QLineEdit *>(watched);
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            int ascii = 0;
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                ascii = kEnter;
+            else if (key->key() == Qt::Key_Escape)
+                ascii = kEsc;
+            else if (!key->text().isEmpty())
+                ascii = key->text().at(0).unicode();
+            if (ascii != 0) {
+                if (editor == txtFlashWrite)
+                    txtFlashWrite_KeyPress(ascii);
+                else
+                    mskDateWrite_KeyPress(ascii);
+            }
+            // Enter and Esc end here; other keys are typed as usual.
+            return ascii == kEnter || ascii == kEsc;
+        }
+        if (event->type() == QEvent::FocusIn) {
+            // After the line edit has placed its cursor for a click.
+            QTimer::singleShot(0, editor, [editor] { SelectAllText(editor); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    const int index = gridIndexOfViewport(watched);
+    if (index < 0)
+        return QObject::eventFilter(watched, event);
+    FlexGrid *grid = c_.gFlash[index];
+    if (event->type() == QEvent::MouseButtonPress) {
+        const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+        // The pressed cell becomes the grid's current cell; the heading row
+        // is fixed.
+        const int row = grid->rowAt(pos.y());
+        const int col = grid->columnAt(pos.x());
+        if (row >= 1 && col >= 0) {
+            grid->setRow(row);
+            grid->setCol(col);
+        }
+        gFlash_MouseDown(index, grid->viewport()->mapTo(grid, pos).x() * 15);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        gFlash_Click(index);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FlashEditors::gFlash_MouseDown(int, int x)
+{
+    if (x > kArmX)
+        FlashEditPending = true;
+}
+
+void FlashEditors::gFlash_Click(int Index)
+{
+    // Nothing opens while a pass or a Selected command is running.
+    if (!state_.GridEditEnabled || state_.FlashBusy)
+        return;
+    state_.EditGridIndex = Index;
+    mskDateWrite->hide();
+    openEditor(Index);
+    FlashEditPending = false;
+}
+
+void FlashEditors::openEditor(int Index)
+{
+    FlexGrid *grid = c_.gFlash[Index];
+    const int row = grid->Row();
+    if (!FlashEditPending || grid->Col() != kValueCol || row < 1 || row >= grid->Rows()) {
+        CloseFlashEditing();
+        return;
+    }
+    const QPoint cell = grid->viewport()->mapTo(
+        c_.page, QPoint(grid->columnViewportPosition(kValueCol), grid->rowViewportPosition(row)));
+    const QString text = grid->TextMatrix(row, kValueCol);
+    QLineEdit *editor = txtFlashWrite;
+    if (Index == 0 && row == DateRow) {
+        txtFlashWrite->hide();
+        editor = mskDateWrite;
+    }
+    editor->setGeometry(cell.x(), cell.y(), TwipsToPixels(kEditorWidth),
+                        TwipsToPixels(kEditorHeight));
+    editor->setText(text);
+    editor->show();
+    editor->raise();
+    editor->setFocus();
+    state_.EditFlashRow = row;
+    if (!state_.PartSealed)
+        c_.cmdReadSelectedFlash->setEnabled(true);
+}
+
+void FlashEditors::txtFlashWrite_KeyPress(int KeyAscii)
+{
+    if (KeyAscii == kEnter) {
+        if (state_.PartSealed) {
+            refuseSealed(txtFlashWrite);
+            return;
+        }
+        // A second Enter while the write runs is ignored.
+        if (!state_.FlashBusy && writeSelected_)
+            writeSelected_(false);
+        return;
+    }
+    if (KeyAscii == kEsc) {
+        resumeScan();
+        CloseFlashEditing();
+        return;
+    }
+    if (!state_.PartSealed)
+        c_.cmdWriteSelectedFlash->setEnabled(true);
+}
+
+void FlashEditors::mskDateWrite_KeyPress(int KeyAscii)
+{
+    if (KeyAscii == kEnter) {
+        if (state_.PartSealed) {
+            refuseSealed(mskDateWrite);
+            mskDateWrite->clear();
+            return;
+        }
+        if (!state_.FlashBusy && writeSelected_)
+            writeSelected_(true);
+        return;
+    }
+    if (KeyAscii == kEsc) {
+        resumeScan();
+        CloseFlashEditing();
+        mskDateWrite->clear();
+        return;
+    }
+    if (!state_.PartSealed)
+        c_.cmdWriteSelectedFlash->setEnabled(true);
+}
+
+void FlashEditors::refuseSealed(QLineEdit *editor)
+{
+    dialogs_.tell(c_.page, kSealedText);
+    resumeScan();
+    editor->hide();
+    c_.cmdReadSelectedFlash->setEnabled(false);
+    c_.cmdWriteSelectedFlash->setEnabled(false);
+}
+
+void FlashEditors::resumeScan()
+{
+    if (scanTimer_ && state_.ScanMode == 1)
+        scanTimer_(true);
+}
+
+void FlashEditors::CloseFlashEditing()
+{
+    txtFlashWrite->hide();
+    mskDateWrite->hide();
+    c_.cmdReadSelectedFlash->setEnabled(false);
+    c_.cmdWriteSelectedFlash->setEnabled(false);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <array>
+#include <functional>
+
+class Dialogs;
+class FlexGrid;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+struct AppState;
+
+// The in-place editors of the flash grids: a press right of the Name column
+// arms editing, the click that follows on a Value cell lays txtFlashWrite (or,
+// on the date row of the first grid, mskDateWrite) over the cell. Enter
+// writes the row (Write Selected), Esc or a click elsewhere abandons it. The
+// editors also decide when Read Selected and Write Selected are usable.
+class FlashEditors : public QObject {
+    Q_OBJECT
+public:
+    // What the editors need of the page around them.
+    struct Controls {
+        QWidget *page = nullptr;
+        std::array<FlexGrid *, 3> gFlash{};
+        QPushButton *cmdReadSelectedFlash = nullptr;
+        QPushButton *cmdWriteSelectedFlash = nullptr;
+    };
+    // Write Selected with the date flag; set by the page.
+    using WriteSelected = std::function<void(bool bDate)>;
+    using ScanTimerSwitch = std::function<void(bool)>;
+
+    FlashEditors(AppState &state, Dialogs &dialogs, const Controls &controls,
+                 ScanTimerSwitch scanTimer, QObject *parent = nullptr);
+
+    void setWriteSelected(WriteSelected write) { writeSelected_ = std::move(write); }
+
+    // A press on gFlash(Index) at x twips from the grid's left edge.
+    void gFlash_MouseDown(int Index, int x);
+    // The click that follows the press (the grid's current cell is the
+    // clicked one).
+    void gFlash_Click(int Index);
+    // Enter (13) and Esc (27) act; other keys are typed as usual.
+    void txtFlashWrite_KeyPress(int KeyAscii);
+    void mskDateWrite_KeyPress(int KeyAscii);
+    // Both editors hidden, both Selected buttons disabled.
+    void CloseFlashEditing();
+
+    QLineEdit *txtFlashWrite = nullptr;
+    QLineEdit *mskDateWrite = nullptr;
+    bool FlashEditPending = false;
+    // The row of the first grid that takes the date editor.
+    int DateRow = 6;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void openEditor(int Index);
+    void refuseSealed(QLineEdit *editor);
+    void resumeScan();
+    int gridIndexOfViewport(QObject *watched) const;
+
+    AppState &state_;
+    Dialogs &dialogs_;
+    Controls c_;
+    ScanTimerSwitch scanTimer_;
+    WriteSelected writeSelected_;
+    // Viewports compared by address only: events still come while a grid is
+    // being destroyed.
+    std::array<QObject *, 3> viewports_{};
+};

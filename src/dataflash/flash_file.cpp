@@ -1,0 +1,35 @@
+#include "flash_file.h"
+
+#include "ini_file.h"
+#include "read_ini.h"
+
+#include <QFileInfo>
+
+namespace {
+// A bare name would otherwise be looked up in the settings folder.
+QString absolute(const QString &path) { return QFileInfo(path).absoluteFilePath(); }
+} // namespace
+
+bool WriteFlashConstantFile(const QString &path, const QVector<FlashFileRow> &rows, QString &error)
+{
+    QList<ProfileEntry> entries;
+    entries.reserve(rows.size() + 1);
+    entries.append({FlashFile::DeviceSection, FlashFile::NameKey, FlashFile::DeviceName});
+    for (const FlashFileRow &row : rows)
+        entries.append({FlashFile::ConstantsSection, row.name, row.value});
+    return WriteProfileStrings(entries, absolute(path), &error);
+}
+
+bool ReadFlashConstantFile(const QString &path, const QString &deviceName,
+                           QVector<FlashFileRow> &rows)
+{
+    const QString file = absolute(path);
+    if (ReadINI(FlashFile::DeviceSection, FlashFile::NameKey, QString(), file) != deviceName)
+        return false;
+    for (FlashFileRow &row : rows) {
+        row.value = ReadINI(FlashFile::ConstantsSection, row.name, QString(), file);
+        if (!row.name.isEmpty() && row.value.isEmpty())
+            row.value = FlashFile::Missing;
+    }
+    return true;
+}

@@ -1,0 +1,179 @@
+// Reading and writing flash-constant files as plain functions.
+#include "flash_file.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QVector<FlashFileRow> rows(const QStringList &names, const QString &fill = QString())
+{
+    QVector<FlashFileRow> out;
+    for (const QString &n : names)
+        out.append({n, fill});
+    return out;
+}
+
+QStringList values(const QVector<FlashFileRow> &rows)
+{
+    QStringList out;
+    for (const FlashFileRow &r : rows)
+        out << r.value;
+    return out;
+}
+
+const QStringList kNames = {"Design Voltage", "Manufacturer Name", "Battery Low %",
+                            "MfrDate(yyyy-mm-dd)"};
+} // namespace
+
+class TestFlashFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void writesDeviceThenConstantsWithTheirBlanks()
+    {
+        QVector<FlashFileRow> r = rows(kNames);
+        r[0].value = "10800";
+        r[1].value = "vkSemi     ";
+        r[2].value = "10.00";
+        r[3].value = "2009-11-20";
+        QString error;
+        QVERIFY(WriteFlashConstantFile(path("new.gg"), r, error));
+        QCOMPARE(readFile(path("new.gg")), QByteArray("[Device]\r\n"
+                                                      "Name=vk4410\r\n"
+                                                      "[Gas Gauge Flash Constants]\r\n"
+                                                      "Design Voltage=10800\r\n"
+                                                      "Manufacturer Name=vkSemi     \r\n"
+                                                      "Battery Low %=10.00\r\n"
+                                                      "MfrDate(yyyy-mm-dd)=2009-11-20\r\n"));
+    }
+
+    void savingOverAFileKeepsItsOtherSections()
+    {
+        writeFile(path("old.gg"), "[Notes]\r\nWho=me\r\n[Gas Gauge Flash Constants]\r\n"
+                                  "Battery Low %=1.00\r\nExtra=7\r\n[Device]\r\nName=old\r\n");
+        QVector<FlashFileRow> r = rows(kNames, "5");
+        QString error;
+        QVERIFY(WriteFlashConstantFile(path("old.gg"), r, error));
+        QCOMPARE(readFile(path("old.gg")), QByteArray("[Notes]\r\nWho=me\r\n"
+                                                      "[Gas Gauge Flash Constants]\r\n"
+                                                      "Battery Low %=5\r\nExtra=7\r\n"
+                                                      "Design Voltage=5\r\n"
+                                                      "Manufacturer Name=5\r\n"
+                                                      "MfrDate(yyyy-mm-dd)=5\r\n"
+                                                      "[Device]\r\nName=vk4410\r\n"));
+    }
+
+    // A value the file cannot hold fails the whole save and leaves the file.
+    void lineBreakInAValueFailsAndLeavesTheFile_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("CR") << "vk\rSemi";
+        QTest::newRow("LF") << "vk\nSemi";
+    }
+    void lineBreakInAValueFailsAndLeavesTheFile()
+    {
+        QFETCH(QString, value);
+        const QByteArray before = "[Device]\r\nName=vk4410\r\n";
+        writeFile(path("keep.gg"), before);
+        QVector<FlashFileRow> r = rows(kNames, "1");
+        r[1].value = value;
+        QString error;
+        QVERIFY(!WriteFlashConstantFile(path("keep.gg"), r, error));
+        QCOMPARE(error, QString("the value of \"Manufacturer Name\" holds a line break"));
+        QCOMPARE(readFile(path("keep.gg")), before);
+        QVERIFY(!WriteFlashConstantFile(path("none.gg"), r, error));
+        QVERIFY(!QFile::exists(path("none.gg")));
+    }
+
+    void unwritablePlaceGivesTheReason()
+    {
+        QString error;
+        QVERIFY(!WriteFlashConstantFile(dir.path(), rows(kNames, "1"), error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray device = "[Device]\r\nName=vk4410\r\n";
+        const QByteArray all = "[Gas Gauge Flash Constants]\r\nDesign Voltage=10800\r\n"
+                               "manufacturer name=vkSemi     \r\nBattery Low %=10.00\r\n"
+                               "MfrDate(yyyy-mm-dd)=2009-11-20\r\n";
+        const QStringList allValues = {"10800", "vkSemi", "10.00", "2009-11-20"};
+        const QStringList old = {"a", "b", "c", "d"};
+        QTest::newRow("every key") << device + all << true << allValues;
+        QTest::newRow("one missing")
+            << device + "[Gas Gauge Flash Constants]\r\nDesign Voltage=1\r\n"
+                        "Manufacturer Name=x\r\nMfrDate(yyyy-mm-dd)=2010-03-15\r\n"
+            << true << QStringList{"1", "x", "{Missing}", "2010-03-15"};
+        QTest::newRow("one empty")
+            << device + "[Gas Gauge Flash Constants]\r\nDesign Voltage=\r\n"
+                        "Manufacturer Name=x\r\nBattery Low %=2\r\nMfrDate(yyyy-mm-dd)=d\r\n"
+            << true << QStringList{"{Missing}", "x", "2", "d"};
+        QTest::newRow("comment cut")
+            << device + "[Gas Gauge Flash Constants]\r\n"
+                        "Design Voltage=12000 ; mV\r\n"
+                        "Manufacturer Name=;x\r\n"
+            << true << QStringList{"12000", "{Missing}", "{Missing}", "{Missing}"};
+        QTest::newRow("59 characters")
+            << device +
+                   "[Gas Gauge Flash Constants]\r\n"
+                   "Design Voltage=" +
+                   QByteArray(80, '7')
+            << true << QStringList{QString(59, '7'), "{Missing}", "{Missing}", "{Missing}"};
+        QTest::newRow("another device") << "[Device]\r\nName=vk4417\r\n" + all << false << old;
+        QTest::newRow("letter case of the name")
+            << "[Device]\r\nName=VK4410\r\n" + all << false << old;
+        QTest::newRow("no Device section") << all << false << old;
+    }
+    void load()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, loaded);
+        QFETCH(QStringList, expected);
+        writeFile(path("in.gg"), file);
+        QVector<FlashFileRow> r = rows(kNames);
+        const QStringList old = {"a", "b", "c", "d"};
+        for (int i = 0; i < r.size(); ++i)
+            r[i].value = old[i];
+        QCOMPARE(ReadFlashConstantFile(path("in.gg"), "vk4410", r), loaded);
+        QCOMPARE(values(r), expected);
+        QCOMPARE(readFile(path("in.gg")), file); // nothing written back
+    }
+
+    void saveThenLoadGivesTheSameTexts()
+    {
+        QVector<FlashFileRow> r = rows(kNames);
+        r[0].value = "-1";
+        r[1].value = "  padded  ";
+        r[2].value = "99.61";
+        r[3].value = QString::fromLatin1("\xb0\xff");
+        QString error;
+        QVERIFY(WriteFlashConstantFile(path("round.gg"), r, error));
+        QVector<FlashFileRow> back = rows(kNames, "old");
+        QVERIFY(ReadFlashConstantFile(path("round.gg"), "vk4410", back));
+        // The profile reader drops the blanks around a value.
+        QCOMPARE(values(back), (QStringList{"-1", "padded", "99.61", r[3].value}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFlashFile)
+#include "test_flash_file.moc"

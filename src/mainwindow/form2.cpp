@@ -214,7 +214,7 @@ void Form2::BuildSurface()
     PlaceTabStrips(0);
 
     picSBS = new SbsPage(surface);
-    picFlash = new FlashPage(surface);
+    picFlash = new FlashPage(state_, bus_, dialogs_, *this, surface);
     picPro = new ProPage(surface);
     picCalibration = new CalibrationPage(surface);
     picTest = new TestPage(surface);

@@ -1,9 +1,11 @@
-// vk4410-sim: a simulated interface board with its gauge on a pseudo-terminal.
-// Prints the device path on one line and serves it until SIGINT or SIGTERM.
+// vk4410-sim: a simulated interface board with its gauge on a pseudo-terminal,
+// or with --tester the production tester. Prints the device path on one line
+// and serves it until SIGINT or SIGTERM.
 #include "board_simulator.h"
 #include "clock.h"
 #include "gauge_model.h"
 #include "pack_simulation.h"
+#include "tester_simulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,6 +48,16 @@ int main(int argc, char *argv[])
         QStringLiteral("Run the pack <factor> times faster than real time (default 1)."),
         QStringLiteral("factor"), QStringLiteral("1"));
     parser.addOption(timeScaleOption);
+    const QCommandLineOption testerOption(
+        QStringLiteral("tester"),
+        QStringLiteral("Serve the production tester instead of the interface board: after "
+                       "\"SRT\" it tests a module every few seconds, one in five failing."));
+    parser.addOption(testerOption);
+    const QCommandLineOption runOption(
+        QStringLiteral("run"),
+        QStringLiteral("With --tester: start a run on module positions 1 and 2 at once, as if "
+                       "started at the tester itself."));
+    parser.addOption(runOption);
     parser.process(app);
     bool scaleOk = false;
     const double timeScale = parser.value(timeScaleOption).toDouble(&scaleOk);
@@ -53,11 +66,27 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    const bool testerMode = parser.isSet(testerOption);
     GaugeModel gauge;
-    BoardSimulator board(gauge);
-    if (!board.isOpen()) {
-        std::fprintf(stderr, "vk4410-sim: no pseudo-terminal: %s\n",
-                     qPrintable(board.errorString()));
+    std::unique_ptr<BoardSimulator> board;
+    std::unique_ptr<TesterSimulator> tester;
+    QString device;
+    QString error;
+    if (testerMode) {
+        tester = std::make_unique<TesterSimulator>();
+        tester->setPace(4000);
+        tester->setFailEvery(5);
+        if (parser.isSet(runOption))
+            tester->startRun(0x3);
+        device = tester->slavePath();
+        error = tester->isOpen() ? QString() : tester->errorString();
+    } else {
+        board = std::make_unique<BoardSimulator>(gauge);
+        device = board->slavePath();
+        error = board->isOpen() ? QString() : board->errorString();
+    }
+    if (!error.isEmpty() || device.isEmpty()) {
+        std::fprintf(stderr, "vk4410-sim: no pseudo-terminal: %s\n", qPrintable(error));
         return 1;
     }
 
@@ -68,7 +97,7 @@ int main(int argc, char *argv[])
         // Replace an old link, never a real file.
         if (existing.isSymLink())
             QFile::remove(linkPath);
-        if (!QFile::link(board.slavePath(), linkPath)) {
+        if (!QFile::link(device, linkPath)) {
             std::fprintf(stderr, "vk4410-sim: cannot make the link %s\n", qPrintable(linkPath));
             return 1;
         }
@@ -87,11 +116,13 @@ int main(int argc, char *argv[])
 
     // a living pack that follows the board's load/charger line
     PackSimulation pack(gauge, Clock::system());
-    pack.setTimeScale(timeScale);
-    pack.attach(board);
-    pack.start();
+    if (board) {
+        pack.setTimeScale(timeScale);
+        pack.attach(*board);
+        pack.start();
+    }
 
-    std::printf("%s\n", qPrintable(board.slavePath()));
+    std::printf("%s\n", qPrintable(device));
     std::fflush(stdout);
 
     const int rc = app.exec();

@@ -302,3 +302,12 @@ bool frmRS232::SendText(const QByteArray &text)
         return false;
     return sendFrame(text);
 }
+
+bool frmRS232::SendTesterFrame(const QByteArray &frame)
+{
+    if (!PortOpen())
+        return false;
+    port_.clear(QSerialPort::Input);
+    sTesterReply_.clear();
+    return sendFrame(frame);
+}

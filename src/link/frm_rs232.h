@@ -61,6 +61,9 @@ public:
     // Sends text as it stands (the tester link); false when the port is not
     // open or the text could not be handed to it.
     bool SendText(const QByteArray &text);
+    // The tester link's send: drops the input still waiting and the collected
+    // text, so that only the reply to this frame is collected, then writes it.
+    bool SendTesterFrame(const QByteArray &frame);
 
     // A transaction holds the port from its request to the end of its reply
     // wait. The tester link holds it around its own send and wait.

@@ -19,6 +19,7 @@
 #include "helpers.h"
 #include "login_menu.h"
 #include "pro_page.h"
+#include "production_test.h"
 #include "sbs_monitor.h"
 #include "sbs_page.h"
 #include "sbs_registers.h"
@@ -168,6 +169,8 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
     deviceCommands_ = std::make_unique<DeviceCommands>(
         bus_, dialogs_, this, [this](bool on) { SetScanTimer(on); }, panel3);
     loginMenu_ = new LoginMenu(state_, bus_, dialogs_, mnuLogIn, mnuChangePassword, this);
+    tester_ = std::make_unique<ProductionTest>(state_, serial_, *picTest, *this);
+    connect(picTest, &TestPage::stopClicked, this, &Form2::cmdStop_Click);
     picPro->setLink(bus_, dialogs_, panel3);
     BuildSbsMonitor();
     sbsWriteEditor = new SbsWriteEditor(
@@ -733,7 +736,6 @@ void Form2::DisableItemsStillToCome()
              mnuFileSaveTestPlan,
              mnuFileOpenDataFlash,
              mnuFileSaveDataFlash,
-             mnuClearResults,
              mnuSpecialOptionsCalcBoardOffset,
              mnuRepairFlash,
          })
@@ -1085,7 +1087,11 @@ void Form2::mnuFileSaveDataFlash_Click()
 
 void Form2::mnuLogIn_Click() { loginMenu_->mnuLogIn_Click(); }
 
-void Form2::mnuClearResults_Click() {}
+void Form2::mnuClearResults_Click() { tester_->mnuClearResults_Click(); }
+
+void Form2::cmdStop_Click() { tester_->cmdStop_Click(); }
+
+void Form2::SetTesterPanelText(const QString &text) { setPanelText(1, text); }
 
 void Form2::mnuChangePassword_Click() { loginMenu_->mnuChangePassword_Click(); }
 
@@ -1185,5 +1191,5 @@ void Form2::tmrAutotest_Timer()
     if (autotestTickRunning_)
         return;
     TickGuard guard(autotestTickRunning_);
-    // The tester poll.
+    tester_->tmrAutotest_Timer();
 }

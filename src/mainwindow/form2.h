@@ -2,6 +2,7 @@
 
 #include "bus.h"
 #include "flash_host.h"
+#include "tester_host.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 struct AppState;
 class DeviceCommands;
 class LoginMenu;
+class ProductionTest;
 class Dialogs;
 class frmRS232;
 class frmUSB;
@@ -46,7 +48,7 @@ class QTimer;
 // Controls carry the names the rest of the program uses for them; control
 // arrays are std::arrays indexed as their items are numbered (unused slots
 // are null). Every control also has its name as objectName ("txtPage(2)").
-class Form2 : public QMainWindow, public FlashHost {
+class Form2 : public QMainWindow, public FlashHost, public TesterHost {
     Q_OBJECT
 public:
     // The serial and the USB transport are the program's own, made before the
@@ -169,9 +171,15 @@ public:
     // The data log and auto-cycling.
     Form2Logging *logging = nullptr;
     // One production-test record into the open data log.
-    void LogAutoTestData(QString &sTrace);
+    void LogAutoTestData(QString &sTrace) override;
     // A data log is open in production-test mode.
-    bool AutoTestLogging() const;
+    bool AutoTestLogging() const override;
+    // Panel 1 for the tester link.
+    void SetTesterPanelText(const QString &text) override;
+
+    // The production tester: link, poll, Stop and the results list.
+    ProductionTest &tester() { return *tester_; }
+    void cmdStop_Click();
 
     // ---- timers
     void tmrScan_Timer();
@@ -314,4 +322,5 @@ private:
     bool loggingTickRunning_ = false;
     std::unique_ptr<DeviceCommands> deviceCommands_;
     LoginMenu *loginMenu_ = nullptr;
+    std::unique_ptr<ProductionTest> tester_;
 };

@@ -1,0 +1,309 @@
+#include "tester_simulator.h"
+
+#include <QDateTime>
+
+#include <ctime>
+
+namespace {
+constexpr char kEsc = 27;
+constexpr char kCr = 13;
+// A partial frame older than this is dropped: the next ESC starts afresh.
+constexpr qint64 kInterByteTimeoutMs = 200;
+
+qint64 monotonicMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int hexField(const QByteArray &b, int from, int digits)
+{
+    if (from + digits > b.size())
+        return -1;
+    bool ok = false;
+    const int v = b.mid(from, digits).toInt(&ok, 16);
+    for (int i = from; i < from + digits; ++i)
+        if (!isxdigit(uchar(b[i])))
+            return -1;
+    return ok ? v : -1;
+}
+
+int sum8(const QByteArray &text)
+{
+    int sum = 0;
+    for (char c : text)
+        sum = (sum + quint8(c)) & 0xFF;
+    return sum;
+}
+
+QByteArray hex(int value, int digits)
+{
+    return QByteArray::number(value, 16).toUpper().rightJustified(digits, '0').right(digits);
+}
+} // namespace
+
+TesterSimulator::TesterSimulator(QObject *parent) : QObject(parent)
+{
+    connect(&pty_, &PseudoTerminal::received, this, &TesterSimulator::onReceived);
+    connect(&paceTimer_, &QTimer::timeout, this, &TesterSimulator::step);
+}
+
+void TesterSimulator::injectFault(const Fault &fault, int times)
+{
+    if (times != 0)
+        faults_.append({fault, times});
+}
+
+void TesterSimulator::setStatusField(const QByteArray &tag, std::optional<QByteArray> value)
+{
+    statusFields_.insert(tag, std::move(value));
+}
+
+void TesterSimulator::onReceived(const QByteArray &bytes)
+{
+    const qint64 now = monotonicMs();
+    if (!rx_.isEmpty() && now - lastRxMs_ > kInterByteTimeoutMs)
+        rx_.clear();
+    lastRxMs_ = now;
+    rx_.append(bytes);
+    for (;;) {
+        const int start = rx_.indexOf(kEsc);
+        if (start < 0) {
+            rx_.clear();
+            return;
+        }
+        rx_.remove(0, start);
+        if (rx_.size() < 6)
+            return;
+        Command c;
+        c.seq = hexField(rx_, 1, 2);
+        const int length = hexField(rx_, 3, 3);
+        if (length < 0) {
+            c.frame = rx_.left(6);
+            rx_.remove(0, 1);
+            handle(c, false);
+            continue;
+        }
+        const int size = 6 + length + 3;
+        if (rx_.size() < size)
+            return;
+        c.frame = rx_.left(size);
+        c.text = rx_.mid(6, length);
+        c.checksum = hexField(rx_, 6 + length, 2);
+        const bool ended = rx_[size - 1] == kCr;
+        // A frame that does not end where its length says is dropped up to
+        // the next ESC.
+        rx_.remove(0, ended ? size : 1);
+        handle(c, ended && c.checksum == sum8(c.text));
+    }
+}
+
+void TesterSimulator::handle(Command command, bool frameOk)
+{
+    commands_.append(command);
+    emit commandReceived(command);
+    const QByteArray text = frameOk ? answer(command.text) : QByteArray("!!!01");
+    if (command.seq >= 0)
+        reply(command.seq, text);
+}
+
+QByteArray TesterSimulator::answer(const QByteArray &text)
+{
+    const QByteArray name = text.left(3);
+    if (name == "STP") {
+        stopRun();
+        return "AOK";
+    }
+    if (name == "CTE") {
+        cte_ = text;
+        return "AOK";
+    }
+    if (name == "WEB") {
+        web_ = text;
+        return "AOK";
+    }
+    if (name == "SRT") {
+        if (cte_.isEmpty() || web_.isEmpty())
+            return "!!!02";
+        startRun(configValue("PEM").toInt());
+        return "AOK";
+    }
+    if (name == "STS")
+        return statusText();
+    if (name == "LOG") {
+        if (records_.isEmpty())
+            return "???EMPTY";
+        return "AOK" + records_.takeFirst();
+    }
+    return "???";
+}
+
+QByteArray TesterSimulator::configValue(const QByteArray &key) const
+{
+    const QByteArray tag = key + '=';
+    for (const QByteArray &field : cte_.mid(3).split(','))
+        if (field.startsWith(tag))
+            return field.mid(tag.size());
+    return QByteArray();
+}
+
+QByteArray TesterSimulator::statusText() const
+{
+    int sta = 0;
+    if (running_) {
+        sta = configValue("TMO").toInt();
+        if (sta < 1 || sta > 4)
+            sta = 1;
+    }
+    const QList<QPair<QByteArray, QByteArray>> own = {
+        {"STA", QByteArray::number(sta)},
+        {"DEV", "vk4410A"},
+        {"LGI", "0"},
+        {"LGO", "0"},
+        {"LOG", hex(int(records_.size()), 4)},
+        {"MS1", hex(moduleState_[0], 4)},
+        {"MS2", hex(moduleState_[1], 4)},
+        {"MS3", hex(moduleState_[2], 4)},
+        {"MS4", hex(moduleState_[3], 4)},
+    };
+    QByteArray text = "AOK";
+    bool first = true;
+    for (const auto &[tag, value] : own) {
+        std::optional<QByteArray> v = value;
+        if (statusFields_.contains(tag))
+            v = statusFields_.value(tag);
+        if (!v)
+            continue;
+        if (!first)
+            text += ',';
+        first = false;
+        text += tag + '=' + *v;
+    }
+    return text;
+}
+
+void TesterSimulator::reply(int seq, const QByteArray &answerText)
+{
+    Fault fault;
+    if (!faults_.isEmpty()) {
+        fault = faults_.first().fault;
+        int &remaining = faults_.first().remaining;
+        if (remaining > 0 && --remaining == 0)
+            faults_.removeFirst();
+    }
+    QByteArray text = scriptedText_.isEmpty() ? answerText : scriptedText_.takeFirst();
+    if (fault.kind == Fault::Silence)
+        return;
+    if (fault.kind == Fault::BareAok)
+        text = "AOK";
+    else if (fault.kind == Fault::Error)
+        text = "!!!" + fault.code;
+    int sum = sum8(text);
+    if (fault.kind == Fault::WrongChecksum)
+        sum = (sum + 1) & 0xFF;
+    const int echoed = fault.kind == Fault::WrongSequence ? (seq + 1) & 0xFF : seq;
+    QByteArray frame = kEsc + hex(echoed, 2) + hex(int(text.size()), 3) + text + hex(sum, 2) + kCr;
+    if (!scriptedBytes_.isEmpty())
+        frame = scriptedBytes_.takeFirst();
+
+    if (fault.kind == Fault::Late) {
+        QTimer::singleShot(fault.ms, this, [this, frame] { pty_.write(frame); });
+        return;
+    }
+    if (fault.kind == Fault::Split) {
+        const int size = qMax(1, fault.bytes);
+        int delay = 0;
+        for (int i = 0; i < frame.size(); i += size, delay += fault.ms) {
+            const QByteArray chunk = frame.mid(i, size);
+            if (delay == 0)
+                pty_.write(chunk);
+            else
+                QTimer::singleShot(delay, this, [this, chunk] { pty_.write(chunk); });
+        }
+        return;
+    }
+    pty_.write(frame);
+}
+
+void TesterSimulator::setPace(int ms)
+{
+    if (ms <= 0) {
+        paceTimer_.stop();
+        paceTimer_.setInterval(0);
+        return;
+    }
+    // Half the pace testing, half done.
+    paceTimer_.setInterval(qMax(1, ms / 2));
+    if (running_)
+        paceTimer_.start();
+}
+
+void TesterSimulator::startRun(int mask)
+{
+    running_ = true;
+    mask_ = mask & 0xF;
+    position_ = 0;
+    for (int &s : moduleState_)
+        s = 0;
+    const int first = configValue("SSN").toInt();
+    serial_ = first > 0 ? first : 1;
+    if (paceTimer_.interval() > 0)
+        paceTimer_.start();
+}
+
+void TesterSimulator::stopRun()
+{
+    running_ = false;
+    paceTimer_.stop();
+    if (position_ > 0 && moduleState_[position_ - 1] == 1)
+        moduleState_[position_ - 1] = 0;
+}
+
+void TesterSimulator::step()
+{
+    if (!running_ || mask_ == 0)
+        return;
+    if (position_ > 0 && moduleState_[position_ - 1] == 1) {
+        moduleState_[position_ - 1] = 2;
+        records_.append(makeRecord(position_));
+        return;
+    }
+    do
+        position_ = position_ % 4 + 1;
+    while (!(mask_ & (1 << (position_ - 1))));
+    moduleState_[position_ - 1] = 1;
+}
+
+void TesterSimulator::testNext()
+{
+    if (!running_ || mask_ == 0)
+        return;
+    if (!(position_ > 0 && moduleState_[position_ - 1] == 1))
+        step();
+    step();
+}
+
+QByteArray TesterSimulator::makeRecord(int position)
+{
+    ++tested_;
+    quint16 status = 0x0001;
+    if (!statusQueue_.isEmpty())
+        status = statusQueue_.takeFirst();
+    else if (failEvery_ > 0 && tested_ % failEvery_ == 0)
+        status = 0xFFFE;
+    const bool passed = status <= 0x7FFF;
+    const int serial = serial_++ & 0xFFFF;
+    const QDateTime now = QDateTime::currentDateTime();
+    QByteArray r;
+    r += "TME=" + now.toString(QStringLiteral("hh:mm:ss")).toLatin1();
+    r += ",DAT=" + now.toString(QStringLiteral("yy/MM/dd")).toLatin1();
+    r += ",SSN=" + hex(serial, 4);
+    r += ",STS=" + hex(status, 4);
+    r += ",BSN=" + hex(passed ? 0 : serial, 4);
+    r += ",MOD=" + hex(position, 1);
+    r += ",LVC=0C80,TVC=0CE4,MVC=0D48,LIC=0064,TIC=0096,MIC=00C8";
+    r += ",LBV=2EE0,TBV=3840,MBV=41A0,DCR=01F4,PCR=01F4,DBV=3700,PBV=3840";
+    r += ",CCR=0064";
+    return r;
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "pseudo_terminal.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <optional>
+
+// The production tester on its own pseudo-terminal.
+//
+// Frames both ways: ESC, sequence (2 hex), text length (3 hex), text, checksum
+// (2 hex: low 8 bits of the sum of the text's character codes), CR. A reply
+// echoes the command's sequence number; its text starts with "AOK", "???" or
+// "!!!" and carries TAG=value fields separated by ",".
+//
+// Commands: STP (stops a run), CTE (configuration, kept), WEB (data block,
+// kept), SRT (starts a run; "!!!02" before CTE and WEB), STS (status), LOG
+// (the oldest stored record, which is then dropped; "???EMPTY" when none).
+// Anything else gets "???"; a bad checksum, length or end "!!!01".
+//
+// A run tests the enabled module positions (PEM of the configuration) in turn:
+// the position's state goes to 1 while it is tested, then to 2, and one test
+// record is stored. Steps come at a set pace or on request (testNext()).
+class TesterSimulator : public QObject {
+    Q_OBJECT
+public:
+    // What the tester does wrong with its next replies.
+    struct Fault {
+        enum Kind {
+            None,
+            Silence,       // no reply (the command is still carried out)
+            WrongChecksum, // checksum field off by one
+            WrongSequence, // sequence field of the next number
+            BareAok,       // the text is just "AOK", whatever the command
+            Error,         // the text is "!!!" followed by `code`
+            Late,          // the whole reply `ms` after the command
+            Split,         // the reply in chunks of `bytes` bytes, `ms` apart
+        };
+        Kind kind = None;
+        QByteArray code;
+        int ms = 0;
+        int bytes = 0;
+    };
+
+    // One command frame as received.
+    struct Command {
+        int seq = -1;      // -1: the field was not hex
+        QByteArray text;   // the covered text
+        int checksum = -1; // as the frame carries it
+        QByteArray frame;  // the whole frame
+        QByteArray name() const { return text.left(3); }
+    };
+
+    explicit TesterSimulator(QObject *parent = nullptr);
+
+    bool isOpen() const { return pty_.isOpen(); }
+    QString errorString() const { return pty_.errorString(); }
+    QString slavePath() const { return pty_.slavePath(); }
+
+    // Applies `fault` to the next `times` replies (-1: until clearFaults()).
+    void injectFault(const Fault &fault, int times = 1);
+    void clearFaults() { faults_.clear(); }
+    // The next reply carries exactly this text (framed as usual).
+    void scriptReplyText(const QByteArray &text) { scriptedText_.append(text); }
+    // The next reply is exactly these bytes.
+    void scriptReplyBytes(const QByteArray &bytes) { scriptedBytes_.append(bytes); }
+    // Bytes out of turn.
+    void sendRaw(const QByteArray &bytes) { pty_.write(bytes); }
+
+    const QList<Command> &commands() const { return commands_; }
+    void clearCommands() { commands_.clear(); }
+    QByteArray configuration() const { return cte_; }
+    QByteArray dataBlock() const { return web_; }
+
+    // Status fields: a set value replaces the tester's own; std::nullopt
+    // leaves the field out of the reply.
+    void setStatusField(const QByteArray &tag, std::optional<QByteArray> value);
+    void clearStatusFields() { statusFields_.clear(); }
+
+    // Stored records: whole record texts (after "AOK").
+    void addRecord(const QByteArray &fields) { records_.append(fields); }
+    int storedRecords() const { return int(records_.size()); }
+    // Status values of the next tested modules (0x0001 passes, 0xFFFE
+    // fails); when none is queued, every `failEvery`-th module fails (0: none).
+    void queueRecordStatus(quint16 status) { statusQueue_.append(status); }
+    void setFailEvery(int n) { failEvery_ = n; }
+
+    // Run control. pace 0: steps only on request.
+    void setPace(int ms);
+    // Starts a run over the positions of `mask` (bit 0 position 1).
+    void startRun(int mask);
+    void stopRun();
+    bool running() const { return running_; }
+    // Tests the next enabled position at once (one record).
+    void testNext();
+
+signals:
+    void commandReceived(const TesterSimulator::Command &command);
+
+private:
+    void onReceived(const QByteArray &bytes);
+    void handle(Command command, bool frameOk);
+    QByteArray answer(const QByteArray &text);
+    QByteArray statusText() const;
+    QByteArray makeRecord(int position);
+    void reply(int seq, const QByteArray &text);
+    void step();
+    QByteArray configValue(const QByteArray &key) const;
+
+    PseudoTerminal pty_;
+    QByteArray rx_;
+    qint64 lastRxMs_ = 0;
+    struct PendingFault {
+        Fault fault;
+        int remaining;
+    };
+    QList<PendingFault> faults_;
+    QList<QByteArray> scriptedText_;
+    QList<QByteArray> scriptedBytes_;
+    QList<Command> commands_;
+    QByteArray cte_;
+    QByteArray web_;
+    QMap<QByteArray, std::optional<QByteArray>> statusFields_;
+    QList<QByteArray> records_;
+    QList<quint16> statusQueue_;
+    int failEvery_ = 0;
+
+    bool running_ = false;
+    int mask_ = 0;
+    int position_ = 0;        // 1..4 under test, 0 none
+    int moduleState_[4] = {}; // MS1..MS4
+    int serial_ = 1;
+    int tested_ = 0;
+    QTimer paceTimer_;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "tester_link.h"
+
+#include <QString>
+#include <functional>
+
+// Running the production tester from the Test page: the commands of a step
+// (up to three tries), the poll that fetches status and records, Stop and
+// Clear Results List. The window forwards its button, timer and menu item.
+class ProductionTest {
+public:
+    static constexpr int kTries = 3;
+
+    ProductionTest(AppState &state, frmRS232 &port, TesterView &view, TesterHost &host);
+
+    TesterLink &link() { return link_; }
+
+    // Builds the command text for one try; false when it cannot be built
+    // (the try then counts as failed and nothing is sent).
+    using BuildText = std::function<bool(QString &text)>;
+    // Up to three tries of one command, stopping at the first accepted one;
+    // "Communication Error" in panel 1 after the third failure. iLen as for
+    // SendTesterCommand (0: the whole text).
+    bool RunStep(const QString &sName, const BuildText &build, qint16 iLen = 0);
+    // A step of a command without payload ("STP", "SRT", "STS").
+    bool RunStep(const QString &sCommand);
+
+    // The poll: one stored record fetched when the last status reported any,
+    // then the status.
+    void tmrAutotest_Timer();
+    void cmdStop_Click();
+    void mnuClearResults_Click();
+
+private:
+    frmRS232 &port_;
+    TesterView &view_;
+    TesterHost &host_;
+    TesterLink link_;
+};

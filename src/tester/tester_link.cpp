@@ -1,0 +1,134 @@
+#include "tester_link.h"
+
+#include "app_state.h"
+#include "clock.h"
+#include "frm_rs232.h"
+#include "numbers.h"
+#include "tester_host.h"
+#include "tester_view.h"
+
+#include <algorithm>
+
+namespace {
+constexpr QEventLoop::ProcessEventsFlags kWaitFlags = QEventLoop::ExcludeUserInputEvents;
+// How often a test's wait looks for a whole reply.
+constexpr int kReplyPollMs = 5;
+
+QString figure(qint64 value) { return QString::number(value); }
+} // namespace
+
+TesterLink::TesterLink(AppState &state, frmRS232 &port, TesterView &view, TesterHost &host)
+    : state_(state), port_(port), view_(view), host_(host)
+{
+}
+
+qint32 TesterLink::SendTesterCommand(QString &sCommand, const QString &sName, qint16 &iLen)
+{
+    // Inside another transaction's wait nothing may go out, and the number
+    // stays for the next command that really is sent.
+    if (port_.transactionActive())
+        return TesterReply::Failed;
+    if (iLen == 0)
+        iLen = qint16(std::min<qsizetype>(sCommand.size(), 0x7FFF));
+    qint32 result = TesterReply::Failed;
+    if (sCommand.size() <= kTesterMaxText && iLen > 0 && iLen <= sCommand.size())
+        result = SendTesterFrame(BuildTesterFrame(sCommand.toLatin1(), iLen, seq_), sName);
+    seq_ = seq_ >= 255 ? 0 : qint16(seq_ + 1);
+    return result;
+}
+
+qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd)
+{
+    bool ok = false;
+    const int seq = sFrame.mid(1, 2).toInt(&ok, 16);
+    if (!ok || !port_.tryBeginTransaction())
+        return TesterReply::Failed;
+    QByteArray collected;
+    if (port_.SendTesterFrame(sFrame))
+        collected = awaitReply(seq);
+    port_.endTransaction();
+
+    QByteArray text;
+    if (!CheckTesterReply(collected, seq, text))
+        return TesterReply::Failed;
+    const ReplyClass reply = ClassifyTesterReply(text);
+    if (!reply.parse)
+        return reply.code;
+    if (sCmd == QLatin1String("STS"))
+        applyStatus(text);
+    else if (sCmd == QLatin1String("LOG"))
+        return applyRecord(text, reply.code);
+    return reply.code;
+}
+
+QByteArray TesterLink::awaitReply(int seq)
+{
+    Clock &clock = *state_.clock;
+    clock.processPending(kWaitFlags);
+    const qint64 deadline = clock.monotonicMs() + kReplyWaitMs;
+    QByteArray text;
+    for (;;) {
+        if (endWaitOnReply_ && CheckTesterReply(port_.sTesterReply(), seq, text))
+            break;
+        const qint64 left = deadline - clock.monotonicMs();
+        if (left <= 0 || clock.stopping())
+            break;
+        clock.waitEvents(int(endWaitOnReply_ ? std::min<qint64>(left, kReplyPollMs) : left),
+                         kWaitFlags);
+    }
+    return port_.sTesterReply();
+}
+
+void TesterLink::applyStatus(const QByteArray &text)
+{
+    status_ = ParseTesterStatus(text);
+    const Lamp tester = TesterLamp(status_.STA);
+    if (tester.changes)
+        view_.ShowTesterLamp(tester.fill, tester.caption);
+    for (int n = 1; n <= 4; ++n) {
+        const Lamp lamp = ModuleLamp(status_.ms(n));
+        view_.ShowModuleLamp(n - 1, lamp.fill, lamp.caption);
+    }
+}
+
+qint32 TesterLink::applyRecord(const QByteArray &text, qint32 code)
+{
+    TestRecord record;
+    if (!ParseTestRecord(text, record)) {
+        host_.SetTesterPanelText(QStringLiteral("Invalid Test Record"));
+        return TesterReply::Failed;
+    }
+    record_ = record;
+    view_.AddResultLine(record_.ListLine(), state_.iAutotestListLen);
+    if (host_.AutoTestLogging()) {
+        QString trace = record_.LogText();
+        host_.LogAutoTestData(trace);
+    }
+
+    stats_.Count(record_.passed, state_.dtTestStart, state_.clock->now());
+    view_.ShowStatistic(TesterView::ModulesTested, figure(stats_.lModulesTested));
+    if (record_.passed) {
+        view_.ShowStatistic(TesterView::ModulesPassed, figure(stats_.lModulesPassed));
+        const int module = record_.module();
+        if (module > 0) {
+            if (module <= 4)
+                view_.ShowModuleSerial(module - 1, record_[TestRecord::SSN]);
+            stats_.lLastGoodSerial = CLng(Val(record_[TestRecord::SSN]));
+            view_.ShowStatistic(TesterView::LastGoodSerialNumber, figure(stats_.lLastGoodSerial));
+        }
+    } else {
+        view_.ShowStatistic(TesterView::ModulesFailed, figure(stats_.lModulesFailed));
+    }
+    view_.ShowStatistic(TesterView::ModulesPassedPerHour, figure(stats_.iPassedPerHour));
+    return code;
+}
+
+void TesterLink::ResetStatistics()
+{
+    state_.dtTestStart = state_.clock->now();
+    stats_.ResetCounts();
+    for (TesterView::Statistic s :
+         {TesterView::LastGoodSerialNumber, TesterView::ModulesTested, TesterView::ModulesPassed,
+          TesterView::ModulesFailed, TesterView::ModulesPassedPerHour})
+        view_.ShowStatistic(s, QString());
+}

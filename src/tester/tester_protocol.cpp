@@ -1,0 +1,294 @@
+#include "tester_protocol.h"
+
+#include <algorithm>
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// A fixed-width hex field of a frame; -1 when it is not all hex digits.
+int hexNumber(const QByteArray &b, int from, int digits)
+{
+    if (from < 0 || from + digits > b.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < digits; ++i) {
+        const int d = hexValue(b[from + i]);
+        if (d < 0)
+            return -1;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+// Zero-padded decimal of a checked hex field.
+QString decimal(const QString &hex, int digits)
+{
+    return QStringLiteral("%1").arg(hex.toUInt(nullptr, 16), digits, 10, QLatin1Char('0'));
+}
+
+bool isDecimalDigits(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A raw text field goes into the log line as it stands: it must not split the
+// line ("'", control characters) nor change in the file (non-ASCII).
+bool isPlainText(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    return std::all_of(s.begin(), s.end(),
+                       [](QChar c) { return c >= u' ' && c < QChar(0x7F) && c != u'\''; });
+}
+
+const QColor kWhite(255, 255, 255);
+const QColor kYellow(255, 255, 0);
+const QColor kGreen(0, 255, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kRed(255, 0, 0);
+
+} // namespace
+
+qint16 TesterChecksum(const QByteArray &sText, qint16 iLen)
+{
+    const int n = std::clamp<int>(iLen, 0, sText.size());
+    unsigned sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum = (sum + quint8(sText[i])) & 0xFF;
+    return qint16(sum);
+}
+
+QString HexPad(qint16 iValue, qint16 iWidth)
+{
+    const QString digits =
+        QStringLiteral("%1").arg(quint16(iValue), 7, 16, QLatin1Char('0')).toUpper();
+    return digits.right(std::clamp<int>(iWidth, 0, 7));
+}
+
+QByteArray BuildTesterFrame(const QByteArray &sCommand, qint16 iLen, qint16 seq)
+{
+    QByteArray frame;
+    frame.reserve(sCommand.size() + 9);
+    frame.append(kTesterEsc);
+    frame.append(HexPad(seq, 2).toLatin1());
+    frame.append(HexPad(iLen, 3).toLatin1());
+    frame.append(sCommand);
+    frame.append(HexPad(TesterChecksum(sCommand, iLen), 2).toLatin1());
+    frame.append(kTesterCr);
+    return frame;
+}
+
+bool CheckTesterReply(const QByteArray &collected, int seq, QByteArray &text)
+{
+    if (collected.size() < 9 || collected[0] != kTesterEsc)
+        return false;
+    const int length = hexNumber(collected, 3, 3);
+    if (length < 0 || collected.size() != 6 + length + 3 || collected.back() != kTesterCr)
+        return false;
+    if (hexNumber(collected, 1, 2) != (seq & 0xFF))
+        return false;
+    const QByteArray body = collected.mid(6, length);
+    if (hexNumber(collected, 6 + length, 2) != TesterChecksum(body, qint16(length)))
+        return false;
+    text = body;
+    return true;
+}
+
+ReplyClass ClassifyTesterReply(const QByteArray &text)
+{
+    const QByteArray status = text.left(3);
+    if (status == "AOK")
+        return {TesterReply::Accepted, true};
+    if (status == "???")
+        return {TesterReply::Unknown, false};
+    if (status == "!!!") {
+        const QByteArray code = text.mid(3, 2);
+        if (code == "01")
+            return {TesterReply::BadFrame, false};
+        if (code == "02")
+            return {TesterReply::NotReady, false};
+        return {TesterReply::Failed, true};
+    }
+    return {TesterReply::Failed, false};
+}
+
+QString TesterField(const QByteArray &text, const char *tag, int fixedWidth)
+{
+    // Tags are sought after the reply status, as in the whole frame from the
+    // status's last character on.
+    const int p = text.indexOf(tag, 2);
+    if (p < 0)
+        return QString();
+    const int from = p + 4;
+    if (from > text.size())
+        return QString();
+    if (fixedWidth > 0)
+        return QString::fromLatin1(text.mid(from, fixedWidth));
+    int end = text.indexOf(',', p);
+    if (end < 0)
+        end = text.size();
+    return QString::fromLatin1(text.mid(from, std::max(0, end - from)));
+}
+
+bool IsHexField(const QString &text, int maxDigits)
+{
+    if (text.isEmpty() || text.size() > maxDigits)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x80 && hexValue(char(c.unicode())) >= 0;
+    });
+}
+
+int TesterStatus::storedRecords() const
+{
+    return IsHexField(LOG) ? int(LOG.toUInt(nullptr, 16)) : 0;
+}
+
+TesterStatus ParseTesterStatus(const QByteArray &text)
+{
+    TesterStatus s;
+    s.STA = TesterField(text, "STA");
+    s.DEV = TesterField(text, "DEV");
+    s.LGI = TesterField(text, "LGI");
+    s.LGO = TesterField(text, "LGO");
+    s.LOG = TesterField(text, "LOG");
+    s.MS1 = TesterField(text, "MS1");
+    s.MS2 = TesterField(text, "MS2");
+    s.MS3 = TesterField(text, "MS3");
+    s.MS4 = TesterField(text, "MS4", 4);
+    const QString unknown = QStringLiteral("9");
+    for (QString *v : {&s.STA, &s.MS1, &s.MS2, &s.MS3, &s.MS4})
+        if (v->isEmpty())
+            *v = unknown;
+    return s;
+}
+
+Lamp TesterLamp(const QString &sta)
+{
+    // A state that is no decimal number is not known.
+    if (!isDecimalDigits(sta))
+        return {true, kWhite, QStringLiteral("?")};
+    switch (sta.toInt()) {
+    case 0:
+        return {true, kYellow, QStringLiteral("Idle")};
+    case 1:
+    case 3:
+        return {true, kGreen, QStringLiteral("Test")};
+    case 2:
+    case 4:
+        return {true, kGreen, QStringLiteral("Verify")};
+    case 9:
+        return {true, kWhite, QStringLiteral("?")};
+    default:
+        return {};
+    }
+}
+
+Lamp ModuleLamp(const QString &ms)
+{
+    if (!IsHexField(ms))
+        return {true, kWhite, QStringLiteral("?")};
+    switch (ms.toUInt(nullptr, 16)) {
+    case 0:
+        return {true, kYellow, QStringLiteral("Idle")};
+    case 1:
+        return {true, kBlue, QStringLiteral("Test")};
+    case 2:
+        return {true, kGreen, QStringLiteral("Done")};
+    case 9:
+        return {true, kWhite, QStringLiteral("?")};
+    default:
+        return {true, kRed, QStringLiteral("Error")};
+    }
+}
+
+namespace {
+struct FieldSpec {
+    const char *tag;
+    const char *logKey;
+    int digits; // decimal digits of a hex field; 0 raw text, -1 the record status
+};
+// In the order of TestRecord::Field.
+constexpr FieldSpec kFields[TestRecord::Count] = {
+    {"TME", "TME=", 0}, {"DAT", "DAT=", 0}, {"SSN", "GSN=", 5}, {"STS", "STS=", -1},
+    {"BSN", "BSN=", 5}, {"MOD", "MOD=", 1}, {"LVC", "LVC=", 4}, {"TVC", "TVC=", 4},
+    {"MVC", "MVC=", 4}, {"LIC", "LIC=", 5}, {"TIC", "TIC=", 5}, {"MIC", "MIC=", 5},
+    {"LBV", "LBV=", 5}, {"TBV", "TBV=", 5}, {"MBV", "MBV=", 5}, {"DCR", "DCR=", 5},
+    {"PCR", "PCR=", 5}, {"DBV", "DBV=", 5}, {"PBV", "PBV=", 5}, {"CCR", "CCR=", 4},
+};
+// The order of the pairs in the log record.
+constexpr TestRecord::Field kLogOrder[TestRecord::Count] = {
+    TestRecord::DAT, TestRecord::TME, TestRecord::SSN, TestRecord::BSN, TestRecord::MOD,
+    TestRecord::STS, TestRecord::LVC, TestRecord::TVC, TestRecord::MVC, TestRecord::LIC,
+    TestRecord::TIC, TestRecord::MIC, TestRecord::LBV, TestRecord::TBV, TestRecord::MBV,
+    TestRecord::DCR, TestRecord::PCR, TestRecord::DBV, TestRecord::PBV, TestRecord::CCR,
+};
+} // namespace
+
+int TestRecord::module() const { return f[MOD].toInt(); }
+
+bool ParseTestRecord(const QByteArray &text, TestRecord &record)
+{
+    TestRecord r;
+    for (int i = 0; i < TestRecord::Count; ++i) {
+        const FieldSpec &spec = kFields[i];
+        const bool last = i == TestRecord::CCR;
+        const QString raw = TesterField(text, spec.tag, last ? 4 : 0);
+        if (spec.digits == 0) {
+            if (!isPlainText(raw))
+                return false;
+            r.f[i] = raw;
+            continue;
+        }
+        if (!IsHexField(raw) || (last && raw.size() != 4))
+            return false;
+        if (spec.digits > 0) {
+            r.f[i] = decimal(raw, spec.digits);
+            continue;
+        }
+        const uint u = raw.toUInt(nullptr, 16);
+        r.passed = u <= 32767;
+        r.f[i] = r.passed ? QStringLiteral("%1").arg(u, 6, 10, QLatin1Char('0'))
+                          : QStringLiteral("-%1").arg(65536 - u, 5, 10, QLatin1Char('0'));
+    }
+    record = r;
+    return true;
+}
+
+QString TestRecord::ListLine() const
+{
+    const auto gap = [](int n) { return QString(n, u' '); };
+    return f[TME] + gap(3) + f[MOD] + gap(4) + f[SSN] + gap(2) + f[BSN] + gap(2) + f[LVC] + gap(3) +
+           f[MVC] + gap(3) + f[LIC] + gap(3) + f[MIC] + gap(3) + f[CCR] + gap(3) + f[STS] + gap(2) +
+           verdict();
+}
+
+QString TestRecord::LogText() const
+{
+    QString text;
+    for (int i = 0; i < Count; ++i) {
+        if (i > 0)
+            text += u'\'';
+        const Field field = kLogOrder[i];
+        text += QLatin1String(kFields[field].logKey) + f[field];
+    }
+    return text;
+}
+
+QString ResultsHeader()
+{
+    return QStringLiteral("Time     Module Ser#   Bad#   LVC    MVC    LIC     MIC     CCR    "
+                          "Status  P/F");
+}

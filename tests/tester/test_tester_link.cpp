@@ -1,0 +1,464 @@
+// The tester link through the serial transport on a pseudo-terminal, with the
+// simulated tester on its other end and the real Test page.
+#include "app_state.h"
+#include "clock.h"
+#include "frm_rs232.h"
+#include "lamp_shape.h"
+#include "production_test.h"
+#include "test_page.h"
+#include "tester_host.h"
+#include "tester_simulator.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr int kPort = 6;
+using Fault = TesterSimulator::Fault;
+
+Fault fault(Fault::Kind kind, int ms = 0, int bytes = 0)
+{
+    Fault f;
+    f.kind = kind;
+    f.ms = ms;
+    f.bytes = bytes;
+    return f;
+}
+
+struct RecordingHost : TesterHost {
+    QStringList panel; // every text put into panel 1
+    bool logging = false;
+    QStringList logged;
+    void SetTesterPanelText(const QString &text) override { panel << text; }
+    bool AutoTestLogging() const override { return logging; }
+    void LogAutoTestData(QString &sTrace) override { logged << sTrace; }
+    QString panel1() const { return panel.isEmpty() ? QString() : panel.last(); }
+};
+
+const QByteArray kRecord = "TME=12:34:56,DAT=10/03/15,SSN=1A2B,STS=0001,BSN=0000,MOD=1,"
+                           "LVC=0C80,TVC=0CE4,MVC=0D48,LIC=0064,TIC=0096,MIC=00C8,LBV=2EE0,"
+                           "TBV=3840,MBV=41A0,DCR=01F4,PCR=01F5,DBV=3700,PBV=3841,CCR=0064";
+
+QByteArray withField(QByteArray text, const QByteArray &tag, const QByteArray &value)
+{
+    const int p = text.indexOf(tag + '=');
+    int end = text.indexOf(',', p);
+    if (end < 0)
+        end = text.size();
+    return text.replace(p + 4, end - p - 4, value);
+}
+
+struct Rig {
+    AppState state{Clock::system()};
+    TesterSimulator sim;
+    frmRS232 rs{state};
+    TestPage page;
+    RecordingHost host;
+    ProductionTest tester{state, rs, page, host};
+    bool open = false;
+
+    explicit Rig(bool endWaitOnReply = true)
+    {
+        state.iAutotestListLen = 50;
+        state.dtTestStart = state.clock->now();
+        qputenv(qPrintable(QStringLiteral("VK4410_COM%1").arg(kPort)),
+                sim.slavePath().toLocal8Bit());
+        rs.setCommPort(kPort);
+        rs.setInputMode(frmRS232::comInputModeText);
+        open = sim.isOpen() && rs.OpenPort();
+        tester.link().setEndWaitOnReply(endWaitOnReply);
+    }
+    TesterLink &link() { return tester.link(); }
+    qint32 send(const QString &command, const QString &name = QString())
+    {
+        QString text = command;
+        qint16 len = 0;
+        return link().SendTesterCommand(text, name.isEmpty() ? command.left(3) : name, len);
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const TesterSimulator::Command &c : sim.commands())
+            out << QString::fromLatin1(c.name());
+        return out;
+    }
+    QStringList lines() const
+    {
+        QStringList out;
+        for (int i = 0; i < page.lstStatusLog->count(); ++i)
+            out << page.lstStatusLog->item(i)->text();
+        return out;
+    }
+    // Lets a reply that came after its wait reach the port.
+    static void settle(int ms) { QTest::qWait(ms); }
+};
+
+} // namespace
+
+class TestTesterLink : public QObject {
+    Q_OBJECT
+private slots:
+    void sequenceNumbers()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        for (int i = 0; i < 257; ++i)
+            QCOMPARE(rig.send(QStringLiteral("STP")), 0);
+        const auto &c = rig.sim.commands();
+        QCOMPARE(c.size(), 257);
+        QCOMPARE(c[0].seq, 0x00);
+        QCOMPARE(c[255].seq, 0xFF);
+        QCOMPARE(c[256].seq, 0x00);
+        QCOMPARE(rig.link().TesterSeq(), qint16(1));
+    }
+
+    void framesOnTheLine()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        for (int i = 0; i < 5; ++i)
+            rig.send(QStringLiteral("STP"));
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.sim.commands().last().frame, QByteArray::fromHex("1B303530303353545346410D"));
+        QString web = QStringLiteral("WEBADD=0,BYT=240,DAT=") + QString(480, u'F');
+        qint16 len = 0;
+        QCOMPARE(rig.link().SendTesterCommand(web, QStringLiteral("WEB"), len), 0);
+        QCOMPARE(len, qint16(501));
+        const TesterSimulator::Command &c = rig.sim.commands().last();
+        QCOMPARE(c.frame.mid(3, 3), QByteArray("1F5"));
+        QCOMPARE(c.checksum, 0x84);
+        QCOMPARE(rig.sim.dataBlock(), web.toLatin1());
+    }
+
+    void replyCodes_data()
+    {
+        QTest::addColumn<QByteArray>("text"); // scripted reply text, when not empty
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QByteArray>("raw"); // scripted reply bytes, when not empty
+        QTest::addColumn<int>("code");
+        const QByteArray none;
+        QTest::newRow("AOK") << none << int(Fault::None) << none << 0;
+        QTest::newRow("???") << QByteArray("???") << int(Fault::None) << none << 97;
+        QTest::newRow("!!!01") << QByteArray("!!!01") << int(Fault::None) << none << 96;
+        QTest::newRow("!!!02") << QByteArray("!!!02") << int(Fault::None) << none << 95;
+        QTest::newRow("!!!03") << QByteArray("!!!03") << int(Fault::None) << none << 94;
+        QTest::newRow("other") << QByteArray("NAK") << int(Fault::None) << none << 94;
+        QTest::newRow("silence") << none << int(Fault::Silence) << none << 94;
+        QTest::newRow("bad checksum") << none << int(Fault::WrongChecksum) << none << 94;
+        QTest::newRow("wrong sequence") << none << int(Fault::WrongSequence) << none << 94;
+        QTest::newRow("in pieces") << none << int(Fault::Split) << none << 0;
+        QTest::newRow("no CR") << none << int(Fault::None)
+                               << QByteArray("\x1b"
+                                             "00003AOKDD")
+                               << 94;
+        QTest::newRow("wrong length") << none << int(Fault::None)
+                                      << QByteArray("\x1b"
+                                                    "00004AOKDD\r")
+                                      << 94;
+    }
+    void replyCodes()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, fault);
+        QFETCH(QByteArray, raw);
+        QFETCH(int, code);
+        Rig rig;
+        QVERIFY(rig.open);
+        if (!text.isEmpty())
+            rig.sim.scriptReplyText(text);
+        if (!raw.isEmpty())
+            rig.sim.scriptReplyBytes(raw);
+        rig.sim.injectFault(::fault(Fault::Kind(fault), 60, 3));
+        QCOMPARE(rig.send(QStringLiteral("STP")), code);
+        QCOMPARE(rig.link().TesterSeq(), qint16(1));
+    }
+
+    void inputWaitingBeforeTheFrameIsDropped()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        // A reply of an earlier exchange is still waiting in the port.
+        const QByteArray esc(1, 27);
+        rig.sim.sendRaw(esc + "05003AOKDB\r");
+        Rig::settle(50);
+        QCOMPARE(rig.send(QStringLiteral("STP")), 0);
+        QCOMPARE(rig.rs.sTesterReply(), esc + "00003AOKDB\r");
+    }
+
+    void startNeedsConfiguration()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        QCOMPARE(rig.send(QStringLiteral("SRT")), 95);
+        QCOMPARE(rig.send(QStringLiteral("CTEDEV=vk4410A,PEM=3,TMO=2")), 0);
+        QCOMPARE(rig.send(QStringLiteral("WEBADD=0,BYT=1,DAT=FF")), 0);
+        QCOMPARE(rig.send(QStringLiteral("SRT")), 0);
+        QVERIFY(rig.sim.running());
+        QCOMPARE(rig.send(QStringLiteral("XYZ")), 97);
+        rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.page.lblTesterStatus->text(), QStringLiteral("Verify"));
+        // Modules 1 and 2 in turn, one record each.
+        rig.sim.testNext();
+        rig.sim.testNext();
+        rig.tester.tmrAutotest_Timer();
+        rig.tester.tmrAutotest_Timer();
+        rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.lines().size(), 2);
+        QCOMPARE(rig.link().record()[TestRecord::MOD], QStringLiteral("2"));
+        QCOMPARE(rig.page.lblModuleStatus[0]->text(), QStringLiteral("Done"));
+        QCOMPARE(rig.page.lblModuleStatus[1]->text(), QStringLiteral("Done"));
+        QCOMPARE(rig.page.lblModuleStatus[2]->text(), QStringLiteral("Idle"));
+    }
+
+    void closedPortAndOverlongText()
+    {
+        AppState state(Clock::system());
+        frmRS232 rs(state);
+        TestPage page;
+        RecordingHost host;
+        TesterLink link(state, rs, page, host);
+        QElapsedTimer t;
+        t.start();
+        QString sts = QStringLiteral("STS");
+        qint16 len = 3;
+        QCOMPARE(link.SendTesterCommand(sts, sts, len), 94);
+        QString big(4096, u'X');
+        len = 0;
+        QCOMPARE(link.SendTesterCommand(big, QStringLiteral("WEB"), len), 94);
+        QVERIFY(t.elapsed() < 300);
+        QCOMPARE(link.TesterSeq(), qint16(2));
+    }
+
+    void statusSetsLamps()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.scriptReplyText("AOKSTA=3,DEV=vk4410A,LGI=0,LGO=0,LOG=0000,MS1=0001,MS2=0002,"
+                                "MS3=5,MS4=0000");
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.page.shpTesterStatus->fillColor(), QColor(0, 255, 0));
+        QCOMPARE(rig.page.lblTesterStatus->text(), QStringLiteral("Test"));
+        const QColor expected[4] = {QColor(0, 0, 255), QColor(0, 255, 0), QColor(255, 0, 0),
+                                    QColor(255, 255, 0)};
+        const char *captions[4] = {"Test", "Done", "Error", "Idle"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(rig.page.shpModuleStatus[i]->fillColor(), expected[i]);
+            QCOMPARE(rig.page.lblModuleStatus[i]->text(), QString::fromLatin1(captions[i]));
+        }
+        // A reply to another command changes nothing on the page.
+        rig.sim.scriptReplyText("AOKSTA=0,MS1=0,MS2=0,MS3=0,MS4=0000");
+        QCOMPARE(rig.send(QStringLiteral("SRT")), 0);
+        QCOMPARE(rig.page.lblTesterStatus->text(), QStringLiteral("Test"));
+    }
+
+    void pollFetchesOneRecordPerTick()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        for (int i = 0; i < 3; ++i)
+            rig.sim.addRecord(withField(kRecord, "SSN", QByteArray::number(0x100 + i, 16)));
+        rig.tester.tmrAutotest_Timer(); // no status yet: no record fetched
+        QCOMPARE(rig.names(), QStringList({"STS"}));
+        QCOMPARE(rig.link().status().LOG, QStringLiteral("0003"));
+        for (int tick = 1; tick <= 3; ++tick) {
+            rig.tester.tmrAutotest_Timer();
+            QCOMPARE(rig.lines().size(), tick);
+        }
+        rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.names(),
+                 QStringList({"STS", "LOG", "STS", "LOG", "STS", "LOG", "STS", "STS"}));
+        QCOMPARE(rig.lines().first().mid(16, 5), QStringLiteral("00256"));
+        QCOMPARE(rig.page.lblStatsModulesTested->text(), QStringLiteral("3"));
+        QCOMPARE(rig.page.lblStatsLastGoodSerialNumber->text(), QStringLiteral("258"));
+        QCOMPARE(rig.page.lblModuleSerNum[0]->text(), QStringLiteral("00258"));
+        QCOMPARE(rig.host.panel1(), QString());
+    }
+
+    void silentTesterGivesCommunicationError()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.injectFault(fault(Fault::Silence), 3);
+        QElapsedTimer t;
+        t.start();
+        rig.tester.tmrAutotest_Timer();
+        QVERIFY(t.elapsed() >= 3 * TesterLink::kReplyWaitMs);
+        QCOMPARE(rig.names(), QStringList({"STS", "STS", "STS"}));
+        QCOMPARE(rig.host.panel1(), QStringLiteral("Communication Error"));
+        QCOMPARE(rig.page.lblTesterStatus->text(), QStringLiteral("??"));
+        rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.host.panel1(), QString());
+        QCOMPARE(rig.page.lblTesterStatus->text(), QStringLiteral("Idle"));
+
+        rig.sim.clearCommands();
+        rig.sim.injectFault(fault(Fault::Silence), 3);
+        rig.tester.cmdStop_Click();
+        QCOMPARE(rig.names(), QStringList({"STP", "STP", "STP"}));
+        QCOMPARE(rig.host.panel1(), QStringLiteral("Communication Error"));
+    }
+
+    void stopStopsTheRun()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.startRun(0x3);
+        rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.page.lblTesterStatus->text(), QStringLiteral("Test"));
+        rig.tester.cmdStop_Click();
+        QCOMPARE(rig.host.panel1(), QString());
+        QVERIFY(!rig.sim.running());
+        rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.page.lblTesterStatus->text(), QStringLiteral("Idle"));
+    }
+
+    void lateRecordIsNotTakenAsStatus()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.addRecord(kRecord);
+        rig.tester.tmrAutotest_Timer();
+        rig.sim.clearCommands();
+        // The record comes in the status's wait; the status itself is lost.
+        rig.sim.injectFault(fault(Fault::Late, 600), 1);
+        rig.sim.injectFault(fault(Fault::Silence), 1);
+        rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.names(), QStringList({"LOG", "STS", "STS"}));
+        QVERIFY(rig.lines().isEmpty());
+        QCOMPARE(rig.link().statistics().lModulesTested, 0);
+        QCOMPARE(rig.link().status().LOG, QStringLiteral("0000"));
+        QCOMPARE(rig.host.panel1(), QString());
+    }
+
+    void emptyAndBareRecordReplies()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        QCOMPARE(rig.send(QStringLiteral("LOG")), 97); // ???EMPTY
+        rig.sim.injectFault(fault(Fault::BareAok));
+        QCOMPARE(rig.send(QStringLiteral("LOG")), 94);
+        QCOMPARE(rig.host.panel1(), QStringLiteral("Invalid Test Record"));
+        rig.sim.scriptReplyText("AOK" + withField(kRecord, "STS", ""));
+        QCOMPARE(rig.send(QStringLiteral("LOG")), 94);
+        QVERIFY(rig.lines().isEmpty());
+        QCOMPARE(rig.link().statistics().lModulesTested, 0);
+        QCOMPARE(rig.link().statistics().lModulesPassed, 0);
+        QCOMPARE(rig.page.lblStatsModulesPassed->text(), QString());
+        QVERIFY(rig.link().record()[TestRecord::TME].isEmpty());
+    }
+
+    void recordsShownLoggedAndCounted_data()
+    {
+        QTest::addColumn<QByteArray>("mod");
+        QTest::addColumn<QByteArray>("sts");
+        QTest::addColumn<int>("serialLabel"); // -1 none
+        QTest::addColumn<QString>("lastGood");
+        QTest::newRow("passed, module 2") << QByteArray("2") << QByteArray("0001") << 1 << "6699";
+        QTest::newRow("failed, module 2") << QByteArray("2") << QByteArray("FFFE") << -1 << "";
+        QTest::newRow("passed, MOD 0") << QByteArray("0") << QByteArray("0001") << -1 << "";
+        QTest::newRow("passed, MOD 5") << QByteArray("5") << QByteArray("0001") << -1 << "6699";
+    }
+    void recordsShownLoggedAndCounted()
+    {
+        QFETCH(QByteArray, mod);
+        QFETCH(QByteArray, sts);
+        QFETCH(int, serialLabel);
+        QFETCH(QString, lastGood);
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.host.logging = true;
+        rig.sim.scriptReplyText("AOK" + withField(withField(kRecord, "MOD", mod), "STS", sts));
+        QCOMPARE(rig.send(QStringLiteral("LOG")), 0);
+        QCOMPARE(rig.lines().size(), 1);
+        QCOMPARE(rig.host.logged.size(), 1);
+        QVERIFY(
+            rig.host.logged[0].startsWith(QStringLiteral("DAT=10/03/15'TME=12:34:56'GSN=06699'")));
+        QCOMPARE(rig.lines()[0], rig.link().record().ListLine());
+        const bool passed = sts == "0001";
+        QCOMPARE(rig.page.lblStatsModulesTested->text(), QStringLiteral("1"));
+        QCOMPARE(rig.page.lblStatsModulesPassed->text(), passed ? QStringLiteral("1") : QString());
+        QCOMPARE(rig.page.lblStatsModulesFailed->text(), passed ? QString() : QStringLiteral("1"));
+        QCOMPARE(rig.page.lblStatsModulesPassedPerHour->text(),
+                 passed ? QStringLiteral("60") : QStringLiteral("0"));
+        QCOMPARE(rig.page.lblStatsLastGoodSerialNumber->text(), lastGood);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(rig.page.lblModuleSerNum[i]->text(),
+                     i == serialLabel ? QStringLiteral("06699") : QStringLiteral("-"));
+
+        rig.host.logging = false;
+        rig.sim.scriptReplyText("AOK" + kRecord);
+        QCOMPARE(rig.send(QStringLiteral("LOG")), 0);
+        QCOMPARE(rig.host.logged.size(), 1);
+
+        rig.link().ResetStatistics();
+        for (QLabel *l : {rig.page.lblStatsLastGoodSerialNumber, rig.page.lblStatsModulesTested,
+                          rig.page.lblStatsModulesPassed, rig.page.lblStatsModulesFailed,
+                          rig.page.lblStatsModulesPassedPerHour})
+            QVERIFY(l->text().isEmpty());
+        QCOMPARE(rig.link().statistics().lModulesTested, 0);
+    }
+
+    void listKeepsItsBoundAndClears()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        for (int i = 0; i < 51; ++i) {
+            rig.sim.scriptReplyText("AOK" +
+                                    withField(kRecord, "SSN", QByteArray::number(i + 1, 16)));
+            QCOMPARE(rig.send(QStringLiteral("LOG")), 0);
+        }
+        QCOMPARE(rig.lines().size(), 50);
+        QCOMPARE(rig.lines().first().mid(16, 5), QStringLiteral("00002"));
+        QCOMPARE(rig.page.lstStatusLog->currentRow(), 49);
+        rig.tester.mnuClearResults_Click();
+        QVERIFY(rig.lines().isEmpty());
+        QCOMPARE(rig.page.lblStatsModulesTested->text(), QStringLiteral("51"));
+        rig.sim.scriptReplyText("AOK" + kRecord);
+        rig.send(QStringLiteral("LOG"));
+        QCOMPARE(rig.lines().size(), 1);
+    }
+
+    void gaugeReadInsideTesterWaitIsBusy()
+    {
+        Rig rig(false);
+        QVERIFY(rig.open);
+        CommStatus inside = -1;
+        QTimer::singleShot(100, [&] {
+            quint8 hi = 0, lo = 0;
+            inside = rig.rs.ReadSMBusWord(0x09, hi, lo);
+        });
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(inside, Status::Busy);
+        QCOMPARE(rig.sim.commands().size(), 1);
+    }
+
+    void testerCommandInsideGaugeWaitSendsNothing()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.state.fWriteDelay = 0.3f;
+        qint32 inside = -1;
+        QTimer::singleShot(100, [&] {
+            inside = rig.send(QStringLiteral("STS"));
+            rig.tester.tmrAutotest_Timer();
+            rig.tester.cmdStop_Click();
+        });
+        quint8 hi = 0, lo = 0;
+        rig.rs.ReadSMBusWord(0x09, hi, lo); // nobody answers a gauge frame here
+        QCOMPARE(inside, 94);
+        QVERIFY(rig.sim.commands().isEmpty());
+        QCOMPARE(rig.link().TesterSeq(), qint16(0));
+        // The tick left panel 1 alone.
+        QCOMPARE(rig.host.panel.count(QString()), 0);
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.sim.commands().first().seq, 0);
+    }
+};
+
+QTEST_MAIN(TestTesterLink)
+#include "test_tester_link.moc"

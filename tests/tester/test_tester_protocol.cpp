@@ -1,0 +1,306 @@
+// The tester's frames and reply texts, without a port.
+#include "tester_protocol.h"
+
+#include <QTest>
+
+namespace {
+QByteArray frame(int seq, const QByteArray &text, int checksum = -1, int length = -1)
+{
+    int sum = 0;
+    for (char c : text)
+        sum += quint8(c);
+    if (checksum < 0)
+        checksum = sum & 0xFF;
+    if (length < 0)
+        length = int(text.size());
+    return QByteArray(1, 27) + QByteArray::number(seq, 16).toUpper().rightJustified(2, '0') +
+           QByteArray::number(length, 16).toUpper().rightJustified(3, '0') + text +
+           QByteArray::number(checksum, 16).toUpper().rightJustified(2, '0') + '\r';
+}
+
+const QByteArray kRecord = "AOKTME=12:34:56,DAT=10/03/15,SSN=1A2B,STS=0001,BSN=0000,MOD=1,"
+                           "LVC=0C80,TVC=0CE4,MVC=0D48,LIC=0064,TIC=0096,MIC=00C8,LBV=2EE0,"
+                           "TBV=3840,MBV=41A0,DCR=01F4,PCR=01F5,DBV=3700,PBV=3841,CCR=0064";
+
+QByteArray withField(QByteArray text, const QByteArray &tag, const QByteArray &value)
+{
+    const int p = text.indexOf(tag + '=');
+    int end = text.indexOf(',', p);
+    if (end < 0)
+        end = text.size();
+    return text.replace(p + 4, end - p - 4, value);
+}
+} // namespace
+
+class TestTesterProtocol : public QObject {
+    Q_OBJECT
+private slots:
+    void commandFrames_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("seq");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("STS seq 5")
+            << QByteArray("STS") << 5 << QByteArray::fromHex("1B303530303353545346410D");
+        QTest::newRow("STP") << QByteArray("STP") << 0
+                             << QByteArray("\x1b"
+                                           "00003STPF7\r");
+        QTest::newRow("SRT") << QByteArray("SRT") << 0xFF
+                             << QByteArray("\x1b"
+                                           "FF003SRTF9\r");
+        QTest::newRow("LOG") << QByteArray("LOG") << 0x10
+                             << QByteArray("\x1b"
+                                           "10003LOGE2\r");
+        const QByteArray web = "WEBADD=0,BYT=240,DAT=" + QByteArray(480, 'F');
+        QTest::newRow("erased data block") << web << 1
+                                           << QByteArray("\x1b"
+                                                         "011F5" +
+                                                         web + "84\r");
+    }
+    void commandFrames()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, seq);
+        QFETCH(QByteArray, frame);
+        QCOMPARE(BuildTesterFrame(text, qint16(text.size()), qint16(seq)), frame);
+    }
+
+    void checksumAndHexPad()
+    {
+        QCOMPARE(TesterChecksum("STS", 3), qint16(0xFA));
+        QCOMPARE(TesterChecksum("STSXYZ", 3), qint16(0xFA));
+        // A long text of high characters never overflows.
+        QCOMPARE(TesterChecksum(QByteArray(4095, char(0xFF)), 4095), qint16((4095 * 255) & 0xFF));
+        QCOMPARE(HexPad(5, 2), QStringLiteral("05"));
+        QCOMPARE(HexPad(0x1F5, 3), QStringLiteral("1F5"));
+        QCOMPARE(HexPad(0x1234, 2), QStringLiteral("34"));
+        QCOMPARE(HexPad(-1, 2), QStringLiteral("FF"));
+        QCOMPARE(HexPad(-1, 7), QStringLiteral("000FFFF"));
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QByteArray>("collected");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("parse");
+        QTest::newRow("AOK") << frame(7, "AOK") << true << 0 << true;
+        QTest::newRow("???") << frame(7, "???") << true << 97 << false;
+        QTest::newRow("???EMPTY") << frame(7, "???EMPTY") << true << 97 << false;
+        QTest::newRow("!!!01") << frame(7, "!!!01") << true << 96 << false;
+        QTest::newRow("!!!02") << frame(7, "!!!02") << true << 95 << false;
+        QTest::newRow("!!!03 parsed") << frame(7, "!!!03STA=1") << true << 94 << true;
+        QTest::newRow("other") << frame(7, "OK!") << true << 94 << false;
+        QTest::newRow("empty text") << frame(7, "") << true << 94 << false;
+        QTest::newRow("nothing") << QByteArray() << false << 94 << false;
+        QTest::newRow("bad checksum") << frame(7, "AOK", 0x00) << false << 94 << false;
+        QTest::newRow("wrong sequence") << frame(8, "AOK") << false << 94 << false;
+        QTest::newRow("no CR") << frame(7, "AOK").chopped(1) << false << 94 << false;
+        QTest::newRow("wrong length") << frame(7, "AOK", -1, 4) << false << 94 << false;
+        QTest::newRow("two frames") << frame(6, "AOK") + frame(7, "AOK") << false << 94 << false;
+        QTest::newRow("noise before") << "x" + frame(7, "AOK") << false << 94 << false;
+    }
+    void replies()
+    {
+        QFETCH(QByteArray, collected);
+        QFETCH(bool, whole);
+        QFETCH(int, code);
+        QFETCH(bool, parse);
+        QByteArray text = "untouched";
+        QCOMPARE(CheckTesterReply(collected, 7, text), whole);
+        const ReplyClass c = whole ? ClassifyTesterReply(text) : ReplyClass{};
+        QCOMPARE(c.code, code);
+        QCOMPARE(c.parse, parse);
+        if (!whole)
+            QCOMPARE(text, QByteArray("untouched"));
+    }
+
+    void statusLamps_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("sta");
+        QTest::addColumn<bool>("testerChanges");
+        QTest::addColumn<QColor>("testerFill");
+        QTest::addColumn<QString>("testerCaption");
+        const QColor yellow(255, 255, 0), green(0, 255, 0), white(255, 255, 255);
+        const QByteArray ms = ",MS1=0,MS2=0,MS3=0,MS4=0000";
+        QTest::newRow("STA 0") << "AOKSTA=0" + ms << "0" << true << yellow << "Idle";
+        QTest::newRow("STA 1") << "AOKSTA=1" + ms << "1" << true << green << "Test";
+        QTest::newRow("STA 2") << "AOKSTA=2" + ms << "2" << true << green << "Verify";
+        QTest::newRow("STA 3") << "AOKSTA=3" + ms << "3" << true << green << "Test";
+        QTest::newRow("STA 4") << "AOKSTA=4" + ms << "4" << true << green << "Verify";
+        QTest::newRow("STA 9") << "AOKSTA=9" + ms << "9" << true << white << "?";
+        QTest::newRow("STA empty") << "AOKSTA=" + ms << "9" << true << white << "?";
+        QTest::newRow("STA missing") << "AOK" + ms.mid(1) << "9" << true << white << "?";
+        QTest::newRow("STA 7") << "AOKSTA=7" + ms << "7" << false << QColor() << QString();
+        QTest::newRow("STA not a number") << "AOKSTA=X" + ms << "X" << true << white << "?";
+    }
+    void statusLamps()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, sta);
+        QFETCH(bool, testerChanges);
+        QFETCH(QColor, testerFill);
+        QFETCH(QString, testerCaption);
+        const TesterStatus s = ParseTesterStatus(text);
+        QCOMPARE(s.STA, sta);
+        const Lamp lamp = TesterLamp(s.STA);
+        QCOMPARE(lamp.changes, testerChanges);
+        if (testerChanges) {
+            QCOMPARE(lamp.fill, testerFill);
+            QCOMPARE(lamp.caption, testerCaption);
+        }
+    }
+
+    void moduleLamps_data()
+    {
+        QTest::addColumn<QString>("ms");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("0") << "0000" << QColor(255, 255, 0) << "Idle";
+        QTest::newRow("1") << "1" << QColor(0, 0, 255) << "Test";
+        QTest::newRow("2") << "0002" << QColor(0, 255, 0) << "Done";
+        QTest::newRow("9") << "9" << QColor(255, 255, 255) << "?";
+        QTest::newRow("5") << "5" << QColor(255, 0, 0) << "Error";
+        QTest::newRow("ZZ") << "ZZ" << QColor(255, 255, 255) << "?";
+        QTest::newRow("five digits") << "00002" << QColor(255, 255, 255) << "?";
+    }
+    void moduleLamps()
+    {
+        QFETCH(QString, ms);
+        QFETCH(QColor, fill);
+        QFETCH(QString, caption);
+        const Lamp lamp = ModuleLamp(ms);
+        QVERIFY(lamp.changes);
+        QCOMPARE(lamp.fill, fill);
+        QCOMPARE(lamp.caption, caption);
+    }
+
+    void statusFields()
+    {
+        // MS4 is the last field: its four characters, nothing after them.
+        const TesterStatus s = ParseTesterStatus(
+            "AOKSTA=1,DEV=vk4410A,LGI=2,LGO=3,LOG=0003,MS1=0001,MS2=,MS3=0002,MS4=0000");
+        QCOMPARE(s.DEV, QStringLiteral("vk4410A"));
+        QCOMPARE(s.LGI, QStringLiteral("2"));
+        QCOMPARE(s.LGO, QStringLiteral("3"));
+        QCOMPARE(s.storedRecords(), 3);
+        QCOMPARE(s.MS1, QStringLiteral("0001"));
+        QCOMPARE(s.MS2, QStringLiteral("9"));
+        QCOMPARE(s.MS4, QStringLiteral("0000"));
+        QCOMPARE(ParseTesterStatus("AOKLOG=XY").storedRecords(), 0);
+        QCOMPARE(ParseTesterStatus("AOKSTA=0").storedRecords(), 0);
+        // Tags are sought after the status: "!!!" replies carry fields too.
+        QCOMPARE(ParseTesterStatus("!!!03STA=2").STA, QStringLiteral("2"));
+    }
+
+    void record_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<bool>("passed");
+        QTest::newRow("pass") << kRecord
+                              << "12:34:56   1    06699  00000  3200   3400   00100   00200   0100"
+                                 "   000001  PASS"
+                              << "DAT=10/03/15'TME=12:34:56'GSN=06699'BSN=00000'MOD=1'STS=000001'"
+                                 "LVC=3200'TVC=3300'MVC=3400'LIC=00100'TIC=00150'MIC=00200'"
+                                 "LBV=12000'TBV=14400'MBV=16800'DCR=00500'PCR=00501'DBV=14080'"
+                                 "PBV=14401'CCR=0100"
+                              << true;
+        QTest::newRow("fail")
+            << withField(withField(kRecord, "STS", "FFFE"), "MOD", "5")
+            << "12:34:56   5    06699  00000  3200   3400   00100   00200   0100   -00002  FAIL"
+            << "DAT=10/03/15'TME=12:34:56'GSN=06699'BSN=00000'MOD=5'STS=-00002'"
+               "LVC=3200'TVC=3300'MVC=3400'LIC=00100'TIC=00150'MIC=00200'"
+               "LBV=12000'TBV=14400'MBV=16800'DCR=00500'PCR=00501'DBV=14080'PBV=14401'CCR=0100"
+            << false;
+    }
+    void record()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, line);
+        QFETCH(QString, log);
+        QFETCH(bool, passed);
+        TestRecord r;
+        QVERIFY(ParseTestRecord(text, r));
+        QCOMPARE(r.ListLine(), line);
+        QCOMPARE(r.LogText(), log);
+        QCOMPARE(r.passed, passed);
+        QCOMPARE(r[TestRecord::SSN], QStringLiteral("06699"));
+        QCOMPARE(r[TestRecord::LVC], QStringLiteral("3200"));
+        QCOMPARE(r[TestRecord::CCR], QStringLiteral("0100"));
+    }
+
+    void recordStatus_data()
+    {
+        QTest::addColumn<QByteArray>("sts");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("passed");
+        QTest::newRow("0") << QByteArray("0") << "000000" << true;
+        QTest::newRow("0001") << QByteArray("0001") << "000001" << true;
+        QTest::newRow("7FFF") << QByteArray("7FFF") << "032767" << true;
+        QTest::newRow("8000") << QByteArray("8000") << "-32768" << false;
+        QTest::newRow("FFFE") << QByteArray("FFFE") << "-00002" << false;
+        QTest::newRow("ffff") << QByteArray("ffff") << "-00001" << false;
+    }
+    void recordStatus()
+    {
+        QFETCH(QByteArray, sts);
+        QFETCH(QString, shown);
+        QFETCH(bool, passed);
+        TestRecord r;
+        QVERIFY(ParseTestRecord(withField(kRecord, "STS", sts), r));
+        QCOMPARE(r[TestRecord::STS], shown);
+        QCOMPARE(r.passed, passed);
+    }
+
+    void malformedRecords_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("AOK alone") << QByteArray("AOK");
+        QTest::newRow("STS missing") << QByteArray(kRecord).replace("STS=", "XYZ=");
+        QTest::newRow("STS not hex") << withField(kRecord, "STS", "00G1");
+        QTest::newRow("STS empty") << withField(kRecord, "STS", "");
+        QTest::newRow("SSN five digits") << withField(kRecord, "SSN", "1A2B3");
+        QTest::newRow("MOD blank") << withField(kRecord, "MOD", " 1");
+        QTest::newRow("CCR short") << kRecord.chopped(1);
+        QTest::newRow("CCR not hex") << kRecord.chopped(1) + "X";
+        QTest::newRow("TME empty") << withField(kRecord, "TME", "");
+        QTest::newRow("TME with apostrophe") << withField(kRecord, "TME", "12'34");
+        QTest::newRow("DAT with control") << withField(kRecord, "DAT", "10/03\t15");
+        QTest::newRow("DAT non-ASCII") << withField(kRecord, "DAT", "10/03/15\xE9");
+        QTest::newRow("PBV missing") << QByteArray(kRecord).replace("PBV=3841,", "");
+    }
+    void malformedRecords()
+    {
+        QFETCH(QByteArray, text);
+        TestRecord r;
+        QVERIFY(ParseTestRecord(kRecord, r));
+        const TestRecord before = r;
+        QVERIFY(!ParseTestRecord(text, r));
+        QCOMPARE(r.f, before.f);
+    }
+
+    void headerMatchesLine()
+    {
+        const QString header = ResultsHeader();
+        QCOMPARE(header, QStringLiteral("Time     ") + "Module " + "Ser#   " + "Bad#   " +
+                             "LVC    " + "MVC    " + "LIC     " + "MIC     " + "CCR    " +
+                             "Status  " + "P/F");
+        TestRecord r;
+        QVERIFY(ParseTestRecord(kRecord, r));
+        const QString line = r.ListLine();
+        // Every column of the line starts under its title.
+        QCOMPARE(line.mid(header.indexOf(QLatin1String("Module")), 7), QStringLiteral("  1    "));
+        for (const char *title :
+             {"Ser#", "Bad#", "LVC", "MVC", "LIC", "MIC", "CCR", "Status", "P/F"}) {
+            const int col = header.indexOf(QLatin1String(title));
+            QVERIFY2(line[col] != u' ' && line[col - 1] == u' ', title);
+        }
+        QCOMPARE(line.size(), header.size() + 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTesterProtocol)
+#include "test_tester_protocol.moc"

@@ -2,6 +2,7 @@
 
 #include "bus.h"
 #include "flash_host.h"
+#include "test_plans.h"
 #include "tester_host.h"
 
 #include <QColor>
@@ -16,6 +17,8 @@ struct AppState;
 class DeviceCommands;
 class LoginMenu;
 class ProductionTest;
+class StartRun;
+class TestPlans;
 class Dialogs;
 class frmRS232;
 class frmUSB;
@@ -48,7 +51,7 @@ class QTimer;
 // Controls carry the names the rest of the program uses for them; control
 // arrays are std::arrays indexed as their items are numbered (unused slots
 // are null). Every control also has its name as objectName ("txtPage(2)").
-class Form2 : public QMainWindow, public FlashHost, public TesterHost {
+class Form2 : public QMainWindow, public FlashHost, public TesterHost, public TestPlanHost {
     Q_OBJECT
 public:
     // The serial and the USB transport are the program's own, made before the
@@ -147,9 +150,18 @@ public:
     CommStatus ResetDevice() override;
     // File > Save Gas Gauge Flash Constants.
     void SetSaveFlashEnabled(bool enabled) override;
-    // The test configuration onto the test page (after a "Pack Configuration"
-    // pass changed TestVoltage).
+    // The test configuration onto the System page (after a "Pack
+    // Configuration" pass changed TestVoltage).
     void SyncTestConfig() override;
+
+    // ---- test plans and the test configuration
+    // Loads a test plan: 0 loaded, 1 refused (another device; nothing changed).
+    qint32 LoadTestFile(const QString &sFilename);
+    void CloseFlashEditing() override;
+    void SetWindowCaption(const QString &caption) override;
+    // The configuration into the System page (true) or back (false).
+    void SyncTestConfig(bool bToForm) override;
+    void EnablePlanCommands() override;
 
     // ---- the SBS monitor's start-up steps and the static data
     void InitRegisterNames();
@@ -180,6 +192,8 @@ public:
     // The production tester: link, poll, Stop and the results list.
     ProductionTest &tester() { return *tester_; }
     void cmdStop_Click();
+    // Start: log-in, checks, then the four commands of a run.
+    void cmdStart_Click();
 
     // ---- timers
     void tmrScan_Timer();
@@ -198,7 +212,7 @@ public:
     std::array<QString, 32> sRegShortName;
     QString PicVersion;
     // The production tester's master test plan (file name in the current
-    // folder); start-up loads it when it is named.
+    // folder), loaded at start-up.
     QString MasterConfigFileName;
 
     // ---- controls
@@ -323,4 +337,6 @@ private:
     std::unique_ptr<DeviceCommands> deviceCommands_;
     LoginMenu *loginMenu_ = nullptr;
     std::unique_ptr<ProductionTest> tester_;
+    std::unique_ptr<TestPlans> testPlans_;
+    std::unique_ptr<StartRun> startRun_;
 };

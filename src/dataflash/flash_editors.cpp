@@ -1,7 +1,13 @@
 #include "flash_editors.h"
 
 #include "app_state.h"
+#include "clock.h"
+#include "delay.h"
 #include "dialogs.h"
+#include "flash_grid_access.h"
+#include "flash_host.h"
+#include "flash_passes.h"
+#include "flash_rows.h"
 #include "flex_grid.h"
 #include "helpers.h"
 #include "twips.h"
@@ -23,10 +29,10 @@ constexpr int kEditorHeight = 285;
 const QString kSealedText = QStringLiteral("Part is sealed, cannot access data flash");
 } // namespace
 
-FlashEditors::FlashEditors(AppState &state, Dialogs &dialogs, const Controls &controls,
-                           ScanTimerSwitch scanTimer, QObject *parent)
-    : QObject(parent), state_(state), dialogs_(dialogs), c_(controls),
-      scanTimer_(std::move(scanTimer))
+FlashEditors::FlashEditors(AppState &state, Dialogs &dialogs, FlashHost &host, FlashRows &rows,
+                           const Controls &controls, QObject *parent)
+    : QObject(parent), state_(state), dialogs_(dialogs), host_(host), rows_(rows), c_(controls),
+      writeSelected_([this](bool bDate) { WriteSelectedFlash(bDate); })
 {
     txtFlashWrite = new QLineEdit(c_.page);
     txtFlashWrite->setObjectName(QStringLiteral("txtFlashWrite"));
@@ -204,8 +210,8 @@ void FlashEditors::refuseSealed(QLineEdit *editor)
 
 void FlashEditors::resumeScan()
 {
-    if (scanTimer_ && state_.ScanMode == 1)
-        scanTimer_(true);
+    if (state_.ScanMode == 1)
+        host_.SetScanTimer(true);
 }
 
 void FlashEditors::CloseFlashEditing()
@@ -214,4 +220,66 @@ void FlashEditors::CloseFlashEditing()
     mskDateWrite->hide();
     c_.cmdReadSelectedFlash->setEnabled(false);
     c_.cmdWriteSelectedFlash->setEnabled(false);
+}
+
+void FlashEditors::cmdReadSelectedFlash_Click() { ReadSelectedFlash(); }
+
+void FlashEditors::cmdWriteSelectedFlash_Click()
+{
+    WriteSelectedFlash(mskDateWrite->isVisible());
+    c_.cmdWriteSelectedFlash->setEnabled(false);
+}
+
+void FlashEditors::ReadSelectedFlash()
+{
+    if (state_.FlashBusy)
+        return;
+    state_.FlashBusy = true;
+    c_.cmdReadSelectedFlash->setEnabled(false);
+    c_.cmdWriteSelectedFlash->setEnabled(false);
+    host_.SetScanTimer(false);
+    Delay(0.2f, *state_.clock);
+    const int page = state_.EditGridIndex;
+    const int row = state_.EditFlashRow;
+    QString value;
+    const CommStatus status = rows_.ReadWriteFlashRow(value, page, row, false, true, false);
+    CloseFlashEditing();
+    resumeScan();
+    state_.FlashBusy = false;
+    if (status != Status::Ok)
+        report(false, page, row, status);
+}
+
+void FlashEditors::WriteSelectedFlash(bool bDate)
+{
+    if (state_.FlashBusy)
+        return;
+    state_.FlashBusy = true;
+    c_.cmdReadSelectedFlash->setEnabled(false);
+    c_.cmdWriteSelectedFlash->setEnabled(false);
+    host_.SetScanTimer(false);
+    Delay(0.07f, *state_.clock);
+    // The cell the editor was opened on, wherever the grid's current row has
+    // gone since.
+    const int page = state_.EditGridIndex;
+    const int row = state_.EditFlashRow;
+    const QString text = bDate ? mskDateWrite->text() : txtFlashWrite->text();
+    rows_.grids().setValueText(page, row, text);
+    const bool image = state_.TesterMode;
+    QString value;
+    const CommStatus status = rows_.ReadWriteFlashRow(value, page, row, true, !image, image);
+    resumeScan();
+    CloseFlashEditing();
+    if (!image)
+        host_.ReadStaticData();
+    state_.FlashBusy = false;
+    if (status != Status::Ok)
+        report(true, page, row, status);
+}
+
+void FlashEditors::report(bool write, int page, int row, int status)
+{
+    FlexGrid *grid = page >= 0 && page < 3 ? c_.gFlash[size_t(page)] : nullptr;
+    const QString name = grid ? grid->TextMatrix(row, 0) : QString();
+    dialogs_.tell(c_.page, FlashFailureMessage(write, {{name, status}}));
 }

@@ -5,6 +5,8 @@
 #include <functional>
 
 class Dialogs;
+class FlashHost;
+class FlashRows;
 class FlexGrid;
 class QLineEdit;
 class QPushButton;
@@ -15,7 +17,8 @@ struct AppState;
 // arms editing, the click that follows on a Value cell lays txtFlashWrite (or,
 // on the date row of the first grid, mskDateWrite) over the cell. Enter
 // writes the row (Write Selected), Esc or a click elsewhere abandons it. The
-// editors also decide when Read Selected and Write Selected are usable.
+// editors also decide when Read Selected and Write Selected are usable, and
+// run those two commands on the cell the editor was opened on.
 class FlashEditors : public QObject {
     Q_OBJECT
 public:
@@ -26,14 +29,25 @@ public:
         QPushButton *cmdReadSelectedFlash = nullptr;
         QPushButton *cmdWriteSelectedFlash = nullptr;
     };
-    // Write Selected with the date flag; set by the page.
+    // Write Selected with the date flag.
     using WriteSelected = std::function<void(bool bDate)>;
-    using ScanTimerSwitch = std::function<void(bool)>;
 
-    FlashEditors(AppState &state, Dialogs &dialogs, const Controls &controls,
-                 ScanTimerSwitch scanTimer, QObject *parent = nullptr);
+    FlashEditors(AppState &state, Dialogs &dialogs, FlashHost &host, FlashRows &rows,
+                 const Controls &controls, QObject *parent = nullptr);
 
+    // What Enter runs; WriteSelectedFlash unless replaced.
     void setWriteSelected(WriteSelected write) { writeSelected_ = std::move(write); }
+
+    // Reads row EditFlashRow of grid EditGridIndex from the gauge, then
+    // closes the editors.
+    void ReadSelectedFlash();
+    // Puts the editor's text into the cell the editor was opened on and
+    // writes that row: to the gauge with read-back, or only into FlashImage
+    // in production-test mode. A failed row is reported as Write All reports
+    // it. Nothing happens while another data-flash command holds FlashBusy.
+    void WriteSelectedFlash(bool bDate);
+    void cmdReadSelectedFlash_Click();
+    void cmdWriteSelectedFlash_Click();
 
     // A press on gFlash(Index) at x twips from the grid's left edge.
     void gFlash_MouseDown(int Index, int x);
@@ -50,7 +64,7 @@ public:
     QLineEdit *mskDateWrite = nullptr;
     bool FlashEditPending = false;
     // The row of the first grid that takes the date editor.
-    int DateRow = 6;
+    int DateRow = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -59,12 +73,14 @@ private:
     void openEditor(int Index);
     void refuseSealed(QLineEdit *editor);
     void resumeScan();
+    void report(bool write, int page, int row, int status);
     int gridIndexOfViewport(QObject *watched) const;
 
     AppState &state_;
     Dialogs &dialogs_;
+    FlashHost &host_;
+    FlashRows &rows_;
     Controls c_;
-    ScanTimerSwitch scanTimer_;
     WriteSelected writeSelected_;
     // Viewports compared by address only: events still come while a grid is
     // being destroyed.

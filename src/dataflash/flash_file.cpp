@@ -1,5 +1,8 @@
 #include "flash_file.h"
 
+#include "flash_grid_access.h"
+#include "flash_rows.h"
+#include "flash_table.h"
 #include "ini_file.h"
 #include "read_ini.h"
 
@@ -29,7 +32,25 @@ bool ReadFlashConstantFile(const QString &path, const QString &deviceName,
     for (FlashFileRow &row : rows) {
         row.value = ReadINI(FlashFile::ConstantsSection, row.name, QString(), file);
         if (!row.name.isEmpty() && row.value.isEmpty())
-            row.value = FlashFile::Missing;
+            row.value = MissingMarker();
     }
     return true;
+}
+
+QVector<FlashFileRow> FlashFileRowsOf(const FlashGridAccess &grids)
+{
+    QVector<FlashFileRow> rows;
+    for (int page = 0; page < kFlashPages; ++page)
+        for (int row = 1; row < grids.rowCount(page); ++row)
+            if (const FlashConstant *c = FlashConstantAt(page, row))
+                rows.append({QString::fromUtf8(c->name), grids.valueText(page, row)});
+    return rows;
+}
+
+void PutFlashFileRows(const QVector<FlashFileRow> &rows,
+                      const std::function<void(int page, int row, const QString &)> &setValue)
+{
+    for (const FlashFileRow &r : rows)
+        if (const FlashConstant *c = FlashConstantNamed(r.name))
+            setValue(c->page, c->row, r.value);
 }

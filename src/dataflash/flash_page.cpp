@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "delay.h"
 #include "dialogs.h"
+#include "flash_editors.h"
 #include "flash_host.h"
 #include "flash_passes.h"
 #include "flash_table.h"
@@ -12,6 +13,7 @@
 #include "twips.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
@@ -101,6 +103,13 @@ FlashPage::FlashPage(AppState &state, Bus &bus, Dialogs &dialogs, FlashHost &hos
         connect(cmdWriteAllFlash[size_t(i)], &QPushButton::clicked, this,
                 [this, i] { cmdWriteAllFlash_Click(i); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+
+    editors = new FlashEditors(state, dialogs, host, *rows_,
+                               {this, gFlash, cmdReadSelectedFlash, cmdWriteSelectedFlash}, this);
+    connect(cmdReadSelectedFlash, &QPushButton::clicked, editors,
+            &FlashEditors::cmdReadSelectedFlash_Click);
+    connect(cmdWriteSelectedFlash, &QPushButton::clicked, editors,
+            &FlashEditors::cmdWriteSelectedFlash_Click);
 }
 
 FlashPage::~FlashPage() = default;
@@ -140,13 +149,21 @@ void FlashPage::InitFlashGrids()
             if (i == 0 && r == 6)
                 DateRow = 6;
         }
+        editors->DateRow = DateRow;
     }
 }
 
-void FlashPage::CloseFlashEditing()
+void FlashPage::CloseFlashEditing() { editors->CloseFlashEditing(); }
+
+void FlashPage::picFlash_Click() { CloseFlashEditing(); }
+
+void FlashPage::mousePressEvent(QMouseEvent *event) { event->accept(); }
+
+void FlashPage::mouseReleaseEvent(QMouseEvent *event)
 {
-    cmdReadSelectedFlash->setEnabled(false);
-    cmdWriteSelectedFlash->setEnabled(false);
+    event->accept();
+    if (rect().contains(event->position().toPoint()))
+        picFlash_Click();
 }
 
 void FlashPage::SetTestModeLayout()

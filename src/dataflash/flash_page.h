@@ -10,13 +10,14 @@
 struct AppState;
 class Bus;
 class Dialogs;
+class FlashEditors;
 class FlashHost;
 class FlexGrid;
 class QPushButton;
 
 // The Data Flash page: the three flash grids gFlash(0..2), Read All, the two
-// Write All buttons and Cancel. The Selected buttons belong to the in-place
-// editors and stay disabled here.
+// Write All buttons and Cancel, the in-place editors with Read and Write
+// Selected, and the flash-constant file commands.
 class FlashPage : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +48,14 @@ public:
     void cmdWriteAllFlash_Click(int Index) { WriteAllFlash(Index); }
     void cmdCancel_Click();
 
+    // File > Open / Save Gas Gauge Flash Constants: a flash-constant file
+    // into the grids, or the grids into one. Neither starts while another
+    // data-flash command holds FlashBusy.
+    void mnuFileOpenDataFlash_Click();
+    void mnuFileSaveDataFlash_Click();
+    // A click on the page's background closes the editors.
+    void picFlash_Click();
+
     // The rows behind the grids, for the other data-flash work and the
     // calibrations (a verified value goes in through SetRowValue).
     FlashRows &rows() { return *rows_; }
@@ -58,8 +67,14 @@ public:
     QPushButton *cmdReadSelectedFlash = nullptr;
     QPushButton *cmdWriteSelectedFlash = nullptr;
     QPushButton *cmdCancel = nullptr;
+    // txtFlashWrite and mskDateWrite, Read and Write Selected.
+    FlashEditors *editors = nullptr;
     // The row of the first grid edited with the date editor.
     int DateRow = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     class Grids;

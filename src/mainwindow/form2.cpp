@@ -206,6 +206,7 @@ void Form2::BuildSurface()
     surface->setMinimumSize(TwipsToPixels(kSurfaceWidthTwips), TwipsToPixels(kSurfaceHeightTwips));
     setCentralWidget(surface);
     connect(surface, &FormSurface::mouseMoved, this, &Form2::Form_MouseMove);
+    connect(surface, &FormSurface::clicked, this, &Form2::Form_Click);
 
     // Created from the bottom up: later widgets lie above earlier ones.
     Image1 = new EventLabel(surface);
@@ -744,8 +745,6 @@ void Form2::Form_Load()
 void Form2::DisableItemsStillToCome()
 {
     for (QAction *a : {
-             mnuFileOpenDataFlash,
-             mnuFileSaveDataFlash,
              mnuSpecialOptionsCalcBoardOffset,
              mnuRepairFlash,
          })
@@ -939,6 +938,8 @@ void Form2::Form_MouseMove()
         SetScanTimer(true);
 }
 
+void Form2::Form_Click() { picFlash->CloseFlashEditing(); }
+
 void Form2::Image1_MouseMove()
 {
     if (state_.ScanMode == 1 && !picSBS->isHidden())
@@ -959,7 +960,15 @@ void Form2::picSBS_MouseMove()
         SetScanTimer(true);
 }
 
-void Form2::mnuFile_Click() { SetScanTimer(false); }
+void Form2::mnuFile_Click()
+{
+    SetScanTimer(false);
+    // The flash-constant files wait while a data-flash command runs.
+    if (!state_.TesterMode && !picFlash->isHidden()) {
+        mnuFileOpenDataFlash->setEnabled(!state_.FlashBusy);
+        mnuFileSaveDataFlash->setEnabled(!state_.FlashBusy && state_.FlashDataLoaded);
+    }
+}
 
 void Form2::mnuOptions_Click() { SetScanTimer(false); }
 
@@ -1108,13 +1117,13 @@ void Form2::cmdStart_Click()
 void Form2::mnuFileOpenDataFlash_Click()
 {
     ResumeScan();
-    // Opening a flash-constant file.
+    picFlash->mnuFileOpenDataFlash_Click();
 }
 
 void Form2::mnuFileSaveDataFlash_Click()
 {
     ResumeScan();
-    // Saving a flash-constant file.
+    picFlash->mnuFileSaveDataFlash_Click();
 }
 
 void Form2::mnuLogIn_Click() { loginMenu_->mnuLogIn_Click(); }

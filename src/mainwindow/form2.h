@@ -104,6 +104,8 @@ public:
     void ResumeScan();
     void SetScanTimer(bool enabled) override;
     void Form_MouseMove();
+    // A click on the bare window closes the flash editors.
+    void Form_Click();
     void Image1_MouseMove();
     void Image1_Click();
     void picSBS_MouseMove();

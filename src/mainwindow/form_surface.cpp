@@ -20,3 +20,12 @@ void FormSurface::mouseMoveEvent(QMouseEvent *event)
     event->accept();
     emit mouseMoved();
 }
+
+void FormSurface::mousePressEvent(QMouseEvent *event) { event->accept(); }
+
+void FormSurface::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
+}

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 // The bare area of the main window below the menu bar: it carries the
-// background picture and reports pointer movement over itself.
+// background picture and reports pointer movement and clicks over itself.
 class FormSurface : public QWidget {
     Q_OBJECT
 public:
@@ -11,8 +11,11 @@ public:
 
 signals:
     void mouseMoved();
+    void clicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 };

@@ -1,10 +1,11 @@
 // The in-place editors over the flash grids, driven by presses, clicks and
 // keys, without a gauge: Enter hands over to Write Selected.
-#include "app_state.h"
-#include "clock.h"
 #include "flash_editors.h"
+#include "flash_grid_access.h"
+#include "flash_host.h"
+#include "flash_rig.h"
+#include "flash_rows.h"
 #include "flex_grid.h"
-#include "scripted_dialogs.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,15 +13,24 @@
 #include <QTimer>
 
 namespace {
+struct ScanHost : NullFlashHost {
+    explicit ScanHost(QTimer &t) : tmrScan(t) {}
+    QTimer &tmrScan;
+    void SetScanTimer(bool on) override { on ? tmrScan.start() : tmrScan.stop(); }
+};
+
 struct Rig {
-    FakeClock clock;
-    AppState state{clock};
-    ScriptedDialogs dialogs;
+    FlashRig flash;
+    AppState &state = flash.state;
+    ScriptedDialogs &dialogs = flash.dialogs;
+    QTimer tmrScan;
+    ScanHost host{tmrScan};
+    FlashGridTexts texts;
+    FlashRows rows{flash.link, texts, host};
     QWidget page;
     std::array<FlexGrid *, 3> grids{};
     QPushButton *read = new QPushButton(&page);
     QPushButton *write = new QPushButton(&page);
-    QTimer tmrScan;
     std::unique_ptr<FlashEditors> editors;
     QList<bool> writes; // date flag of every Write Selected
     bool active = false;
@@ -47,9 +57,9 @@ struct Rig {
         grids[0]->setTextMatrix(6, 1, "2009-11-20");
         read->setEnabled(false);
         write->setEnabled(false);
-        editors = std::make_unique<FlashEditors>(
-            state, dialogs, FlashEditors::Controls{&page, grids, read, write},
-            [this](bool on) { on ? tmrScan.start() : tmrScan.stop(); });
+        editors = std::make_unique<FlashEditors>(state, dialogs, host, rows,
+                                                 FlashEditors::Controls{&page, grids, read, write});
+        editors->DateRow = 6;
         editors->setWriteSelected([this](bool bDate) { writes << bDate; });
         tmrScan.setInterval(500);
         page.show();

@@ -1,5 +1,7 @@
 // Reading and writing flash-constant files as plain functions.
 #include "flash_file.h"
+#include "flash_grid_access.h"
+#include "flash_table.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -172,6 +174,34 @@ private slots:
         QVERIFY(ReadFlashConstantFile(path("round.gg"), "vk4410", back));
         // The profile reader drops the blanks around a value.
         QCOMPARE(values(back), (QStringList{"-1", "padded", "99.61", r[3].value}));
+    }
+
+    // The grids' 84 rows, in grid order, through a file and back.
+    void everyConstantThroughAFile()
+    {
+        FlashGridTexts grids;
+        for (int page = 0; page < 3; ++page)
+            for (int row = 1; row < 29; ++row)
+                grids.setValueText(page, row, QStringLiteral("%1-%2").arg(page).arg(row));
+        const QVector<FlashFileRow> out = FlashFileRowsOf(grids);
+        QCOMPARE(out.size(), 84);
+        QCOMPARE(out.first().name, QString("Version"));
+        QCOMPARE(out[27].name, QString("Pre-charge Temp"));
+        QCOMPARE(out[28].value, QString("1-1"));
+        QCOMPARE(out.last().name, QString("SOV Time"));
+        QString error;
+        QVERIFY(WriteFlashConstantFile(path("all.gg"), out, error));
+        QCOMPARE(readFile(path("all.gg")).count("\r\n"), 87);
+
+        FlashGridTexts back;
+        QVector<FlashFileRow> in = FlashFileRowsOf(back);
+        QVERIFY(ReadFlashConstantFile(path("all.gg"), "vk4410", in));
+        PutFlashFileRows(in, [&back](int page, int row, const QString &text) {
+            back.setValueText(page, row, text);
+        });
+        for (int page = 0; page < 3; ++page)
+            for (int row = 1; row < 29; ++row)
+                QCOMPARE(back.valueText(page, row), grids.valueText(page, row));
     }
 };
 

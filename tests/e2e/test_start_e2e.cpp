@@ -233,6 +233,28 @@ private slots:
         QVERIFY(rig.form->tmrAutotest->isActive());
     }
 
+    void startInsideALoadSendsNothing()
+    {
+        Rig rig;
+        rig.logIn();
+        rig.sim.clearCommands();
+        rig.dialogs.files << QDir::current().filePath("vk4410EV.tst");
+        // A click that arrives while the load's rows are turned into bytes.
+        bool clicked = false;
+        QTimer::singleShot(0, rig.form.get(), [&] {
+            clicked = true;
+            rig.form->cmdStart_Click();
+        });
+        rig.dialogs.messages.clear();
+        rig.form->mnuFileOpenTestPlan->trigger();
+        QVERIFY(clicked);
+        QTest::qWait(50);
+        QVERIFY(rig.sim.commands().isEmpty());
+        // Refused before its checks, which would find the image half built.
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+        QVERIFY(rig.form->picTest->cmdStart->isEnabled());
+    }
+
     void packConfigurationPassShowsTheTestVoltage()
     {
         Rig rig;

@@ -433,6 +433,29 @@ private slots:
         QCOMPARE(back.VccTestEnable, config.VccTestEnable);
     }
 
+    void nothingElseRunsInsideALoad()
+    {
+        PlanRig r;
+        r.state.LoggedIn = true;
+        const QString path = writePlan(r, SamplePlanLines());
+        r.dialogs.files << path << path;
+        QList<bool> loading;
+        QList<qint32> nested;
+        r.host.duringSync = [&] {
+            loading << r.plans.loading();
+            r.plans.mnuFileOpenTestPlan_Click();
+            r.plans.mnuFileSaveTestPlan_Click();
+            nested << r.plans.LoadTestFile(path);
+        };
+        QCOMPARE(r.plans.LoadTestFile(path), 0);
+        QVERIFY(!loading.isEmpty());
+        QVERIFY(!loading.contains(false));
+        QVERIFY(!nested.contains(0));
+        QVERIFY(r.dialogs.fileRequests.isEmpty());
+        QVERIFY(r.dialogs.messages.isEmpty());
+        QVERIFY(!r.plans.loading());
+    }
+
     void openChecksTheFile()
     {
         PlanRig r;

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 // The window's side of plan loading and saving, recorded.
 struct RecordingPlanHost : TestPlanHost, NullFlashHost {
     QStringList calls;
@@ -23,10 +25,15 @@ struct RecordingPlanHost : TestPlanHost, NullFlashHost {
 
     void CloseFlashEditing() override { calls << QStringLiteral("close"); }
     void SetWindowCaption(const QString &c) override { caption = c; }
+    // Runs inside the load (where a click dispatched by the row pass would).
+    std::function<void()> duringSync;
+
     void SyncTestConfig(bool bToForm) override
     {
         calls << (bToForm ? QStringLiteral("sync to form") : QStringLiteral("sync from form"));
         syncedVoltages << state->TestVoltage;
+        if (duringSync)
+            duringSync();
     }
     void SyncTestConfig() override { SyncTestConfig(true); }
     void EnablePlanCommands() override { calls << QStringLiteral("enable"); }

@@ -12,6 +12,45 @@ constexpr int kAfeIndex = 9;
 constexpr int kCedvIndex = 10;
 constexpr int kManufacturerDataSize = 14;
 
+// Static SBS words kept in data flash: command and address of the high byte.
+struct FlashWord {
+    quint8 command;
+    int address;
+};
+constexpr FlashWord kFlashWords[] = {
+    {Gauge::DesignCapacity, 49}, {Gauge::DesignVoltage, 4}, {Gauge::SpecificationInfo, 6},
+    {Gauge::ManufactureDate, 8}, {Gauge::SerialNumber, 10},
+};
+// Static SBS blocks kept in data flash: command, address of the first
+// character (the length byte before it) and room.
+struct FlashText {
+    quint8 command;
+    int address;
+    int size;
+};
+constexpr FlashText kFlashTexts[] = {
+    {Gauge::ManufacturerName, 15, 11},
+    {Gauge::DeviceName, 27, 7},
+    {Gauge::DeviceChemistry, 35, 4},
+};
+constexpr int kPackConfigurationAddress = 40;
+
+const FlashWord *flashWord(quint8 command)
+{
+    for (const FlashWord &w : kFlashWords)
+        if (w.command == command)
+            return &w;
+    return nullptr;
+}
+
+const FlashText *flashText(quint8 command)
+{
+    for (const FlashText &t : kFlashTexts)
+        if (t.command == command)
+            return &t;
+    return nullptr;
+}
+
 quint16 wordOf(const Gauge::Word &w) { return quint16(w.high << 8 | w.low); }
 
 QByteArray wordBytes(quint16 word)
@@ -64,12 +103,7 @@ void GaugeModel::loadDefaults()
         {ChargingVoltage, 12600},
         {BatteryStatus, 0x00C0}, // initialized, discharging
         {CycleCount, 27},
-        {DesignCapacity, 4400},
-        {DesignVoltage, 10800},
-        {SpecificationInfo, 0x0031},
-        {ManufactureDate, (2009 - 1980) * 512 + 11 * 32 + 20},
-        {SerialNumber, 0x0123},
-        {PackStatus, 0x0300}, // three cells in series, unsealed
+        {PackStatus, 0x0000}, // unsealed; the high byte is in the flash
         {CellVoltage4, 0},
         {CellVoltage3, 3803},
         {CellVoltage2, 3805},
@@ -78,9 +112,9 @@ void GaugeModel::loadDefaults()
     for (const auto &e : table)
         words_.insert(e.command, e.value);
 
-    blocks_.insert(ManufacturerName, QByteArrayLiteral("vkSemi"));
-    blocks_.insert(DeviceName, QByteArrayLiteral("vk4410"));
-    blocks_.insert(DeviceChemistry, QByteArrayLiteral("LION"));
+    flash_ = DefaultFlashImage();
+    flashAddress_ = 0;
+    flashReplies_ = 0;
     blocks_.insert(ManufacturerData, QByteArray(kManufacturerDataSize, '\0'));
     setAfeStatus(0x00);
     setCedv(3100);
@@ -90,13 +124,180 @@ void GaugeModel::loadDefaults()
     haveLastMaWrite_ = false;
 }
 
-void GaugeModel::setWord(quint8 command, quint16 word) { words_.insert(command, word); }
+QByteArray GaugeModel::DefaultFlashImage()
+{
+    QByteArray f(kFlashSize, char(0xFF));
+    auto byte = [&f](int a, int v) { f[a] = char(v); };
+    auto word = [&f](int a, int v) {
+        f[a] = char((v >> 8) & 0xFF);
+        f[a + 1] = char(v & 0xFF);
+    };
+    auto text = [&f](int a, int size, const char *t) {
+        const QByteArray chars = QByteArray(t).leftJustified(size, ' ');
+        f[a - 1] = char(qstrlen(t));
+        for (int i = 0; i < size; ++i)
+            f[a + i] = chars[i];
+    };
+    // page 0
+    word(204, 0x0110); // Version 01.10
+    word(0, 10);
+    word(2, 440);
+    word(4, 10800);
+    word(6, 0x0031);
+    word(8, (2009 - 1980) * 512 + 11 * 32 + 20);
+    word(10, 0x0123);
+    word(12, 27);
+    text(15, 11, "vkSemi");
+    text(27, 7, "vk4410");
+    text(35, 4, "LION");
+    byte(40, 0x03); // Pack Configuration: three cells in series
+    byte(41, 0x20);
+    byte(42, 0x00);
+    byte(43, 3);
+    byte(44, 20);
+    byte(45, 3);
+    byte(46, 25); // Battery Low %, high byte; the low byte is at 227
+    byte(227, 150);
+    word(47, 200);
+    word(49, 4400);
+    word(53, 4300);
+    word(55, 3500);
+    word(57, 12600);
+    word(59, 9000);
+    word(61, 2200);
+    word(63, 100);
+    word(65, 250);
+    byte(67, 30);
+    // page 1
+    byte(70, 250);
+    byte(71, 90);
+    word(72, 250);
+    word(74, 12300);
+    byte(77, 142);
+    word(78, 300);
+    byte(81, 255);
+    word(83, 600);
+    byte(85, 50);
+    word(88, 6000);
+    word(90, 300);
+    word(92, 500);
+    word(96, 4300);
+    word(207, 4150);
+    word(98, 2700);
+    word(209, 3000);
+    word(100, 9000);
+    word(104, 13000);
+    word(106, 700);
+    word(110, 11850);
+    word(115, 11400);
+    word(120, 11100);
+    word(132, 3743);
+    word(134, 149);
+    word(136, 867);
+    word(138, 4965);
+    word(140, 410);
+    byte(142, 11);
+    // page 2
+    byte(143, 0);
+    byte(155, 70);
+    byte(177, 0x5A);
+    byte(178, 0x28);
+    byte(179, 0x14);
+    byte(180, 0x0F);
+    byte(182, 0x31);
+    byte(183, 0x70);
+    word(184, 1230);  // AFE Vref
+    word(186, 15000); // Sense Resistor
+    byte(188, 0x9A);  // CC Delta
+    byte(189, 0x5B);
+    byte(190, 0x8C);
+    byte(191, 0x00);
+    word(193, 0);
+    byte(195, 0);
+    byte(196, 0);
+    byte(197, 0); // Temperature Offset
+    byte(198, 0);
+    word(215, 3900);
+    word(217, 40);
+    byte(219, 40);
+    byte(220, 20);
+    byte(228, 5);
+    word(211, 100);
+    byte(229, 10);
+    byte(231, 20);
+    byte(232, 10);
+    byte(233, 5);
+    word(234, 0x0100);
+    byte(236, 2);
+    return f;
+}
 
-quint16 GaugeModel::word(quint8 command) const { return words_.value(command, 0); }
+void GaugeModel::setFlashByte(int address, quint8 value)
+{
+    if (address < 0 || address >= kFlashSize)
+        return;
+    flash_[address] = char(value);
+    flashWritten(address);
+}
+
+void GaugeModel::setFlash(const QByteArray &image)
+{
+    flash_ = image.leftJustified(kFlashSize, char(0xFF), true);
+    for (const FlashText &t : kFlashTexts)
+        blocks_.remove(t.command);
+}
+
+// A flash write ends a stand-in for the text it touches.
+void GaugeModel::flashWritten(int address)
+{
+    for (const FlashText &t : kFlashTexts)
+        if (address >= t.address - 1 && address < t.address + t.size)
+            blocks_.remove(t.command);
+}
+
+bool GaugeModel::hasWord(quint8 command) const
+{
+    return words_.contains(command) || flashWord(command) != nullptr;
+}
+
+void GaugeModel::setWord(quint8 command, quint16 word)
+{
+    if (const FlashWord *w = flashWord(command)) {
+        flash_[w->address] = char(word >> 8);
+        flash_[w->address + 1] = char(word & 0xFF);
+        return;
+    }
+    if (command == Gauge::PackStatus) {
+        flash_[kPackConfigurationAddress] = char(word >> 8);
+        word &= 0xFF;
+    }
+    words_.insert(command, word);
+}
+
+quint16 GaugeModel::word(quint8 command) const
+{
+    if (const FlashWord *w = flashWord(command))
+        return quint16(quint8(flash_[w->address]) << 8 | quint8(flash_[w->address + 1]));
+    const quint16 value = words_.value(command, 0);
+    if (command == Gauge::PackStatus)
+        return quint16(quint8(flash_[kPackConfigurationAddress]) << 8 | (value & 0xFF));
+    return value;
+}
 
 void GaugeModel::setBlock(quint8 command, const QByteArray &data)
 {
     blocks_.insert(command, data.left(kBlockMax));
+}
+
+QByteArray GaugeModel::block(quint8 command) const
+{
+    if (blocks_.contains(command))
+        return blocks_.value(command);
+    if (const FlashText *t = flashText(command)) {
+        const int length = qMin(int(quint8(flash_[t->address - 1])), t->size);
+        return flash_.mid(t->address, length);
+    }
+    return QByteArray();
 }
 
 void GaugeModel::setAfeStatus(quint8 status)
@@ -134,14 +335,14 @@ bool GaugeModel::sealed() const { return word(Gauge::PackStatus) & Gauge::PackSt
 
 void GaugeModel::setSealed(bool sealed)
 {
-    quint16 w = word(Gauge::PackStatus);
+    quint16 w = words_.value(Gauge::PackStatus);
     w = sealed ? quint16(w | Gauge::PackStatusSealedBit) : quint16(w & ~Gauge::PackStatusSealedBit);
-    words_.insert(Gauge::PackStatus, w);
+    words_.insert(Gauge::PackStatus, quint16(w & 0xFF));
 }
 
 void GaugeModel::setPackConfiguration(quint8 config)
 {
-    words_.insert(Gauge::PackStatus, quint16(config << 8 | (word(Gauge::PackStatus) & 0xFF)));
+    flash_[kPackConfigurationAddress] = char(config);
 }
 
 void GaugeModel::setUnsealWords(quint16 first, quint16 second)
@@ -195,12 +396,16 @@ CommStatus GaugeModel::readWord(quint8 command, quint16 &word)
 {
     Fault fault;
     CommStatus status = Status::Ok;
+    const bool flashRead = command == Gauge::FlashReadByte;
     if (takeFault(command, false, fault))
         status = fault.code;
-    else if (bootRom_ || !words_.contains(command))
+    else if (bootRom_ || (flashCommand(command) && sealed()) || (!flashRead && !hasWord(command)))
         status = Status::NoAcknowledge;
     if (status == Status::Ok) {
-        word = words_.value(command);
+        if (flashRead)
+            word = quint16(quint8(++flashReplies_) << 8 | flashByte(flashAddress_));
+        else
+            word = this->word(command);
         record(GaugeTransaction::ReadWord, command, wordBytes(word), status);
     } else {
         record(GaugeTransaction::ReadWord, command, QByteArray(), status);
@@ -218,13 +423,18 @@ CommStatus GaugeModel::writeWord(quint8 command, quint16 word)
             status = fault.code;
         else
             ignore = true;
-    } else if (bootRom_) {
+    } else if (bootRom_ || (flashCommand(command) && sealed())) {
         status = Status::NoAcknowledge;
     }
     record(GaugeTransaction::WriteWord, command, wordBytes(word), status);
     if (status != Status::Ok || ignore)
         return status;
 
+    if (command == Gauge::FlashWriteByte) {
+        setFlashByte(word & 0xFF, quint8(word >> 8));
+    } else if (command == Gauge::FlashSetAddress) {
+        flashAddress_ = quint8(word & 0xFF);
+    }
     if (command <= Gauge::AtRate) { // 0x00-0x04 hold what is written
         const quint16 mask = writeMasks_.value(command, 0xFFFF);
         words_.insert(command, quint16((words_.value(command) & ~mask) | (word & mask)));
@@ -237,6 +447,12 @@ CommStatus GaugeModel::writeWord(quint8 command, quint16 word)
     }
     emit wordWritten(command, word);
     return status;
+}
+
+bool GaugeModel::flashCommand(quint8 command) const
+{
+    return command == Gauge::FlashWriteByte || command == Gauge::FlashSetAddress ||
+           command == Gauge::FlashReadByte;
 }
 
 void GaugeModel::manufacturerAccess(quint16 word)
@@ -260,10 +476,10 @@ CommStatus GaugeModel::readBlock(quint8 command, QByteArray &data)
     CommStatus status = Status::Ok;
     if (takeFault(command, false, fault))
         status = fault.code;
-    else if (bootRom_ || !blocks_.contains(command))
+    else if (bootRom_ || (!blocks_.contains(command) && !flashText(command)))
         status = Status::NoAcknowledge;
     if (status == Status::Ok) {
-        data = blocks_.value(command);
+        data = block(command);
         record(GaugeTransaction::ReadBlock, command, data, status);
     } else {
         record(GaugeTransaction::ReadBlock, command, QByteArray(), status);

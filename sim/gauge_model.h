@@ -33,6 +33,14 @@ struct GaugeTransaction {
 //
 // Commands without a value NACK on read; writes to commands the gauge does not
 // handle are acknowledged and dropped.
+//
+// 256 bytes of data flash: 0x50 writes the high byte at the low byte's
+// address, 0x51 selects an address (its high byte is only logged), 0x52
+// answers the selected byte in the low byte and a counter stepping with every
+// reply in the high byte; all three NACK while sealed (a read of 0x50 stays
+// the sampling counter). The static SBS values (0x18-0x1C, the blocks
+// 0x20-0x22 by their length bytes) and the high byte of 0x2F come from the
+// flash.
 class GaugeModel : public QObject {
     Q_OBJECT
 public:
@@ -49,10 +57,24 @@ public:
     // low byte).
     void setWord(quint8 command, quint16 word);
     quint16 word(quint8 command) const;
-    bool hasWord(quint8 command) const { return words_.contains(command); }
+    bool hasWord(quint8 command) const;
     void removeWord(quint8 command) { words_.remove(command); }
-    void setBlock(quint8 command, const QByteArray &data); // at most 32 bytes kept
-    QByteArray block(quint8 command) const { return blocks_.value(command); }
+    // At most 32 bytes kept. A static block set here stands in for the flash
+    // text until a flash write touches that text.
+    void setBlock(quint8 command, const QByteArray &data);
+    QByteArray block(quint8 command) const;
+
+    // Data flash.
+    static constexpr int kFlashSize = 256;
+    quint8 flashByte(int address) const { return quint8(flash_.at(address & 0xFF)); }
+    void setFlashByte(int address, quint8 value);
+    const QByteArray &flash() const { return flash_; }
+    void setFlash(const QByteArray &image); // 256 bytes
+    // The image a fresh gauge holds: the default pack's static data, "vkSemi"
+    // and "vk4410" blank-padded, Sense Resistor 15000, AFE Vref 1230, ...
+    static QByteArray DefaultFlashImage();
+    // The address that 0x51 selected last.
+    quint8 flashAddress() const { return flashAddress_; }
 
     // Bits of a writable register (0x00-0x04) that a write can change; the
     // others keep their value, as read-only flags of BatteryMode do. All bits
@@ -117,11 +139,16 @@ private:
     void record(GaugeTransaction::Kind kind, quint8 command, const QByteArray &data,
                 CommStatus status);
     void manufacturerAccess(quint16 word);
+    bool flashCommand(quint8 command) const;
+    void flashWritten(int address);
 
     Clock *clock_;
     QMap<quint8, quint16> words_;
     QMap<quint8, QByteArray> blocks_;
     QMap<quint8, quint16> writeMasks_;
+    QByteArray flash_;
+    quint8 flashAddress_ = 0;
+    quint8 flashReplies_ = 0;
     QVector<Fault> faults_;
     QVector<GaugeTransaction> log_;
     quint16 unseal1_ = 0x0414;

@@ -1,15 +1,265 @@
 #include "flash_page.h"
 
-FlashPage::FlashPage(QWidget *parent) : QWidget(parent)
+#include "app_state.h"
+#include "bus.h"
+#include "clock.h"
+#include "delay.h"
+#include "dialogs.h"
+#include "flash_host.h"
+#include "flash_passes.h"
+#include "flash_table.h"
+#include "flex_grid.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+namespace {
+const QString kSealed = QStringLiteral("The part is sealed. Flash access not permitted");
+const QColor kNameBack(0xF0, 0xF0, 0xF0);
+
+QString Indexed(const char *name, int i)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
+}
+} // namespace
+
+// The Value cells of gFlash(0..2).
+class FlashPage::Grids : public FlashGridAccess {
+public:
+    explicit Grids(FlashPage &page) : page_(page) {}
+    int rowCount(int p) const override { return grid(p) ? grid(p)->Rows() : 0; }
+    QString valueText(int p, int row) const override
+    {
+        return grid(p) ? grid(p)->TextMatrix(row, 1) : QString();
+    }
+    void setValueText(int p, int row, const QString &text) override
+    {
+        if (FlexGrid *g = grid(p)) {
+            g->setRow(row);
+            g->setCol(1);
+            g->setText(text);
+        }
+    }
+    void focusGrid(int p) override
+    {
+        if (FlexGrid *g = grid(p))
+            g->setFocus();
+    }
+
+private:
+    FlexGrid *grid(int p) const { return p >= 0 && p < 3 ? page_.gFlash[size_t(p)] : nullptr; }
+    FlashPage &page_;
+};
+
+FlashPage::FlashPage(AppState &state, Bus &bus, Dialogs &dialogs, FlashHost &host, QWidget *parent)
+    : QWidget(parent), state_(state), dialogs_(dialogs), host_(host),
+      access_(std::make_unique<Grids>(*this))
 {
     setObjectName(QStringLiteral("picFlash"));
     setAutoFillBackground(true);
+    rows_ = std::make_unique<FlashRows>(FlashLink{bus, dialogs, this}, *access_, host);
+
+    static const int left[3] = {240, 3570, 6930};
+    static const int top[3] = {120, 150, 150};
+    static const int width[3] = {3180, 3175, 3175};
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(8.25);
+    for (int i = 0; i < 3; ++i) {
+        auto *g = new FlexGrid(this);
+        g->setObjectName(Indexed("gFlash", i));
+        g->setGeometryTwips(left[i], top[i], width[i], 7065);
+        g->setFont(font);
+        gFlash[size_t(i)] = g;
+    }
+
+    auto button = [this](const QString &name, const QString &caption, int x, int w) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setGeometry(TwipsRect(x, 7380, w, 495));
+        return b;
+    };
+    cmdReadAllFlash =
+        button(QStringLiteral("cmdReadAllFlash"), QStringLiteral("Read All"), 240, 1215);
+    cmdWriteAllFlash[0] =
+        button(Indexed("cmdWriteAllFlash", 0), QStringLiteral("Write All"), 1575, 1215);
+    cmdWriteAllFlash[1] = button(Indexed("cmdWriteAllFlash", 1),
+                                 QStringLiteral("Write All - Preserve Calib."), 2910, 2175);
+    cmdReadSelectedFlash = button(QStringLiteral("cmdReadSelectedFlash"),
+                                  QStringLiteral("Read Selected Location"), 5205, 1935);
+    cmdWriteSelectedFlash = button(QStringLiteral("cmdWriteSelectedFlash"),
+                                   QStringLiteral("Write Selected Location"), 7260, 1935);
+    cmdCancel = button(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), 9315, 975);
+    cmdWriteAllFlash[0]->setEnabled(false);
+    cmdWriteAllFlash[1]->setEnabled(false);
+    cmdReadSelectedFlash->setEnabled(false);
+    cmdWriteSelectedFlash->setEnabled(false);
+    cmdCancel->hide();
+
+    connect(cmdReadAllFlash, &QPushButton::clicked, this, [this] { cmdReadAllFlash_Click(); });
+    for (int i = 0; i < 2; ++i)
+        connect(cmdWriteAllFlash[size_t(i)], &QPushButton::clicked, this,
+                [this, i] { cmdWriteAllFlash_Click(i); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 }
 
-void FlashPage::InitFlashGrids() {}
+FlashPage::~FlashPage() = default;
 
-void FlashPage::CloseFlashEditing() {}
+FlashGridAccess &FlashPage::gridAccess() { return *access_; }
 
-void FlashPage::SetTestModeLayout() {}
+void FlashPage::InitFlashGrids()
+{
+    for (int i = 0; i < 3; ++i) {
+        FlexGrid *g = gFlash[size_t(i)];
+        g->setCols(3);
+        g->setRows(1 + kFlashRowsPerPage);
+        g->setRowHeightTwips(0, 250);
+        g->setWordWrap(true);
+        static const char *const headers[3] = {"Name", "Value", "Unit"};
+        static const int widths[3] = {1685, 900, 500};
+        for (int c = 0; c < 3; ++c) {
+            g->setTextMatrix(0, c, QString::fromLatin1(headers[c]));
+            g->setColWidthTwips(c, widths[c]);
+            g->setCellAlignment(0, c, Qt::AlignCenter);
+            g->setCellFontSize(0, c, 10);
+        }
+        for (int r = 1; r < g->Rows(); ++r) {
+            g->setRowHeightTwips(r, 240);
+            g->setCellAlignment(r, 0, Qt::AlignLeft | Qt::AlignVCenter);
+            g->setCellBackColor(r, 0, kNameBack);
+            g->setCellAlignment(r, 1, Qt::AlignLeft | Qt::AlignVCenter);
+            g->setCellAlignment(r, 2, Qt::AlignCenter);
+            g->setCellBackColor(r, 2, kNameBack);
+        }
+        for (int r = 1; r <= kFlashRowsPerPage; ++r) {
+            const FlashConstant *c = FlashConstantAt(i, r);
+            g->setTextMatrix(r, 0, QString::fromUtf8(c->name));
+            g->setTextMatrix(r, 2, QString::fromUtf8(c->unit));
+            if (i == 0 && (r == 6 || r == 9))
+                g->setCellFontSize(r, 1, 7);
+            if (i == 0 && r == 6)
+                DateRow = 6;
+        }
+    }
+}
 
-void FlashPage::HideWriteAll() {}
+void FlashPage::CloseFlashEditing()
+{
+    cmdReadSelectedFlash->setEnabled(false);
+    cmdWriteSelectedFlash->setEnabled(false);
+}
+
+void FlashPage::SetTestModeLayout()
+{
+    for (QPushButton *b : {cmdReadAllFlash, cmdWriteAllFlash[0], cmdWriteAllFlash[1],
+                           cmdReadSelectedFlash, cmdWriteSelectedFlash})
+        b->hide();
+}
+
+void FlashPage::HideWriteAll() { cmdWriteAllFlash[0]->hide(); }
+
+void FlashPage::cmdCancel_Click() { state_.CancelRequest = true; }
+
+void FlashPage::beginPass()
+{
+    state_.FlashBusy = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    host_.SetMenuPattern(1);
+    cmdCancel->show();
+    state_.GridEditEnabled = false;
+    CloseFlashEditing();
+    cmdReadAllFlash->setEnabled(false);
+    cmdWriteAllFlash[0]->setEnabled(false);
+    cmdWriteAllFlash[1]->setEnabled(false);
+    host_.SetScanTimer(false);
+    Delay(0.2f, *state_.clock);
+}
+
+void FlashPage::endPass()
+{
+    cmdCancel->hide();
+    state_.CancelRequest = false;
+    if (state_.ScanMode == 1)
+        host_.SetScanTimer(true);
+    cmdReadAllFlash->setEnabled(true);
+    host_.SetMenuPattern(100);
+    state_.GridEditEnabled = true;
+    QApplication::restoreOverrideCursor();
+}
+
+void FlashPage::ReadAllFlash()
+{
+    if (state_.FlashBusy)
+        return;
+    if (state_.PartSealed) {
+        dialogs_.tell(this, kSealed);
+        return;
+    }
+    beginPass();
+    QList<FlashRowFailure> failures;
+    bool complete = true;
+    for (int page = 0; page < 3 && complete; ++page) {
+        const int rows = gFlash[size_t(page)]->Rows();
+        for (int row = 1; row < rows; ++row) {
+            state_.clock->processPending(QEventLoop::AllEvents);
+            QString value;
+            const CommStatus status =
+                rows_->ReadWriteFlashRow(value, page, row, false, true, false);
+            if (status != Status::Ok)
+                failures.append({gFlash[size_t(page)]->TextMatrix(row, 0), status});
+            if (state_.CancelRequest && !(page == 2 && row == rows - 1)) {
+                complete = false;
+                break;
+            }
+        }
+    }
+    endPass();
+    if (complete) {
+        cmdWriteAllFlash[0]->setEnabled(true);
+        cmdWriteAllFlash[1]->setEnabled(true);
+    }
+    state_.FlashDataLoaded = true;
+    host_.SetSaveFlashEnabled(true);
+    cmdReadAllFlash->setFocus();
+    state_.FlashBusy = false;
+    if (!failures.isEmpty())
+        dialogs_.tell(this, FlashFailureMessage(false, failures));
+}
+
+void FlashPage::WriteAllFlash(int iIndex)
+{
+    if (state_.FlashBusy)
+        return;
+    if (state_.PartSealed) {
+        dialogs_.tell(this, kSealed);
+        return;
+    }
+    beginPass();
+    QList<FlashRowFailure> failures;
+    bool cancelled = false;
+    for (int page = 0; page < 3 && !cancelled; ++page) {
+        FlexGrid *g = gFlash[size_t(page)];
+        for (int row = 1; row < g->Rows(); ++row) {
+            state_.clock->processPending(QEventLoop::AllEvents);
+            g->setRow(row);
+            if (WriteAllWritesRow(page, row, iIndex, g->TextMatrix(row, 1))) {
+                QString value;
+                const CommStatus status =
+                    rows_->ReadWriteFlashRow(value, page, row, true, true, false);
+                if (status != Status::Ok)
+                    failures.append({g->TextMatrix(row, 0), status});
+            }
+            if (state_.CancelRequest) {
+                cancelled = true;
+                break;
+            }
+        }
+    }
+    cmdWriteAllFlash[0]->setEnabled(true);
+    cmdWriteAllFlash[1]->setEnabled(true);
+    endPass();
+    host_.ReadStaticData();
+    state_.FlashBusy = false;
+    if (!failures.isEmpty())
+        dialogs_.tell(this, FlashFailureMessage(true, failures));
+}

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVector>
 
 class Clock;
 
@@ -27,6 +28,17 @@ struct AppState {
     bool FlashDataLoaded = false;
     bool GridEditEnabled = true;
 
+    // data flash
+    // The program's copy of the data flash: two hex digits per address
+    // (0..255 used), empty where nothing was put.
+    QVector<QString> FlashImage = QVector<QString>(513);
+    // Page and row of the flash cell last opened for editing.
+    int EditGridIndex = 0;
+    int EditFlashRow = 0;
+    // Held by Read All and Write All; other data-flash commands do not start
+    // while it is set.
+    bool FlashBusy = false;
+
     // settings
     QString IniFileName = QStringLiteral("vk4410EV.ini");
     QString DeviceName = QStringLiteral("vk4410");
@@ -34,6 +46,8 @@ struct AppState {
     // production test
     qint16 iAutotestListLen = 0;
     QDateTime dtTestStart;
+    // Test voltage that the "Pack Configuration" row sets ("14.4" or "10.8").
+    QString TestVoltage;
 
     // auto-cycle
     qint16 ChgTrigMode = 0;

@@ -50,18 +50,21 @@ bool SealDevice(Bus &bus, Dialogs &dialogs, QWidget *parent, bool bSealed, const
     return true;
 }
 
-void ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer)
+CommStatus ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer)
 {
     AppState &state = bus.state();
     if (scanTimer)
         scanTimer(false);
     Delay(0.07f, *state.clock);
-    bus.CommWriteWord(ManufacturerAccess, ResetWord.high, ResetWord.low);
+    CommStatus status = bus.CommWriteWord(ManufacturerAccess, ResetWord.high, ResetWord.low);
     Delay(0.07f, *state.clock);
-    bus.CommWriteWord(EndSampling, 0x00, 0x00);
+    const CommStatus second = bus.CommWriteWord(EndSampling, 0x00, 0x00);
+    if (status == Status::Ok)
+        status = second;
     Delay(1.1f, *state.clock);
     if (scanTimer && state.ScanMode == 1)
         scanTimer(true);
+    return status;
 }
 
 DeviceCommands::DeviceCommands(Bus &bus, Dialogs &dialogs, QWidget *window,
@@ -99,7 +102,9 @@ void DeviceCommands::mnuOptionsUnseal_Click()
     ReadSealState(bus_, panel3_);
 }
 
-void DeviceCommands::mnuSpecialOptionsReset_Click() { ResetDevice(bus_, scanTimer_); }
+void DeviceCommands::mnuSpecialOptionsReset_Click() { ResetDevice(); }
+
+CommStatus DeviceCommands::ResetDevice() { return ::ResetDevice(bus_, scanTimer_); }
 
 void DeviceCommands::mnuSpecialOptionsMonitor_Click()
 {

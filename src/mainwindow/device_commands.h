@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comm_status.h"
+
 #include <QString>
 #include <functional>
 
@@ -27,8 +29,9 @@ bool ReadSealState(Bus &bus, const PanelSink &panel3);
 bool SealDevice(Bus &bus, Dialogs &dialogs, QWidget *parent, bool bSealed, const PanelSink &panel3);
 
 // The reset words with their pauses; the scan timer is off while they run and
-// comes back when `ScanMode` is 1. Nothing is examined or shown.
-void ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer);
+// comes back when `ScanMode` is 1. Nothing is shown; both words are always
+// sent, and the first failing status (or 0) is returned for callers that care.
+CommStatus ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer);
 
 // The handlers of the gauge-wide commands of the main window.
 class DeviceCommands {
@@ -40,6 +43,8 @@ public:
     void cmdSeal_Click();
     void mnuOptionsUnseal_Click();
     void mnuSpecialOptionsReset_Click();
+    // The reset itself; the first failing status of its writes, or 0.
+    CommStatus ResetDevice();
     void mnuSpecialOptionsMonitor_Click();
 
 private:

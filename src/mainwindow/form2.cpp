@@ -217,7 +217,7 @@ void Form2::BuildSurface()
     PlaceTabStrips(0);
 
     picSBS = new SbsPage(surface);
-    picFlash = new FlashPage(surface);
+    picFlash = new FlashPage(state_, bus_, dialogs_, *this, surface);
     picPro = new ProPage(surface);
     picCalibration = new CalibrationPage(surface);
     picTest = new TestPage(surface);
@@ -1105,7 +1105,12 @@ void Form2::mnuOptionsUnseal_Click() { deviceCommands_->mnuOptionsUnseal_Click()
 
 void Form2::mnuSpecialOptionsReset_Click() { ResetDevice(); }
 
-void Form2::ResetDevice() { deviceCommands_->mnuSpecialOptionsReset_Click(); }
+CommStatus Form2::ResetDevice() { return deviceCommands_->ResetDevice(); }
+
+void Form2::SetSaveFlashEnabled(bool enabled) { mnuFileSaveDataFlash->setEnabled(enabled); }
+
+// The test configuration arrives with the production-test pages.
+void Form2::SyncTestConfig() {}
 
 void Form2::mnuSpecialOptionsMonitor_Click() { deviceCommands_->mnuSpecialOptionsMonitor_Click(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bus.h"
+#include "flash_host.h"
 #include "tester_host.h"
 
 #include <QColor>
@@ -47,7 +48,7 @@ class QTimer;
 // Controls carry the names the rest of the program uses for them; control
 // arrays are std::arrays indexed as their items are numbered (unused slots
 // are null). Every control also has its name as objectName ("txtPage(2)").
-class Form2 : public QMainWindow, public TesterHost {
+class Form2 : public QMainWindow, public TesterHost, public FlashHost {
     Q_OBJECT
 public:
     // The serial and the USB transport are the program's own, made before the
@@ -86,7 +87,7 @@ public:
     void txtTab_Click(int Index);
     void txtTab_MouseMove(int Index);
     // 100 enables every tab; 0..3 leaves only that tab enabled.
-    void SetMenuPattern(int iMode);
+    void SetMenuPattern(int iMode) override;
     // Reads the seal state into PartSealed and panel 3.
     void ReadSealState();
     // Applies a colour value 0x00BBGGRR to the pages and the tab strips. The
@@ -98,7 +99,7 @@ public:
     // Enables the scan timer when ScanMode = 1 (a running timer keeps its
     // rhythm).
     void ResumeScan();
-    void SetScanTimer(bool enabled);
+    void SetScanTimer(bool enabled) override;
     void Form_MouseMove();
     void Image1_MouseMove();
     void Image1_Click();
@@ -141,14 +142,20 @@ public:
     void mnuRepairFlash_Click();
     // The Calibration page's Seal button.
     void cmdSeal_Click();
-    // The gauge reset (menu item and the data-flash repair).
-    void ResetDevice();
+    // The gauge reset (menu item and the data-flash repair); the first failing
+    // status of its writes, or 0.
+    CommStatus ResetDevice() override;
+    // File > Save Gas Gauge Flash Constants.
+    void SetSaveFlashEnabled(bool enabled) override;
+    // The test configuration onto the test page (after a "Pack Configuration"
+    // pass changed TestVoltage).
+    void SyncTestConfig() override;
 
     // ---- the SBS monitor's start-up steps and the static data
     void InitRegisterNames();
     void DoLogInfo(bool bIsWrite);
     void InitSbsGrids();
-    virtual void ReadStaticData();
+    void ReadStaticData() override;
     // Shows one status byte on row iRow (0..3) of the status-bit boxes.
     void BoldRegisterBits(int iRow, quint8 yData);
     // The auto-cycle decision on the values the scan loop last showed.

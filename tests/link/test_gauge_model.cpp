@@ -34,6 +34,55 @@ private slots:
         QCOMPARE(quint8(data[11]), quint8(0x12));
     }
 
+    void dataFlashBytes()
+    {
+        GaugeModel g;
+        quint16 w = 0;
+        // 0x50: high byte stored at the low byte's address
+        QCOMPARE(g.writeWord(Gauge::FlashWriteByte, 0x5A10), Status::Ok);
+        QCOMPARE(g.flashByte(0x10), quint8(0x5A));
+        // 0x51 selects, 0x52 answers the byte with a counter in the high byte
+        QCOMPARE(g.writeWord(Gauge::FlashSetAddress, 0x7710), Status::Ok);
+        QCOMPARE(g.readWord(Gauge::FlashReadByte, w), Status::Ok);
+        QCOMPARE(w, quint16(0x015A));
+        QCOMPARE(g.readWord(Gauge::FlashReadByte, w), Status::Ok);
+        QCOMPARE(w, quint16(0x025A));
+        // sealed: all three refused, nothing changes
+        g.setSealed(true);
+        QCOMPARE(g.writeWord(Gauge::FlashWriteByte, 0x0010), Status::NoAcknowledge);
+        QCOMPARE(g.writeWord(Gauge::FlashSetAddress, 0x0000), Status::NoAcknowledge);
+        QCOMPARE(g.readWord(Gauge::FlashReadByte, w), Status::NoAcknowledge);
+        QCOMPARE(g.flashByte(0x10), quint8(0x5A));
+        QCOMPARE(g.flashAddress(), quint8(0x10));
+    }
+
+    void staticDataComesFromTheFlash()
+    {
+        GaugeModel g;
+        quint16 w = 0;
+        QCOMPARE(g.readWord(Gauge::DesignCapacity, w), Status::Ok);
+        QCOMPARE(w, quint16(4400));
+        QCOMPARE(g.flashByte(186) << 8 | g.flashByte(187), 15000); // Sense Resistor
+        QCOMPARE(g.flashByte(184) << 8 | g.flashByte(185), 1230);  // AFE Vref
+        QCOMPARE(g.flash().mid(188, 4), QByteArray::fromHex("9A5B8C00"));
+        QCOMPARE(g.flash().mid(14, 12), QByteArray("\x06vkSemi     "));
+        // Design Voltage at 4-5
+        g.writeWord(Gauge::FlashWriteByte, quint16(0x2A << 8 | 4));
+        g.writeWord(Gauge::FlashWriteByte, quint16(0x30 << 8 | 5));
+        QCOMPARE(g.readWord(Gauge::DesignVoltage, w), Status::Ok);
+        QCOMPARE(w, quint16(0x2A30));
+        // Device Name by its length byte
+        g.writeWord(Gauge::FlashWriteByte, quint16(3 << 8 | 26));
+        QByteArray data;
+        QCOMPARE(g.readBlock(Gauge::DeviceName, data), Status::Ok);
+        QCOMPARE(data, QByteArray("vk4"));
+        // Pack Configuration is the high byte of 0x2F
+        g.writeWord(Gauge::FlashWriteByte, quint16(0x05 << 8 | 40));
+        QCOMPARE(g.readWord(Gauge::PackStatus, w), Status::Ok);
+        QCOMPARE(w >> 8, 0x05);
+        QCOMPARE(g.packConfiguration(), quint8(0x05));
+    }
+
     void unknownReadsNack()
     {
         GaugeModel g;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// Type codes of data-flash constants. A counted string of n characters is
+// FlashString(n): its characters at A..A+n-1, its length byte at A-1.
+enum FlashType : qint16 {
+    FlashSigned16 = 0,
+    FlashUnsigned16 = 1,
+    FlashHex16 = 2,
+    FlashSigned8 = 3,
+    FlashUnsigned8 = 4,
+    FlashHex8 = 5,
+    FlashFloat = 6,
+};
+constexpr qint16 FlashString(int n) { return qint16(0x81 + n); }
+constexpr bool IsFlashString(qint16 type) { return type > 0x81 && type <= 0x81 + 255; }
+
+// Bytes a constant occupies from its address on (a string's characters
+// only); 0 for a code that is no type.
+int FlashTypeWidth(qint16 type);
+
+// The gauge's 4-byte float: exponent byte biased by 128, then a 24-bit
+// mantissa whose hidden top bit carries the sign.
+// Eight upper-case hex digits. 0 is written as 0.00001; magnitudes past the
+// exponent byte give the largest one (sign kept); those below 2^-129 and NaN
+// are written as 0.
+QString FloatToHex(double x);
+double BytesToFloat(quint8 e, quint8 b1, quint8 b2, quint8 b3);
+
+// Text to the bytes at A, A+1, ... (most significant first). A string text is
+// cut to n characters and padded with blanks in `sValue` itself; its length
+// byte counts the text without trailing blanks.
+enum class FlashEncode { Ok, BadHex, NotAType };
+FlashEncode EncodeFlashText(qint16 type, QString &sValue, QByteArray &data, quint8 &lengthByte);
+// The length byte of a string written from these characters.
+quint8 FlashStringLength(const QByteArray &chars);
+// The bytes at A, A+1, ... as text.
+QString DecodeFlashBytes(qint16 type, const QByteArray &data);

@@ -119,6 +119,7 @@ void GaugeModel::loadDefaults()
     armed_ = false;
     bootRom_ = false;
     haveLastMaWrite_ = false;
+    sampler_.reset();
     resetMeasurements();
 }
 
@@ -403,7 +404,11 @@ CommStatus GaugeModel::readWord(quint8 command, quint16 &word)
     const bool flashRead = command == Gauge::FlashReadByte;
     if (takeFault(command, false, fault))
         status = fault.code;
-    else if (bootRom_ || (flashCommand(command) && sealed()) || (!flashRead && !hasWord(command)))
+    else if (!bootRom_)
+        samplingRead(command);
+    // A read of 0x50 is the sampling counter, not a flash command.
+    const bool sealedFlash = flashCommand(command) && command != Gauge::SampleCounter && sealed();
+    if (status == Status::Ok && (bootRom_ || sealedFlash || (!flashRead && !hasWord(command))))
         status = Status::NoAcknowledge;
     if (status == Status::Ok) {
         if (flashRead)
@@ -445,9 +450,15 @@ CommStatus GaugeModel::writeWord(quint8 command, quint16 word)
     }
     if (command == Gauge::ManufacturerAccess) {
         manufacturerAccess(word);
+    } else if (command == Gauge::EndSampling && sampler_.sampling()) {
+        // ends the sampling; no reset
+        sampler_.end();
+        armed_ = false;
     } else if (command == Gauge::EndSampling && armed_) {
         armed_ = false;
         ++resets_;
+    } else if (word == 0) {
+        samplingWrite(command);
     }
     emit wordWritten(command, word);
     return status;
@@ -470,6 +481,9 @@ void GaugeModel::manufacturerAccess(quint16 word)
     }
     if (haveLastMaWrite_ && lastMaWrite_ == unseal1_ && word == unseal2_)
         setSealed(false);
+    if (haveLastMaWrite_ && lastMaWrite_ == wordOf(Gauge::SamplingCloseWord1) &&
+        word == wordOf(Gauge::SamplingCloseWord2) && !sampler_.sampling())
+        sampler_.closePair();
     lastMaWrite_ = word;
     haveLastMaWrite_ = true;
 }
@@ -489,4 +503,24 @@ CommStatus GaugeModel::readBlock(quint8 command, QByteArray &data)
         record(GaugeTransaction::ReadBlock, command, QByteArray(), status);
     }
     return status;
+}
+
+void GaugeModel::samplingWrite(quint8 command)
+{
+    if ((command == Gauge::InternalOffset || command == Gauge::ExternalOffset) && armed_) {
+        sampler_.start(command == Gauge::ExternalOffset, clock_->monotonicMs());
+        words_.insert(Gauge::CcOffsetSample, 0);
+    } else if (command == Gauge::AdOffsetRequest && sampler_.sampling()) {
+        blocks_.insert(Gauge::AdOffsetBlock, sampler_.adBlock());
+    }
+}
+
+void GaugeModel::samplingRead(quint8 command)
+{
+    if (command != Gauge::SampleCounter && command != Gauge::CcOffsetSample)
+        return;
+    sampler_.advance(clock_->monotonicMs(), command == Gauge::SampleCounter);
+    words_.insert(Gauge::SampleCounter, sampler_.counter());
+    if (sampler_.samplesTaken() > 0)
+        words_.insert(Gauge::CcOffsetSample, sampler_.latest());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm_status.h"
+#include "offset_sampler.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -101,6 +102,10 @@ public:
     int resetCount() const { return resets_; }
     // After ManufacturerAccess 0x0653, until 0x5E <- 0 (reset) ends it.
     bool specialModeArmed() const { return armed_; }
+    // Offset sampling (counter read 0x50, sample 0x56, A/D block 0x53).
+    OffsetSampler &sampler() { return sampler_; }
+    const OffsetSampler &sampler() const { return sampler_; }
+
     // ManufacturerAccess 0x0F00 jumps to the boot ROM; the gauge then NACKs
     // every SBS transaction until it leaves it.
     bool inBootRom() const { return bootRom_; }
@@ -166,10 +171,13 @@ private:
     void record(GaugeTransaction::Kind kind, quint8 command, const QByteArray &data,
                 CommStatus status);
     void manufacturerAccess(quint16 word);
+    void samplingWrite(quint8 command);
+    void samplingRead(quint8 command);
     bool flashCommand(quint8 command) const;
     void flashWritten(int address);
 
     Clock *clock_;
+    OffsetSampler sampler_;
     QMap<quint8, quint16> words_;
     QMap<quint8, QByteArray> blocks_;
     QMap<quint8, quint16> writeMasks_;

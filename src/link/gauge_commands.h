@@ -51,18 +51,18 @@ constexpr quint8 CellVoltage2 = 0x3E;
 constexpr quint8 CellVoltage1 = 0x3F;
 
 // Data-flash byte access
-constexpr quint8 FlashWriteByte = 0x50;   // word write: high = data, low = address
-constexpr quint8 FlashSetAddress = 0x51;  // word write: low = address
-constexpr quint8 FlashReadByte = 0x52;    // word read: low = the addressed byte
+constexpr quint8 FlashWriteByte = 0x50;  // word write: high = data, low = address
+constexpr quint8 FlashSetAddress = 0x51; // word write: low = address
+constexpr quint8 FlashReadByte = 0x52;   // word read: low = the addressed byte
 
 // Offset sampling
-constexpr quint8 SampleCounter = 0x50;    // word read: low byte counts samples
-constexpr quint8 InternalOffset = 0x54;   // word write 0
-constexpr quint8 ExternalOffset = 0x55;   // word write 0
-constexpr quint8 CcOffsetSample = 0x56;   // word read: low byte newest CC offset
-constexpr quint8 AdOffsetRequest = 0x63;  // word write 0
-constexpr quint8 AdOffsetBlock = 0x53;    // block read: data byte 10 A/D offset
-constexpr quint8 EndSampling = 0x5E;      // word write 0; also the reset follow-up
+constexpr quint8 SampleCounter = 0x50;   // word read: low byte counts samples
+constexpr quint8 InternalOffset = 0x54;  // word write 0
+constexpr quint8 ExternalOffset = 0x55;  // word write 0
+constexpr quint8 CcOffsetSample = 0x56;  // word read: low byte newest CC offset
+constexpr quint8 AdOffsetRequest = 0x63; // word write 0
+constexpr quint8 AdOffsetBlock = 0x53;   // block read: data byte 10 A/D offset
+constexpr quint8 EndSampling = 0x5E;     // word write 0; also the reset follow-up
 
 // ManufacturerAccess words, as the high and low bytes sent
 struct Word {
@@ -72,6 +72,9 @@ struct Word {
 constexpr Word SealWord{0x06, 0x2B};
 constexpr Word ResetWord{0x06, 0x53};
 constexpr Word SamplingStartWord{0x06, 0x53};
+// Written in this order after the sampling has ended: back to normal mode.
+constexpr Word SamplingCloseWord1{0x0C, 0x5A};
+constexpr Word SamplingCloseWord2{0x0C, 0xA5};
 constexpr Word BootRomWord{0x0F, 0x00};
 
 } // namespace Gauge

@@ -18,6 +18,7 @@
 #include "gauge_commands.h"
 #include "helpers.h"
 #include "login_menu.h"
+#include "offset_menus.h"
 #include "pro_page.h"
 #include "production_test.h"
 #include "sbs_monitor.h"
@@ -173,6 +174,11 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
     connect(picTest, &TestPage::stopClicked, this, &Form2::cmdStop_Click);
     picPro->setLink(bus_, dialogs_, panel3);
     BuildSbsMonitor();
+    picCalibration->attach(bus_, dialogs_, *this);
+    connect(picCalibration, &CalibrationPage::sealClicked, this, &Form2::cmdSeal_Click);
+    offsetMenus_ = std::make_unique<OffsetMenus>(
+        CalLink{bus_, dialogs_, *this}, picCalibration->table, prgOffset,
+        [this](const QString &caption) { lblGeneric[0]->setText(caption); });
     sbsWriteEditor = new SbsWriteEditor(
         state_, bus_, dialogs_, gSBS[0], picSBS, [this](bool on) { SetScanTimer(on); }, this);
     BuildLogging();
@@ -288,6 +294,12 @@ void Form2::BuildSurface()
     pbRSOC->setTextVisible(false);
     pbRSOC->setGeometry(TwipsRect(720, 5880, 135, 1935));
     pbRSOC->hide();
+    prgOffset = new QProgressBar(surface);
+    prgOffset->setObjectName(QStringLiteral("prgOffset"));
+    prgOffset->setRange(0, 100);
+    prgOffset->setTextVisible(false);
+    prgOffset->setGeometry(TwipsRect(240, 8040, 1215, 255));
+    prgOffset->hide();
     // Controls on the window have their own pointer events: moving over them
     // is not moving over the bare window.
     for (QWidget *w : {static_cast<QWidget *>(lblGeneric[2]), static_cast<QWidget *>(lblGeneric[3]),
@@ -736,7 +748,6 @@ void Form2::DisableItemsStillToCome()
              mnuFileSaveTestPlan,
              mnuFileOpenDataFlash,
              mnuFileSaveDataFlash,
-             mnuSpecialOptionsCalcBoardOffset,
              mnuRepairFlash,
          })
         a->setEnabled(false);
@@ -1116,15 +1127,17 @@ void Form2::mnuSpecialOptionsMonitor_Click() { deviceCommands_->mnuSpecialOption
 
 void Form2::mnuSpecialOptionsCalcBoardOffset_Click()
 {
-    // The board-offset dialog.
-    ResumeScan();
+    offsetMenus_->mnuSpecialOptionsCalcBoardOffset_Click();
 }
 
-void Form2::mnuSpecialOptionsMeasOffset_Click(int)
+void Form2::mnuSpecialOptionsMeasOffset_Click(int Index)
 {
-    ResumeScan();
-    // Measuring an offset.
-    ResumeScan();
+    offsetMenus_->mnuSpecialOptionsMeasOffset_Click(Index);
+}
+
+void Form2::showFlashResult(int gridIndex, int row, const QString &text)
+{
+    picFlash->rows().SetRowValue(gridIndex, row, text);
 }
 
 void Form2::mnuRepairFlash_Click()
@@ -1148,6 +1161,11 @@ void Form2::BuildSbsMonitor()
         lblGeneric[2]->setText(text);
         pbRSOC->setValue(qRound(level));
     };
+    hooks.setCalMeasTemperature = [this](const QString &t) {
+        picCalibration->setCalMeasTemperature(t);
+    };
+    hooks.setCalMeasVoltage = [this](const QString &t) { picCalibration->setCalMeasVoltage(t); };
+    hooks.setCalMeasCurrent = [this](const QString &t) { picCalibration->setCalMeasCurrent(t); };
     hooks.checkAutoCycle = [this](qint32 &batteryStatus, qint32 &fcc, qint32 &remCap,
                                   qint32 &voltage, qint32 &current) {
         CheckAutoCycle(batteryStatus, state_.ChgTrigMode, state_.DsgTrigMode,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bus.h"
+#include "calibration_host.h"
 #include "flash_host.h"
 #include "tester_host.h"
 
@@ -15,6 +16,7 @@
 struct AppState;
 class DeviceCommands;
 class LoginMenu;
+class OffsetMenus;
 class ProductionTest;
 class Dialogs;
 class frmRS232;
@@ -48,7 +50,7 @@ class QTimer;
 // Controls carry the names the rest of the program uses for them; control
 // arrays are std::arrays indexed as their items are numbered (unused slots
 // are null). Every control also has its name as objectName ("txtPage(2)").
-class Form2 : public QMainWindow, public TesterHost, public FlashHost {
+class Form2 : public QMainWindow, public TesterHost, public FlashHost, public CalibrationHost {
     Q_OBJECT
 public:
     // The serial and the USB transport are the program's own, made before the
@@ -100,6 +102,10 @@ public:
     // rhythm).
     void ResumeScan();
     void SetScanTimer(bool enabled) override;
+
+    // ---- CalibrationHost
+    void showFlashResult(int gridIndex, int row, const QString &text) override;
+    QWidget *dialogParent() override { return this; }
     void Form_MouseMove();
     void Image1_MouseMove();
     void Image1_Click();
@@ -218,6 +224,8 @@ public:
 
     std::array<QLabel *, 16> lblGeneric{};
     QProgressBar *pbRSOC = nullptr;
+    // Progress of the offset measurements of the Special Options menu.
+    QProgressBar *prgOffset = nullptr;
 
     // the SBS page's controls (owned by the page, built by `sbs`)
     std::array<FlexGrid *, 3> gSBS{};
@@ -323,4 +331,5 @@ private:
     std::unique_ptr<DeviceCommands> deviceCommands_;
     LoginMenu *loginMenu_ = nullptr;
     std::unique_ptr<ProductionTest> tester_;
+    std::unique_ptr<OffsetMenus> offsetMenus_;
 };

@@ -1,0 +1,51 @@
+#include "calibration_frame.h"
+
+#include "app_state.h"
+#include "bus.h"
+#include "calibration_host.h"
+#include "delay.h"
+#include "dialogs.h"
+
+CalibrationFrame::CalibrationFrame(CalLink link, CalPageControls &controls)
+    : link_(link), controls_(controls)
+{
+}
+
+bool CalibrationFrame::Run(const CalFrameSpec &spec, const Steps &steps)
+{
+    if (running_)
+        return false;
+    AppState &state = link_.bus.state();
+    if (state.PartSealed) {
+        link_.dialogs.tell(link_.host.dialogParent(),
+                           QStringLiteral("Part is sealed, cannot calibrate"));
+        return false;
+    }
+    running_ = true;
+    link_.host.SetScanTimer(false);
+    controls_.setStartButtonsEnabled(false);
+    link_.host.SetMenuPattern(3);
+    controls_.setTickVisible(spec.kind, false);
+    if (spec.holdsCommBusy)
+        state.CommBusy = true;
+    Delay(spec.pauseSeconds, *state.clock);
+    controls_.setProgress(spec.kind, 0);
+    controls_.setProgressVisible(spec.kind, true);
+
+    const CalKind kind = spec.kind;
+    const CalOutcome outcome =
+        steps([this, kind](int value) { controls_.setProgress(kind, value); });
+    if (!outcome.error.isEmpty())
+        link_.dialogs.tell(link_.host.dialogParent(), outcome.error);
+    else if (outcome.tick)
+        controls_.setTickVisible(kind, true);
+
+    controls_.setProgressVisible(kind, false);
+    controls_.setStartButtonsEnabled(true);
+    link_.host.SetMenuPattern(100);
+    link_.host.SetScanTimer(true);
+    if (spec.holdsCommBusy)
+        state.CommBusy = false;
+    running_ = false;
+    return true;
+}

@@ -90,6 +90,14 @@ void BoardSimulator::injectFault(const Fault &fault, int times)
         faults_.append({fault, times});
 }
 
+void BoardSimulator::setRandomFaults(quint32 seed, double rate, int maxLateMs)
+{
+    random_.seed(seed);
+    randomRate_ = rate;
+    maxLateMs_ = maxLateMs;
+    randomFaults_ = 0;
+}
+
 void BoardSimulator::sendRaw(const QByteArray &bytes) { writeOut(bytes); }
 
 void BoardSimulator::onReadable()
@@ -140,6 +148,24 @@ void BoardSimulator::handleFrame(const QByteArray &frame)
         int &remaining = faults_.first().remaining;
         if (remaining > 0 && --remaining == 0)
             faults_.removeFirst();
+    } else if (randomRate_ > 0 && random_.generateDouble() < randomRate_) {
+        ++randomFaults_;
+        switch (random_.bounded(4)) {
+        case 0:
+            fault.kind = Fault::Silence;
+            break;
+        case 1:
+            fault.kind = Fault::ShortReply;
+            fault.bytes = random_.bounded(4);
+            break;
+        case 2:
+            fault.kind = Fault::WrongSync;
+            break;
+        default:
+            fault.kind = Fault::Late;
+            fault.ms = 1 + random_.bounded(qMax(1, maxLateMs_));
+            break;
+        }
     }
     if (fault.kind == Fault::Silence)
         return;

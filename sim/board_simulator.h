@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QString>
 
 class GaugeModel;
@@ -47,7 +48,16 @@ public:
 
     // Applies `fault` to the next `times` replies (-1: until clearFaults()).
     void injectFault(const Fault &fault, int times = 1);
-    void clearFaults() { faults_.clear(); }
+    void clearFaults()
+    {
+        faults_.clear();
+        randomRate_ = 0;
+    }
+    // Random faults from a seeded generator: each reply goes wrong with
+    // probability `rate`: silence, a short reply, a wrong sync byte, or the
+    // whole reply up to `maxLateMs` late. Rate 0 ends them.
+    void setRandomFaults(quint32 seed, double rate, int maxLateMs);
+    int randomFaultCount() const { return randomFaults_; }
     // The next request is answered with exactly these bytes (the gauge is not
     // asked); faults still apply to them.
     void scriptReply(const QByteArray &reply) { scripted_.append(reply); }
@@ -87,6 +97,10 @@ private:
         int remaining;
     };
     QList<PendingFault> faults_;
+    QRandomGenerator random_;
+    double randomRate_ = 0;
+    int maxLateMs_ = 0;
+    int randomFaults_ = 0;
     QList<QByteArray> scripted_;
     QList<QByteArray> requests_;
     int loadLine_ = -1;

@@ -3,6 +3,8 @@
 #include "clock.h"
 #include "gauge_commands.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr int kBlockMax = 32;
@@ -356,29 +358,60 @@ void GaugeModel::setUnsealWords(quint16 first, quint16 second)
     unseal2_ = second;
 }
 
-void GaugeModel::injectError(CommStatus code, int times, int command)
+void GaugeModel::injectError(CommStatus code, int times, int command, int address, int skip)
 {
     if (times != 0)
-        faults_.append({Fault::Error, code, command, times});
+        faults_.append({Fault::Error, code, command, times, address, skip});
 }
 
-void GaugeModel::injectFailingWrite(int times, int command)
+void GaugeModel::injectFailingWrite(int times, int command, int address, int skip)
 {
     if (times != 0)
-        faults_.append({Fault::IgnoreWrite, 0, command, times});
+        faults_.append({Fault::IgnoreWrite, 0, command, times, address, skip});
 }
 
-bool GaugeModel::takeFault(quint8 command, bool isWrite, Fault &out)
+void GaugeModel::setRandomFaults(quint32 seed, double rate)
 {
+    random_.seed(seed);
+    randomRate_ = rate;
+    randomFaults_ = 0;
+}
+
+bool GaugeModel::takeFault(quint8 command, bool isWrite, quint16 word, Fault &out)
+{
+    const bool flashAddressed =
+        isWrite && (command == Gauge::FlashWriteByte || command == Gauge::FlashSetAddress);
     for (int i = 0; i < faults_.size(); ++i) {
         Fault &f = faults_[i];
         if (f.command >= 0 && f.command != command)
             continue;
         if (f.kind == Fault::IgnoreWrite && !isWrite)
             continue;
+        if (f.address >= 0 && (!flashAddressed || f.address != (word & 0xFF)))
+            continue;
+        if (f.skip > 0) {
+            --f.skip;
+            continue;
+        }
         out = f;
         if (f.remaining > 0 && --f.remaining == 0)
             faults_.remove(i);
+        return true;
+    }
+    if (randomRate_ > 0 && random_.generateDouble() < randomRate_) {
+        static const CommStatus codes[] = {Status::NoAcknowledge, Status::NoAcknowledge,
+                                           Status::ClockLockedLow, Status::DataLockedLow,
+                                           Status::BusLocked};
+        out = Fault();
+        // A lost write is a data byte that did not stick; a lost address
+        // select could not be told from a good one.
+        if (isWrite && command == Gauge::FlashWriteByte && random_.bounded(3) == 0) {
+            out.kind = Fault::IgnoreWrite;
+        } else {
+            out.kind = Fault::Error;
+            out.code = codes[random_.bounded(int(std::size(codes)))];
+        }
+        ++randomFaults_;
         return true;
     }
     return false;
@@ -402,7 +435,7 @@ CommStatus GaugeModel::readWord(quint8 command, quint16 &word)
     Fault fault;
     CommStatus status = Status::Ok;
     const bool flashRead = command == Gauge::FlashReadByte;
-    if (takeFault(command, false, fault))
+    if (takeFault(command, false, 0, fault))
         status = fault.code;
     else if (!bootRom_)
         samplingRead(command);
@@ -427,7 +460,7 @@ CommStatus GaugeModel::writeWord(quint8 command, quint16 word)
     Fault fault;
     CommStatus status = Status::Ok;
     bool ignore = false;
-    if (takeFault(command, true, fault)) {
+    if (takeFault(command, true, word, fault)) {
         if (fault.kind == Fault::Error)
             status = fault.code;
         else
@@ -492,7 +525,7 @@ CommStatus GaugeModel::readBlock(quint8 command, QByteArray &data)
 {
     Fault fault;
     CommStatus status = Status::Ok;
-    if (takeFault(command, false, fault))
+    if (takeFault(command, false, 0, fault))
         status = fault.code;
     else if (bootRom_ || (!blocks_.contains(command) && !flashText(command)))
         status = Status::NoAcknowledge;

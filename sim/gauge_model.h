@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QVector>
 
 class Clock;
@@ -112,13 +113,25 @@ public:
     void setInBootRom(bool on) { bootRom_ = on; }
 
     // Fault injection. `times` transactions are affected (-1: until cleared);
-    // `command` -1 matches every command.
+    // `command` -1 matches every command. `address` >= 0 matches only the
+    // data-flash writes 0x50 and 0x51 whose low byte is that address; `skip`
+    // lets that many matching transactions pass first.
     // The next matching transactions fail with `code` (0x0304 NACK, or another
     // board error code such as 0x0104) and have no effect.
-    void injectError(CommStatus code, int times = 1, int command = -1);
+    void injectError(CommStatus code, int times = 1, int command = -1, int address = -1,
+                     int skip = 0);
     // The next matching writes are acknowledged but do not take effect.
-    void injectFailingWrite(int times = 1, int command = -1);
-    void clearFaults() { faults_.clear(); }
+    void injectFailingWrite(int times = 1, int command = -1, int address = -1, int skip = 0);
+    // Random faults from a seeded generator: each transaction fails with
+    // probability `rate` (a NACK, another board error code, or for a write an
+    // acknowledged write that does not take effect). Rate 0 ends them.
+    void setRandomFaults(quint32 seed, double rate);
+    int randomFaultCount() const { return randomFaults_; }
+    void clearFaults()
+    {
+        faults_.clear();
+        randomRate_ = 0;
+    }
 
     const QVector<GaugeTransaction> &log() const { return log_; }
     void clearLog() { log_.clear(); }
@@ -161,13 +174,16 @@ signals:
 private:
     struct Fault {
         enum Kind { Error, IgnoreWrite };
-        Kind kind;
-        CommStatus code;
-        int command;
-        int remaining;
+        Kind kind = Error;
+        CommStatus code = 0;
+        int command = -1;
+        int remaining = 0;
+        int address = -1;
+        int skip = 0;
     };
-    // Takes one use of the first fault that matches; false when none does.
-    bool takeFault(quint8 command, bool isWrite, Fault &out);
+    // Takes one use of the first fault that matches (a random one when none
+    // does); false when no fault applies.
+    bool takeFault(quint8 command, bool isWrite, quint16 word, Fault &out);
     void record(GaugeTransaction::Kind kind, quint8 command, const QByteArray &data,
                 CommStatus status);
     void manufacturerAccess(quint16 word);
@@ -185,6 +201,9 @@ private:
     quint8 flashAddress_ = 0;
     quint8 flashReplies_ = 0;
     QVector<Fault> faults_;
+    QRandomGenerator random_;
+    double randomRate_ = 0;
+    int randomFaults_ = 0;
     QVector<GaugeTransaction> log_;
     quint16 unseal1_ = 0x0414;
     quint16 unseal2_ = 0x3672;

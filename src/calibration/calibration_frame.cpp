@@ -11,7 +11,7 @@ CalibrationFrame::CalibrationFrame(CalLink link, CalPageControls &controls)
 {
 }
 
-bool CalibrationFrame::Run(const CalFrameSpec &spec, const Steps &steps)
+bool CalibrationFrame::Run(const CalFrameSetup &setup, const Steps &steps)
 {
     if (running_)
         return false;
@@ -25,14 +25,14 @@ bool CalibrationFrame::Run(const CalFrameSpec &spec, const Steps &steps)
     link_.host.SetScanTimer(false);
     controls_.setStartButtonsEnabled(false);
     link_.host.SetMenuPattern(3);
-    controls_.setTickVisible(spec.kind, false);
-    if (spec.holdsCommBusy)
+    controls_.setTickVisible(setup.kind, false);
+    if (setup.holdsCommBusy)
         state.CommBusy = true;
-    Delay(spec.pauseSeconds, *state.clock);
-    controls_.setProgress(spec.kind, 0);
-    controls_.setProgressVisible(spec.kind, true);
+    Delay(setup.pauseSeconds, *state.clock);
+    controls_.setProgress(setup.kind, 0);
+    controls_.setProgressVisible(setup.kind, true);
 
-    const CalKind kind = spec.kind;
+    const CalKind kind = setup.kind;
     const CalOutcome outcome =
         steps([this, kind](int value) { controls_.setProgress(kind, value); });
     if (!outcome.error.isEmpty())
@@ -44,7 +44,7 @@ bool CalibrationFrame::Run(const CalFrameSpec &spec, const Steps &steps)
     controls_.setStartButtonsEnabled(true);
     link_.host.SetMenuPattern(100);
     link_.host.SetScanTimer(true);
-    if (spec.holdsCommBusy)
+    if (setup.holdsCommBusy)
         state.CommBusy = false;
     running_ = false;
     return true;

@@ -20,7 +20,7 @@ public:
 };
 
 // How one calibration runs in the frame.
-struct CalFrameSpec {
+struct CalFrameSetup {
     CalKind kind;
     float pauseSeconds; // before its first bus access
     bool holdsCommBusy; // CommBusy from the start to the end of the closing
@@ -47,7 +47,7 @@ public:
     CalibrationFrame(CalLink link, CalPageControls &controls);
 
     // False when refused (sealed, or a calibration already running).
-    bool Run(const CalFrameSpec &spec, const Steps &steps);
+    bool Run(const CalFrameSetup &setup, const Steps &steps);
     bool running() const { return running_; }
     CalLink &link() { return link_; }
 

@@ -210,7 +210,7 @@ void CalibrationPage::cmdOffsetCal_Click()
 {
     if (!frame_)
         return;
-    frame_->Run(kOffsetCalSpec, [this](const ProgressFn &progress) {
+    frame_->Run(kOffsetCalSetup, [this](const ProgressFn &progress) {
         return RunOffsetCalibration(frame_->link(), table, progress);
     });
 }

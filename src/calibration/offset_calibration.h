@@ -13,4 +13,4 @@ struct CalTable;
 CalOutcome RunOffsetCalibration(CalLink &link, const CalTable &table, const ProgressFn &progress);
 
 // The offset calibration in its frame (0.1 s pause, CommBusy held).
-constexpr CalFrameSpec kOffsetCalSpec{CalKind::Offset, 0.1f, true};
+constexpr CalFrameSetup kOffsetCalSetup{CalKind::Offset, 0.1f, true};

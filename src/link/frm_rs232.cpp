@@ -126,6 +126,17 @@ bool frmRS232::replyComplete() const
 
 void frmRS232::beginReply(Reply kind)
 {
+    if (drainBeforeNext_) {
+        drainBeforeNext_ = false;
+        expecting_ = Reply::None;
+        Clock &clock = *state_.clock;
+        const qint64 deadline =
+            clock.monotonicMs() +
+            qint64(std::llround(std::min(double(state_.fWriteDelay) * 1000.0, 1.0e9)));
+        for (qint64 left = deadline - clock.monotonicMs(); left > 0 && !clock.stopping();
+             left = deadline - clock.monotonicMs())
+            clock.waitEvents(int(std::min<qint64>(left, 1000000)), kWaitFlags);
+    }
     // Whatever waits now belongs to an earlier exchange.
     port_.clear(QSerialPort::Input);
     reply_.clear();
@@ -157,6 +168,8 @@ QByteArray frmRS232::awaitReply()
             clock.waitEvents(int(std::min<qint64>(left, 1000000)), kWaitFlags);
         }
     }
+    // A word reply is exactly 5 bytes; more means a late one came in too.
+    drainBeforeNext_ = !replyComplete() || (expecting_ == Reply::Word && reply_.size() > 5);
     expecting_ = Reply::None;
     return reply_;
 }
@@ -171,6 +184,9 @@ CommStatus frmRS232::evaluateWrite(const QByteArray &reply, int least)
         status = Status::LostSync;
     if (n < least)
         return Status::NoResponse;
+    // More than one word reply: which bytes are ours cannot be told.
+    if (least == 5 && n > 5)
+        return Status::LostSync;
     if (at(reply, 1) == kErrorFlag)
         status = errorCode(reply);
     return status;
@@ -212,6 +228,8 @@ CommStatus frmRS232::ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &
         status = Status::LostSync;
     if (n < 5)
         return Status::ShortReply;
+    if (n > 5)
+        return Status::LostSync;
     if (at(reply, 1) == kErrorFlag)
         status = errorCode(reply);
     // A failed read leaves the caller's bytes alone.

@@ -86,8 +86,9 @@ private:
     enum class Reply { None, Word, FourByteWrite, Block };
     class Hold;
 
-    // Discards waiting input and starts collecting the reply of the request
-    // about to be sent.
+    // Discards waiting input (after an exchange without a complete reply,
+    // everything that arrives within one more "Write Delay") and starts
+    // collecting the reply of the request about to be sent.
     void beginReply(Reply kind);
     bool sendFrame(const QByteArray &frame);
     // Waits for the reply and returns the bytes that arrived since beginReply.
@@ -105,4 +106,7 @@ private:
     Reply expecting_ = Reply::None;
     bool transactionActive_ = false;
     bool endWaitOnReply_ = false;
+    // The last exchange ended without a complete reply: its answer may still
+    // be on the way, so the next request first lets it come and drops it.
+    bool drainBeforeNext_ = false;
 };

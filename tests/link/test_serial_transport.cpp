@@ -210,7 +210,8 @@ private slots:
 
         row("word good", int(ReadWord), hex("aa00003412"), 0, 0, 0, 0, 0x1234, "");
         row("word from gauge", int(ReadWord), none, 0, 0, 0, 0, 0x2C94, "");
-        row("word extra bytes", int(ReadWord), hex("aa0000341299"), 0, 0, 0, 0, 0x1234, "");
+        // more than one word reply: whose bytes they are cannot be told
+        row("word extra bytes", int(ReadWord), hex("aa0000341299"), 0, 0, 0, 1, -1, "");
         row("word nack", int(ReadWord), hex("aa80040300"), 0, 0, 0, 0x0304, -1, "");
         row("word bus locked", int(ReadWord), hex("aa80040500"), 0, 0, 0, 0x0504, -1, "");
         row("word error of 4 bytes", int(ReadWord), hex("aa800403"), 0, 0, 0, 5, -1, "");

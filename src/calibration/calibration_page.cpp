@@ -226,7 +226,7 @@ void CalibrationPage::cmdCurrentCal_Click()
 {
     if (!frame_)
         return;
-    frame_->Run(kCurrentCalSpec, [this](const ProgressFn &progress) {
+    frame_->Run(kCurrentCalSetup, [this](const ProgressFn &progress) {
         return RunCurrentCalibration(frame_->link(), table, EntryOf(txtCurrent), progress);
     });
 }
@@ -235,7 +235,7 @@ void CalibrationPage::cmdVltgTempCal_Click()
 {
     if (!frame_)
         return;
-    frame_->Run(kVltgTempCalSpec, [this](const ProgressFn &progress) {
+    frame_->Run(kVltgTempCalSetup, [this](const ProgressFn &progress) {
         const VltgTempEntries entries{EntryOf(txtVoltage), EntryOf(txtTemperature),
                                       chkTemperatureOnly->isChecked()};
         return RunVltgTempCalibration(frame_->link(), table, entries, progress);

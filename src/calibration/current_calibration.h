@@ -15,4 +15,4 @@ CalOutcome RunCurrentCalibration(CalLink &link, const CalTable &table, const Cal
                                  const ProgressFn &progress);
 
 // The current calibration in its frame (0.1 s pause, no CommBusy).
-constexpr CalFrameSpec kCurrentCalSpec{CalKind::Current, 0.1f, false};
+constexpr CalFrameSetup kCurrentCalSetup{CalKind::Current, 0.1f, false};

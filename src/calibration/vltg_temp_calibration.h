@@ -24,4 +24,4 @@ CalOutcome RunVltgTempCalibration(CalLink &link, const CalTable &table,
 
 // The voltage and temperature calibration in its frame (0.5 s pause, no
 // CommBusy).
-constexpr CalFrameSpec kVltgTempCalSpec{CalKind::VltgTemp, 0.5f, false};
+constexpr CalFrameSetup kVltgTempCalSetup{CalKind::VltgTemp, 0.5f, false};

@@ -11,12 +11,16 @@ constexpr quint8 kErrorFlag = 0x80;
 quint8 at(const QByteArray &b, int i) { return quint8(b[i]); }
 
 // The status of a reply long enough to hold its error code: the board's
-// code when it flags an error, else `status`.
+// code when it flags an error, else `status`. A flagged reply never counts as
+// success, whatever its code says.
 CommStatus withErrorCode(const QByteArray &b, CommStatus status)
 {
     if (at(b, 1) != kErrorFlag)
         return status;
-    return CommStatus(at(b, 2)) | CommStatus(at(b, 3)) << 8;
+    const CommStatus code = CommStatus(at(b, 2)) | CommStatus(at(b, 3)) << 8;
+    if (code != Status::Ok)
+        return code;
+    return status != Status::Ok ? status : Status::LostSync;
 }
 } // namespace
 

@@ -89,9 +89,6 @@ void GaugeModel::loadDefaults()
         {AtRateTimeToFull, 65535},
         {AtRateTimeToEmpty, 65535},
         {AtRateOK, 1},
-        {Temperature, 2982}, // 0.1 K: 25.0 C
-        {Voltage, 11412},
-        {Current, quint16(qint16(-312))},
         {AverageCurrent, quint16(qint16(-305))},
         {MaxError, 2},
         {RelativeStateOfCharge, 72},
@@ -125,6 +122,7 @@ void GaugeModel::loadDefaults()
     bootRom_ = false;
     haveLastMaWrite_ = false;
     sampler_.reset();
+    resetMeasurements();
 }
 
 QByteArray GaugeModel::DefaultFlashImage()
@@ -260,11 +258,15 @@ void GaugeModel::flashWritten(int address)
 
 bool GaugeModel::hasWord(quint8 command) const
 {
-    return words_.contains(command) || flashWord(command) != nullptr;
+    return words_.contains(command) || flashWord(command) != nullptr || isMeasured(command);
 }
 
 void GaugeModel::setWord(quint8 command, quint16 word)
 {
+    if (isMeasured(command)) {
+        setMeasuredWord(command, word);
+        return;
+    }
     if (const FlashWord *w = flashWord(command)) {
         flash_[w->address] = char(word >> 8);
         flash_[w->address + 1] = char(word & 0xFF);
@@ -279,6 +281,8 @@ void GaugeModel::setWord(quint8 command, quint16 word)
 
 quint16 GaugeModel::word(quint8 command) const
 {
+    if (isMeasured(command))
+        return measuredWord(command);
     if (const FlashWord *w = flashWord(command))
         return quint16(quint8(flash_[w->address]) << 8 | quint8(flash_[w->address + 1]));
     const quint16 value = words_.value(command, 0);
@@ -442,7 +446,7 @@ CommStatus GaugeModel::readWord(quint8 command, quint16 &word)
     if (status == Status::Ok) {
         if (flashRead)
             word = quint16(quint8(++flashReplies_) << 8 | flashByte(flashAddress_));
-        else
+        else if (!takeQueuedReading(command, word))
             word = this->word(command);
         record(GaugeTransaction::ReadWord, command, wordBytes(word), status);
     } else {

@@ -139,6 +139,33 @@ public:
     // A plausible 3-cell Li-ion pack at rest, unsealed.
     void loadDefaults();
 
+    // ---- Measurable values ----
+    // What the pack really has, and how the gauge's own sensors see it:
+    //   0x09 = true voltage x AFE Vref (flash 184..185) / reference Vref
+    //   0x0A = true current x Sense Resistor (flash 186..187) / reference gain
+    //   0x08 = true temperature + sensor error + Temperature Offset (flash 197)
+    // each rounded to the nearest value, halves away from zero. The reference
+    // Vref and gain default to what the default flash holds, so an untouched
+    // gauge reads true. setWord() on these three commands sets the true value.
+    void setTrueTemperature(double deciKelvin) { trueTemperature_ = deciKelvin; }
+    double trueTemperature() const { return trueTemperature_; }
+    void setTrueVoltage(double mV) { trueVoltage_ = mV; }
+    double trueVoltage() const { return trueVoltage_; }
+    void setTrueCurrent(double mA) { trueCurrent_ = mA; }
+    double trueCurrent() const { return trueCurrent_; }
+    // The Vref and gain at which the gauge reads true (must not be 0).
+    void setReferenceVref(int vref) { referenceVref_ = vref; }
+    int referenceVref() const { return referenceVref_; }
+    void setReferenceGain(int gain) { referenceGain_ = gain; }
+    int referenceGain() const { return referenceGain_; }
+    // The temperature sensor's own error, 0.1 K.
+    void setTemperatureSensorError(int deciKelvin) { sensorError_ = deciKelvin; }
+    int temperatureSensorError() const { return sensorError_; }
+    // The next successful reads of `command` answer these words, in order,
+    // before the model's own value.
+    void queueReadings(quint8 command, const QVector<quint16> &words);
+    int queuedReadings(quint8 command) const { return queued_.value(command).size(); }
+
 signals:
     void transactionDone(const GaugeTransaction &transaction);
     // A write that took effect (ManufacturerAccess words included).
@@ -185,4 +212,18 @@ private:
     bool armed_ = false;
     bool bootRom_ = false;
     int resets_ = 0;
+
+    // Measurable values.
+    static bool isMeasured(quint8 command);
+    quint16 measuredWord(quint8 command) const;
+    void setMeasuredWord(quint8 command, quint16 word);
+    void resetMeasurements();
+    bool takeQueuedReading(quint8 command, quint16 &word);
+    double trueTemperature_ = 0;
+    double trueVoltage_ = 0;
+    double trueCurrent_ = 0;
+    int referenceVref_ = 1;
+    int referenceGain_ = 1;
+    int sensorError_ = 0;
+    QMap<quint8, QVector<quint16>> queued_;
 };

@@ -50,7 +50,7 @@ PackSimulation::PackSimulation(GaugeModel &gauge, Clock &clock, QObject *parent)
         designCapacity_ = gauge_.word(DesignCapacity);
     remCap_ = std::min<double>(gauge_.word(RemainingCapacity), fcc_);
     cycleCount_ = gauge_.word(CycleCount);
-    temperature_ = gauge_.word(Temperature) / 10.0 - 273.15;
+    temperature_ = gauge_.trueTemperature() / 10.0 - 273.15;
     if (temperature_ < -20 || temperature_ > 60)
         temperature_ = kAmbient;
     current_ = averageCurrent_ = targetCurrent();
@@ -172,10 +172,11 @@ void PackSimulation::writeRegisters()
         total += std::lround(v);
     }
     gauge_.setWord(CellVoltage4, 0);
-    gauge_.setWord(Voltage, uword(total));
-    gauge_.setWord(Current, word(current_));
+    // The gauge measures these through its own calibration.
+    gauge_.setTrueVoltage(total);
+    gauge_.setTrueCurrent(current_);
+    gauge_.setTrueTemperature((temperature_ + 273.15) * 10.0);
     gauge_.setWord(AverageCurrent, word(averageCurrent_));
-    gauge_.setWord(Temperature, uword((temperature_ + 273.15) * 10.0));
     gauge_.setWord(RemainingCapacity, uword(remCap_));
     gauge_.setWord(FullChargeCapacity, uword(fcc_));
     gauge_.setWord(RelativeStateOfCharge, uword(remCap_ * 100.0 / fcc_));

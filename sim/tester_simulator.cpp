@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <cctype>
 #include <ctime>
 
 namespace {
@@ -146,6 +147,37 @@ QByteArray TesterSimulator::configValue(const QByteArray &key) const
         if (field.startsWith(tag))
             return field.mid(tag.size());
     return QByteArray();
+}
+
+QList<QPair<QByteArray, QByteArray>> TesterSimulator::configurationFields() const
+{
+    QList<QPair<QByteArray, QByteArray>> fields;
+    if (!cte_.startsWith("CTE"))
+        return fields;
+    for (const QByteArray &field : cte_.mid(3).split(',')) {
+        const int eq = field.indexOf('=');
+        fields.append(eq < 0 ? qMakePair(field, QByteArray())
+                             : qMakePair(field.left(eq), field.mid(eq + 1)));
+    }
+    return fields;
+}
+
+QByteArray TesterSimulator::dataBytes() const
+{
+    const int at = web_.indexOf("DAT=");
+    if (!web_.startsWith("WEB") || at < 0)
+        return QByteArray();
+    const QByteArray hex = web_.mid(at + 4);
+    int count = -1;
+    for (const QByteArray &field : web_.mid(3, at - 3).split(','))
+        if (field.startsWith("BYT="))
+            count = field.mid(4).toInt();
+    if (hex.size() % 2 != 0 || hex.size() / 2 != count)
+        return QByteArray();
+    for (char c : hex)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return QByteArray();
+    return QByteArray::fromHex(hex);
 }
 
 QByteArray TesterSimulator::statusText() const

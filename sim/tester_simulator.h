@@ -75,6 +75,13 @@ public:
     void clearCommands() { commands_.clear(); }
     QByteArray configuration() const { return cte_; }
     QByteArray dataBlock() const { return web_; }
+    // The last configuration's fields in the order received, keys without "=".
+    QList<QPair<QByteArray, QByteArray>> configurationFields() const;
+    // One field of the last configuration (empty when missing).
+    QByteArray configurationValue(const QByteArray &key) const { return configValue(key); }
+    // The bytes of the last data block: "DAT=" read as two hex digits a byte;
+    // empty when the block holds anything else or its count disagrees.
+    QByteArray dataBytes() const;
 
     // Status fields: a set value replaces the tester's own; std::nullopt
     // leaves the field out of the reply.

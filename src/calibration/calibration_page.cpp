@@ -1,10 +1,14 @@
 #include "calibration_page.h"
 
 #include "bus.h"
+#include "current_calibration.h"
+#include "helpers.h"
 #include "offset_calibration.h"
 #include "twips.h"
+#include "vltg_temp_calibration.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +16,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -170,6 +175,10 @@ CalibrationPage::CalibrationPage(QWidget *parent) : QWidget(parent)
     cmdSeal->setGeometry(TwipsRect(8520, 7620, 1215, kRowHeight));
 
     connect(cmdOffsetCal, &QPushButton::clicked, this, &CalibrationPage::cmdOffsetCal_Click);
+    connect(cmdCurrentCal, &QPushButton::clicked, this, &CalibrationPage::cmdCurrentCal_Click);
+    connect(cmdVltgTempCal, &QPushButton::clicked, this, &CalibrationPage::cmdVltgTempCal_Click);
+    txtCurrent->installEventFilter(this);
+    txtTemperature->installEventFilter(this);
     connect(cmdSeal, &QPushButton::clicked, this, &CalibrationPage::sealClicked);
 }
 
@@ -204,6 +213,49 @@ void CalibrationPage::cmdOffsetCal_Click()
     frame_->Run(kOffsetCalSetup, [this](const ProgressFn &progress) {
         return RunOffsetCalibration(frame_->link(), table, progress);
     });
+}
+
+namespace {
+CalEntry EntryOf(QLineEdit *box)
+{
+    return {[box] { return box->text(); }, [box](const QString &text) { box->setText(text); }};
+}
+} // namespace
+
+void CalibrationPage::cmdCurrentCal_Click()
+{
+    if (!frame_)
+        return;
+    frame_->Run(kCurrentCalSetup, [this](const ProgressFn &progress) {
+        return RunCurrentCalibration(frame_->link(), table, EntryOf(txtCurrent), progress);
+    });
+}
+
+void CalibrationPage::cmdVltgTempCal_Click()
+{
+    if (!frame_)
+        return;
+    frame_->Run(kVltgTempCalSetup, [this](const ProgressFn &progress) {
+        const VltgTempEntries entries{EntryOf(txtVoltage), EntryOf(txtTemperature),
+                                      chkTemperatureOnly->isChecked()};
+        return RunVltgTempCalibration(frame_->link(), table, entries, progress);
+    });
+}
+
+void CalibrationPage::txtCurrent_GotFocus() { SelectAllText(txtCurrent); }
+
+void CalibrationPage::txtTemperature_GotFocus() { SelectAllText(txtTemperature); }
+
+bool CalibrationPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        // After a click has placed the cursor.
+        if (watched == txtCurrent)
+            QTimer::singleShot(0, this, [this] { txtCurrent_GotFocus(); });
+        else if (watched == txtTemperature)
+            QTimer::singleShot(0, this, [this] { txtTemperature_GotFocus(); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QProgressBar *CalibrationPage::progressBar(CalKind kind) const

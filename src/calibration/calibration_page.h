@@ -42,6 +42,11 @@ public:
     void setCalMeasCurrent(const QString &text);
 
     void cmdOffsetCal_Click();
+    void cmdCurrentCal_Click();
+    void cmdVltgTempCal_Click();
+    // Typing into these boxes replaces their whole text.
+    void txtCurrent_GotFocus();
+    void txtTemperature_GotFocus();
 
     // The frame shared by the calibrations; null before attach().
     CalibrationFrame *frame() { return frame_.get(); }
@@ -79,6 +84,9 @@ public:
 signals:
     // The Seal button: the main window seals the gauge.
     void sealClicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QProgressBar *progressBar(CalKind kind) const;

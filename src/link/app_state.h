@@ -6,9 +6,12 @@
 #include <QString>
 #include <QVector>
 
+#include "test_configuration.h"
+
 // The program-wide flags and settings. Start-up creates one and hands it to
-// every part that needs it; tests build a fresh one each.
-struct AppState {
+// every part that needs it; tests build a fresh one each. The test
+// configuration is part of it, so the data-flash rows can set TestVoltage.
+struct AppState : TestConfiguration {
     explicit AppState(Clock &clock) : clock(&clock) {}
 
     Clock *clock;
@@ -53,8 +56,9 @@ struct AppState {
     // production test
     qint16 iAutotestListLen = 0;
     QDateTime dtTestStart;
-    // Test voltage that the "Pack Configuration" row sets ("14.4" or "10.8").
-    QString TestVoltage;
+    // True while the test configuration is copied into the System page's
+    // controls; their change handlers then copy nothing back.
+    bool UpdatingTestControls = false;
 
     // auto-cycle
     qint16 ChgTrigMode = 0;

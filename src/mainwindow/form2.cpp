@@ -27,9 +27,11 @@
 #include "sbs_registers.h"
 #include "sbs_write_editor.h"
 #include "settings_file.h"
+#include "start_run.h"
 #include "system_page.h"
 #include "tab_shape.h"
 #include "test_page.h"
+#include "test_plan.h"
 #include "text_file_window.h"
 #include "twips.h"
 
@@ -182,6 +184,18 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
     loginMenu_ = new LoginMenu(state_, bus_, dialogs_, mnuLogIn, mnuChangePassword, this);
     tester_ = std::make_unique<ProductionTest>(state_, serial_, *picTest, *this);
     connect(picTest, &TestPage::stopClicked, this, &Form2::cmdStop_Click);
+    connect(picTest, &TestPage::startClicked, this, &Form2::cmdStart_Click);
+    connect(picSystem, &SystemPage::resultsHeaderRequested, picTest, &TestPage::SetResultsHeader);
+    testPlans_ = std::make_unique<TestPlans>(state_, picFlash->rows(), dialogs_, *this, this);
+    startRun_ = std::make_unique<StartRun>(
+        state_, *tester_, *this, dialogs_, this,
+        StartRun::Hooks{[this](bool on) {
+                            if (on)
+                                tmrAutotest->start();
+                            else
+                                tmrAutotest->stop();
+                        },
+                        [this](bool on) { picTest->cmdStart->setEnabled(on); }});
     picPro->setLink(bus_, dialogs_, panel3);
     BuildSbsMonitor();
     picCalibration->attach(bus_, dialogs_, *this);
@@ -239,7 +253,7 @@ void Form2::BuildSurface()
     picPro = new ProPage(surface);
     picCalibration = new CalibrationPage(surface);
     picTest = new TestPage(surface);
-    picSystem = new SystemPage(surface);
+    picSystem = new SystemPage(state_, surface);
     const std::array<QWidget *, 6> pages = {picSBS,         picFlash, picPro,
                                             picCalibration, picTest,  picSystem};
     for (QWidget *page : pages) {
@@ -662,15 +676,13 @@ void Form2::Form_Load()
             txtPage[3]->hide();
             shpPage[3]->hide();
         });
-        RunStep([&] { picTest->SetLimitLabels(); });
+        RunStep([&] { picSystem->SetLimitLabels(); });
         RunStep([&] { setWindowTitle(s.DeviceName + QStringLiteral(" Battery Test System")); });
         RunStep([&] { s.ScanMode = 0; });
         RunStep([&] { tmrAutotest->start(); });
         RunStep([&] {
-            // Nothing names the master plan yet, so no plan is loaded at start.
-            if (!MasterConfigFileName.isEmpty())
-                picTest->LoadTestFile(QDir::currentPath() + QLatin1Char('/') +
-                                      MasterConfigFileName);
+            MasterConfigFileName = ::MasterConfigFileName();
+            LoadTestFile(QDir::currentPath() + QLatin1Char('/') + MasterConfigFileName);
         });
         RunStep([&] { s.dtTestStart = s.clock->now(); });
     } else {
@@ -745,23 +757,11 @@ void Form2::Form_Load()
         });
     }
 
-    RunStep([&] { DisableItemsStillToCome(); });
     RunStep([&] { MidScreen(this); });
     RunStep([&] {
         if (about_)
             delete about_.data();
     });
-}
-
-// Menu items whose work has not arrived yet stay disabled. Each part of the
-// program takes its items off this list when it brings their handlers.
-void Form2::DisableItemsStillToCome()
-{
-    for (QAction *a : {
-             mnuFileOpenTestPlan,
-             mnuFileSaveTestPlan,
-         })
-        a->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- pages and tabs
@@ -1128,9 +1128,31 @@ void Form2::mnuOptionsSetBackColor_Click()
 
 // ---------------------------------------------------------------- menu items of other parts
 
-void Form2::mnuFileOpenTestPlan_Click() {}
+void Form2::mnuFileOpenTestPlan_Click() { testPlans_->mnuFileOpenTestPlan_Click(); }
 
-void Form2::mnuFileSaveTestPlan_Click() {}
+void Form2::mnuFileSaveTestPlan_Click() { testPlans_->mnuFileSaveTestPlan_Click(); }
+
+qint32 Form2::LoadTestFile(const QString &sFilename) { return testPlans_->LoadTestFile(sFilename); }
+
+void Form2::CloseFlashEditing() { picFlash->CloseFlashEditing(); }
+
+void Form2::SetWindowCaption(const QString &caption) { setWindowTitle(caption); }
+
+void Form2::SyncTestConfig(bool bToForm) { picSystem->SyncTestConfig(bToForm); }
+
+void Form2::EnablePlanCommands()
+{
+    picTest->cmdStart->setEnabled(true);
+    mnuFileSaveTestPlan->setEnabled(true);
+}
+
+void Form2::cmdStart_Click()
+{
+    // A Start inside a load's row pass would send a half-built image.
+    if (testPlans_->loading())
+        return;
+    startRun_->cmdStart_Click();
+}
 
 void Form2::mnuFileOpenDataFlash_Click()
 {
@@ -1168,8 +1190,7 @@ CommStatus Form2::ResetDevice() { return deviceCommands_->ResetDevice(); }
 
 void Form2::SetSaveFlashEnabled(bool enabled) { mnuFileSaveDataFlash->setEnabled(enabled); }
 
-// The test configuration arrives with the production-test pages.
-void Form2::SyncTestConfig() {}
+void Form2::SyncTestConfig() { SyncTestConfig(true); }
 
 void Form2::mnuSpecialOptionsMonitor_Click() { deviceCommands_->mnuSpecialOptionsMonitor_Click(); }
 

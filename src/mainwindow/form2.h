@@ -3,6 +3,7 @@
 #include "bus.h"
 #include "calibration_host.h"
 #include "flash_host.h"
+#include "test_plans.h"
 #include "tester_host.h"
 
 #include <QColor>
@@ -18,6 +19,8 @@ class DeviceCommands;
 class LoginMenu;
 class OffsetMenus;
 class ProductionTest;
+class StartRun;
+class TestPlans;
 class Dialogs;
 class frmRS232;
 class frmUSB;
@@ -51,7 +54,11 @@ class QTimer;
 // Controls carry the names the rest of the program uses for them; control
 // arrays are std::arrays indexed as their items are numbered (unused slots
 // are null). Every control also has its name as objectName ("txtPage(2)").
-class Form2 : public QMainWindow, public FlashHost, public CalibrationHost, public TesterHost {
+class Form2 : public QMainWindow,
+              public FlashHost,
+              public CalibrationHost,
+              public TesterHost,
+              public TestPlanHost {
     Q_OBJECT
 public:
     // The serial and the USB transport are the program's own, made before the
@@ -129,9 +136,8 @@ public:
     void mnuHelpPicVersion_Click();
     void mnuOptionsSetBackColor_Click();
 
-    // ---- menu items whose work arrives with other parts of the program. Each
-    // already does its scan resume ("first" before its work, "after" at the
-    // end); DisableItemsStillToCome() keeps the unfinished ones disabled.
+    // ---- menu items whose work lives in other parts of the program. Each
+    // does its scan resume ("first" before its work, "after" at the end).
     void mnuFileOpenTestPlan_Click();
     void mnuFileSaveTestPlan_Click();
     void mnuFileOpenDataFlash_Click();
@@ -161,9 +167,18 @@ public:
     CommStatus ResetDevice() override;
     // File > Save Gas Gauge Flash Constants.
     void SetSaveFlashEnabled(bool enabled) override;
-    // The test configuration onto the test page (after a "Pack Configuration"
-    // pass changed TestVoltage).
+    // The test configuration onto the System page (after a "Pack
+    // Configuration" pass changed TestVoltage).
     void SyncTestConfig() override;
+
+    // ---- test plans and the test configuration
+    // Loads a test plan: 0 loaded, 1 refused (another device; nothing changed).
+    qint32 LoadTestFile(const QString &sFilename);
+    void CloseFlashEditing() override;
+    void SetWindowCaption(const QString &caption) override;
+    // The configuration into the System page (true) or back (false).
+    void SyncTestConfig(bool bToForm) override;
+    void EnablePlanCommands() override;
 
     // ---- the SBS monitor's start-up steps and the static data
     void InitRegisterNames();
@@ -194,6 +209,8 @@ public:
     // The production tester: link, poll, Stop and the results list.
     ProductionTest &tester() { return *tester_; }
     void cmdStop_Click();
+    // Start: log-in, checks, then the four commands of a run.
+    void cmdStart_Click();
 
     // ---- timers
     void tmrScan_Timer();
@@ -212,7 +229,7 @@ public:
     std::array<QString, 32> sRegShortName;
     QString PicVersion;
     // The production tester's master test plan (file name in the current
-    // folder); start-up loads it when it is named.
+    // folder), loaded at start-up.
     QString MasterConfigFileName;
 
     // ---- controls
@@ -318,7 +335,6 @@ private:
     void BuildTimers();
     void BuildSbsMonitor();
     void BuildLogging();
-    void DisableItemsStillToCome();
     void SetCommPortMarks(int index);
     void UpdateClockPanels();
     void ShowFuelLevel(bool visible);
@@ -342,4 +358,6 @@ private:
     LoginMenu *loginMenu_ = nullptr;
     std::unique_ptr<ProductionTest> tester_;
     std::unique_ptr<OffsetMenus> offsetMenus_;
+    std::unique_ptr<TestPlans> testPlans_;
+    std::unique_ptr<StartRun> startRun_;
 };

@@ -142,10 +142,6 @@ void TestPage::SetResultsHeader(int testMode)
         lblStatus->setText(QStringLiteral("Pack Test Currently Not Available"));
 }
 
-void TestPage::SetLimitLabels() {}
-
-bool TestPage::LoadTestFile(const QString &) { return false; }
-
 void TestPage::ShowTesterLamp(const QColor &fill, const QString &caption)
 {
     shpTesterStatus->setFillColor(fill);

@@ -21,10 +21,6 @@ public:
 
     // The header line of the results list for a test mode.
     void SetResultsHeader(int testMode);
-    // The captions of the test limits.
-    void SetLimitLabels();
-    // Loads a test plan (*.tst); false when it could not be loaded.
-    bool LoadTestFile(const QString &path);
 
     // TesterView
     void ShowTesterLamp(const QColor &fill, const QString &caption) override;

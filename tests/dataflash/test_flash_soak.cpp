@@ -98,9 +98,10 @@ private slots:
     {
         QFETCH(quint32, seed);
         FlashPageRig r;
-        r.state.fWriteDelay = 0.03f;
         r.page.ReadAllFlash();
         QVERIFY(r.dialogs.messages.isEmpty());
+        // Short waits from here on, so late replies come up often.
+        r.state.fWriteDelay = 0.03f;
         const QByteArray old = r.gauge.flash();
         const QByteArray intended = Intended(old);
         for (const Edit &e : kEdits)

@@ -82,6 +82,11 @@ private slots:
     void logInAndChangePassword()
     {
         Rig r(true); // the log-in items exist in production-test mode
+        // No master plan in the working folder: start-up says so.
+        QCOMPARE(r.dialogs.messageTexts(),
+                 QStringList{"Invalid Data File. Please insure vk4410EV.tst is installed in the "
+                             "application directory."});
+        r.dialogs.messages.clear();
         QCOMPARE(r.form.mnuLogIn->text(), QString("&Log In"));
         QVERIFY(!r.form.mnuChangePassword->isEnabled());
         r.dialogs.dialogs << [](QDialog &d) {

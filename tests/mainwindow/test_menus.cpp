@@ -478,19 +478,16 @@ private slots:
         QCOMPARE(fx.programEnds, 1);
     }
 
-    void itemsStillToComeAreDisabled()
+    void servedItemsAreEnabled()
     {
         MainWindowFixture fx;
         Form2 &f = fx.start();
-        for (QAction *a : {f.mnuFileOpenTestPlan, f.mnuFileSaveTestPlan})
-            QVERIFY(!a->isEnabled());
-        // and what this window serves is enabled
         for (QAction *a :
              {f.mnuOptionsSetBackColor, f.mnuHelpAbout, f.mnuHelpIndex,
               f.mnuOptionsCommportSelect[2], f.mnuOptionsScanOnOff[0], f.mnuOptionsSeal,
               f.mnuOptionsUnseal, f.mnuSpecialOptionsReset, f.mnuLog, f.mnuOptionsLograte,
               f.mnuOptionsAutoCycleOnOff[1], f.mnuOptionsAutoCycleParams,
-              f.mnuOptionsManualLoadOnOff[1], f.mnuRepairFlash})
+              f.mnuOptionsManualLoadOnOff[1], f.mnuRepairFlash, f.mnuSpecialOptionsCalcBoardOffset})
             QVERIFY(a->isEnabled());
     }
 };

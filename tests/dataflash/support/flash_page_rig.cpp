@@ -9,6 +9,9 @@ FlashPageRig::FlashPageRig()
     serial.setCommPort(1);
     serial.OpenPort();
     serial.setEndWaitOnReply(true);
+    // Replies end each wait; a long wait keeps a slow (sanitized, loaded)
+    // machine from turning a late reply into a failed row.
+    state.fWriteDelay = 0.5f;
     page.InitFlashGrids();
 }
 

@@ -1,0 +1,55 @@
+#include "start_run.h"
+
+#include "app_state.h"
+#include "delay.h"
+#include "dialogs.h"
+#include "production_test.h"
+#include "tester_host.h"
+#include "tester_payloads.h"
+
+StartRun::StartRun(AppState &state, ProductionTest &tester, TesterHost &host, Dialogs &dialogs,
+                   QWidget *parent, Hooks hooks)
+    : state_(state), tester_(tester), host_(host), dialogs_(dialogs), parent_(parent),
+      hooks_(std::move(hooks))
+{
+}
+
+void StartRun::cmdStart_Click()
+{
+    if (running_)
+        return;
+    if (!state_.LoggedIn) {
+        dialogs_.tell(parent_, QStringLiteral("Please log in first"));
+        return;
+    }
+    // Nothing goes to the tester unless all of it can be sent as it stands.
+    const QString failure = StartCheckFailure(state_, state_.FlashImage);
+    if (!failure.isEmpty()) {
+        dialogs_.tell(parent_, failure, QString(), Dialogs::Exclamation);
+        return;
+    }
+
+    running_ = true;
+    hooks_.setStartEnabled(false);
+    host_.SetTesterPanelText(QString());
+    hooks_.setPoll(false);
+    Delay(0.2f, *state_.clock);
+
+    tester_.RunStep(QStringLiteral("STP"));
+    // The tester must never run with the configuration or image of an earlier
+    // run: without CTE and WEB accepted there is no SRT.
+    const bool configured = tester_.RunStep(QStringLiteral("CTE"), [this](QString &text) {
+        return BuildCteCommand(state_, *state_.clock, text);
+    });
+    const bool imaged = configured && tester_.RunStep(QStringLiteral("WEB"), [this](QString &text) {
+        text = BuildWebCommand(state_.FlashImage, 0, kWebByteCount);
+        return true;
+    });
+    if (imaged)
+        tester_.RunStep(QStringLiteral("SRT"));
+
+    tester_.link().ResetStatistics();
+    hooks_.setPoll(true);
+    hooks_.setStartEnabled(true);
+    running_ = false;
+}

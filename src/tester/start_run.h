@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+struct AppState;
+class Dialogs;
+class ProductionTest;
+class TesterHost;
+class QWidget;
+
+// The Start button: the log-in gate and the checks, then "STP", "CTE", "WEB"
+// and "SRT" with the poll paused, then a fresh run's statistics.
+class StartRun {
+public:
+    struct Hooks {
+        // Switches the tester poll on or off.
+        std::function<void(bool)> setPoll;
+        // Enables or disables the Start button.
+        std::function<void(bool)> setStartEnabled;
+    };
+
+    StartRun(AppState &state, ProductionTest &tester, TesterHost &host, Dialogs &dialogs,
+             QWidget *parent, Hooks hooks);
+
+    void cmdStart_Click();
+    bool running() const { return running_; }
+
+private:
+    AppState &state_;
+    ProductionTest &tester_;
+    TesterHost &host_;
+    Dialogs &dialogs_;
+    QWidget *parent_;
+    Hooks hooks_;
+    bool running_ = false;
+};

@@ -1,0 +1,176 @@
+#include "test_plan.h"
+
+#include "default_flash_image.h"
+#include "flash_grid_access.h"
+#include "flash_table.h"
+#include "ini_file.h"
+#include "read_ini.h"
+
+namespace {
+
+const QString kDevice = QStringLiteral("Device");
+const QString kConstants = QStringLiteral("Gas Gauge Flash Constants");
+const QString kFixed = QStringLiteral("Fixed Values");
+const QString kConfig = QStringLiteral("Test Config");
+const QString kLimits = QStringLiteral("Test Limits");
+
+struct LimitKey {
+    const char *key;
+    QString TestConfiguration::*value;
+};
+const LimitKey kLimitKeys[] = {
+    {"Minimum Battery Voltage", &TestConfiguration::MinBatteryVoltage},
+    {"Maximum Battery Voltage", &TestConfiguration::MaxBatteryVoltage},
+    {"Maximum Charge Current", &TestConfiguration::MaxChargeCurrent},
+    {"Maximum Discharge Current", &TestConfiguration::MaxDischargeCurrent},
+    {"Minimum Vcc Pass Voltage", &TestConfiguration::MinVccPassVoltage},
+    {"Maximum Vcc Pass Voltage", &TestConfiguration::MaxVccPassVoltage},
+    {"Minimum Icc Pass Current", &TestConfiguration::MinIccPassCurrent},
+    {"Maximum Icc Pass Current", &TestConfiguration::MaxIccPassCurrent},
+};
+
+struct FlagKey {
+    const char *key;
+    bool TestConfiguration::*value;
+};
+const FlagKey kFlagKeys[] = {
+    {"LED Test Enable", &TestConfiguration::LedTestEnable},
+    {"Serial Number Skip On Error", &TestConfiguration::SerialSkipOnError},
+    {"Vcc Test Enable", &TestConfiguration::VccTestEnable},
+    {"Icc Test Enable", &TestConfiguration::IccTestEnable},
+};
+
+QString moduleKey(int i) { return QStringLiteral("Module %1 Enable").arg(i + 1); }
+
+QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// MfrDate's row on the first grid.
+constexpr int kMfrDatePage = 0;
+constexpr int kMfrDateRow = 6;
+
+} // namespace
+
+const std::array<int, kFixedValueCount> &FixedValueAddresses()
+{
+    static const std::array<int, kFixedValueCount> addresses = [] {
+        std::array<int, kFixedValueCount> a{};
+        int n = 0;
+        auto add = [&](int from, int to) {
+            for (int i = from; i <= to; ++i)
+                a[n++] = i;
+        };
+        for (int single : {39, 51, 52, 68, 69, 76, 80, 82, 86, 87, 94, 95, 102, 103, 108, 109})
+            add(single, single);
+        add(112, 114);
+        add(117, 119);
+        add(122, 131);
+        add(144, 154);
+        add(156, 176);
+        for (int single : {181, 192})
+            add(single, single);
+        add(199, 203);
+        add(206, 206);
+        add(213, 214);
+        add(221, 226);
+        add(230, 230);
+        add(232, 255);
+        Q_ASSERT(n == kFixedValueCount);
+        return a;
+    }();
+    return addresses;
+}
+
+const std::array<QString, kFixedValueCount> &FixedValueDefaults()
+{
+    static const std::array<QString, kFixedValueCount> defaults = [] {
+        QVector<QString> image(256);
+        BuildDefaultFlashImage(image, 0);
+        // The bytes a tester's plans rely on, whatever the default image says.
+        image[39] = QStringLiteral("09");
+        image[68] = QStringLiteral("1E");
+        image[232] = QStringLiteral("14");
+        image[233] = QStringLiteral("05");
+        for (int a = 234; a <= 237; ++a)
+            image[a] = QStringLiteral("FF");
+        for (int a = 241; a <= 255; ++a)
+            image[a] = QStringLiteral("FF");
+        std::array<QString, kFixedValueCount> d;
+        for (int i = 0; i < kFixedValueCount; ++i)
+            d[i] = image[FixedValueAddresses()[i]];
+        return d;
+    }();
+    return defaults;
+}
+
+PlanReadResult ReadTestPlan(const QString &path, const QString &deviceName, const QDate &today,
+                            FlashGridAccess &grids, QVector<QString> &flashImage,
+                            TestConfiguration &config)
+{
+    if (ReadINI(kDevice, QStringLiteral("Name"), QString(), path) != deviceName)
+        return PlanReadResult::WrongDevice;
+
+    // Bytes of the previous plan must not survive where this one gives none.
+    for (int a = 0; a < 256 && a < flashImage.size(); ++a)
+        flashImage[a].clear();
+
+    for (int page = 0; page < 3; ++page) {
+        for (int row = 1; row < grids.rowCount(page); ++row) {
+            const FlashConstant *c = FlashConstantAt(page, row);
+            if (!c)
+                continue;
+            const QString name = QString::fromLatin1(c->name);
+            const QString text = ReadINI(kConstants, name, QString(), path);
+            grids.setValueText(page, row, text);
+            if (c->conversion == FlashConversion::PackConfig)
+                config.TestVoltage = TestVoltageFor(text);
+        }
+    }
+    grids.setValueText(kMfrDatePage, kMfrDateRow, today.toString(QStringLiteral("yyyy-MM-dd")));
+
+    for (int i = 0; i < kFixedValueCount; ++i) {
+        const int address = FixedValueAddresses()[i];
+        const QString text =
+            ReadINI(kFixed, QString::number(address), FixedValueDefaults()[i], path);
+        if (address < flashImage.size())
+            flashImage[address] = text.left(2).leftJustified(2, u' ');
+    }
+
+    config.TestMode = ReadINI(kConfig, QStringLiteral("Test Mode"), QString(), path);
+    for (const LimitKey &l : kLimitKeys)
+        config.*l.value = ReadINI(kLimits, QString::fromLatin1(l.key), QString(), path);
+    config.StartingSerialNumber =
+        ReadINI(kConfig, QStringLiteral("Starting Serial Number"), QString(), path);
+    config.KatEnable = true;
+    for (int i = 0; i < 4; ++i)
+        config.ModuleEnable[i] = ReadINI(kConfig, moduleKey(i), QString(), path) == u"True";
+    for (const FlagKey &f : kFlagKeys)
+        config.*f.value = ReadINI(kConfig, QString::fromLatin1(f.key), QString(), path) == u"True";
+    return PlanReadResult::Loaded;
+}
+
+bool WriteTestPlan(const QString &path, const QString &deviceName, const FlashGridAccess &grids,
+                   const QVector<QString> &flashImage, const TestConfiguration &config,
+                   QString *error)
+{
+    QList<ProfileEntry> entries;
+    entries.append({kDevice, QStringLiteral("Name"), deviceName});
+    for (int page = 0; page < 3; ++page)
+        for (int row = 1; row < grids.rowCount(page); ++row)
+            if (const FlashConstant *c = FlashConstantAt(page, row))
+                entries.append(
+                    {kConstants, QString::fromLatin1(c->name), grids.valueText(page, row)});
+    for (int address : FixedValueAddresses())
+        entries.append({kFixed, QString::number(address),
+                        address < flashImage.size() ? flashImage[address] : QString()});
+    entries.append({kConfig, QStringLiteral("Test Mode"), config.TestMode});
+    for (const LimitKey &l : kLimitKeys)
+        entries.append({kLimits, QString::fromLatin1(l.key), config.*l.value});
+    entries.append({kConfig, QStringLiteral("Test Voltage"), config.TestVoltage});
+    for (int i = 0; i < 4; ++i)
+        entries.append({kConfig, moduleKey(i), flagText(config.ModuleEnable[i])});
+    for (const FlagKey &f : kFlagKeys)
+        entries.append({kConfig, QString::fromLatin1(f.key), flagText(config.*f.value)});
+    entries.append(
+        {kConfig, QStringLiteral("Starting Serial Number"), config.StartingSerialNumber});
+    return WriteProfileStrings(entries, path, error);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "test_configuration.h"
+
+#include <QDate>
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+#include <array>
+
+class FlashGridAccess;
+
+// The test-plan file (*.tst): an INI file with the device name, the 84 flash
+// constants as the grids show them, the data-flash bytes that no constant
+// covers ("Fixed Values"), and the test configuration.
+
+// The master plan, loaded from the working folder at start-up; a save never
+// overwrites a file of this name.
+inline QString MasterConfigFileName() { return QStringLiteral("vk4410EV.tst"); }
+
+constexpr int kFixedValueCount = 105;
+// The addresses of the "Fixed Values" section, in the order both the load and
+// the save walk them.
+const std::array<int, kFixedValueCount> &FixedValueAddresses();
+// The byte given to each fixed-value address (same order) when a plan lacks
+// it: the vk4410 default image with its telling rows.
+const std::array<QString, kFixedValueCount> &FixedValueDefaults();
+
+enum class PlanReadResult { Loaded = 0, WrongDevice = 1 };
+
+// Reads a plan into the flash grids' Value cells, FlashImage and the test
+// configuration, as the load does before the grids are turned into bytes:
+// - refused (nothing changed) unless "Device"/"Name" is exactly `deviceName`;
+// - FlashImage 0 to 255 is emptied, then the fixed values are stored, each
+//   left-aligned in two characters; a missing one gets its default, which is
+//   also written into the plan;
+// - "MfrDate(yyyy-mm-dd)" becomes `today`; TestVoltage follows bit 0 of
+//   "Pack Configuration"; KatEnable is set; flags are true only for "True".
+PlanReadResult ReadTestPlan(const QString &path, const QString &deviceName, const QDate &today,
+                            FlashGridAccess &grids, QVector<QString> &flashImage,
+                            TestConfiguration &config);
+
+// Writes the plan's keys in their order with one write of the file; keys the
+// plan already holds are replaced where they stand and others are kept. False
+// with the reason in `error` when a key is refused or the file cannot be
+// written; the file is then as it was.
+bool WriteTestPlan(const QString &path, const QString &deviceName, const FlashGridAccess &grids,
+                   const QVector<QString> &flashImage, const TestConfiguration &config,
+                   QString *error = nullptr);

@@ -1,0 +1,273 @@
+// Start against the simulated production tester: the master plan at start-up,
+// the log-in gate, the checks, and the four commands of a run.
+#include "app_state.h"
+#include "clock.h"
+#include "flash_grid_access.h"
+#include "flash_page.h"
+#include "flash_rows.h"
+#include "form2.h"
+#include "frm_login.h"
+#include "frm_rs232.h"
+#include "frm_usb.h"
+#include "ini_file.h"
+#include "production_test.h"
+#include "scripted_dialogs.h"
+#include "system_page.h"
+#include "test_page.h"
+#include "tester_simulator.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString kInvalidPlan = QStringLiteral(
+    "Invalid Data File. Please insure vk4410EV.tst is installed in the application directory.");
+
+QString SamplePlanPath()
+{
+    return qEnvironmentVariable("VK4410_TEST_DATA") + QStringLiteral("/../../sim/vk4410EV.tst");
+}
+
+struct Rig {
+    QTemporaryDir settings;
+    QTemporaryDir work;
+    QString oldCurrent = QDir::currentPath();
+    SystemClock clock;
+    TesterSimulator sim;
+    AppState state{clock};
+    ScriptedDialogs dialogs;
+    frmRS232 rs232{state};
+    frmUSB usb;
+    std::unique_ptr<Form2> form;
+
+    explicit Rig(bool masterPlan = true)
+    {
+        qputenv("VK4410_CONFIG_DIR", settings.path().toLocal8Bit());
+        qputenv("VK4410_COM1", sim.slavePath().toLocal8Bit());
+        WriteProfileString(QStringLiteral("System"), QStringLiteral("Autotest Mode"),
+                           QStringLiteral("True"), settings.filePath("vk4410EV.ini"));
+        if (masterPlan)
+            QFile::copy(SamplePlanPath(), work.filePath("vk4410EV.tst"));
+        QDir::setCurrent(work.path());
+        form = std::make_unique<Form2>(state, dialogs, rs232, usb);
+        form->Form_Load();
+        form->tester().link().setEndWaitOnReply(true);
+        // The poll runs only when a test asks for it.
+        form->tmrAutotest->setInterval(3600 * 1000);
+    }
+    ~Rig()
+    {
+        form.reset();
+        QDir::setCurrent(oldCurrent);
+        qunsetenv("VK4410_COM1");
+        qunsetenv("VK4410_CONFIG_DIR");
+    }
+    void logIn()
+    {
+        dialogs.dialogs << [](QDialog &d) {
+            auto &l = static_cast<frmLogin &>(d);
+            l.txtUID->setText("op");
+            l.txtPW->setText("kwoz");
+            l.cmdOK_Click(0);
+            return l.result();
+        };
+        form->mnuLogIn->trigger();
+        QVERIFY(state.LoggedIn);
+    }
+    QByteArrayList names() const
+    {
+        QByteArrayList n;
+        for (const auto &c : sim.commands())
+            n << c.name();
+        return n;
+    }
+    void start() { QTest::mouseClick(form->picTest->cmdStart, Qt::LeftButton); }
+};
+
+} // namespace
+
+class TestStartE2e : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpWithoutAMasterPlan()
+    {
+        Rig rig(false);
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList{kInvalidPlan});
+        QVERIFY(!rig.form->picTest->cmdStart->isEnabled());
+        QVERIFY(!rig.form->mnuFileSaveTestPlan->isEnabled());
+        QVERIFY(rig.form->mnuFileOpenTestPlan->isEnabled());
+        QVERIFY(!rig.state.FlashDataLoaded);
+    }
+
+    void startUpLoadsTheMasterPlan()
+    {
+        Rig rig;
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+        Form2 &f = *rig.form;
+        QVERIFY(f.picTest->cmdStart->isEnabled());
+        QVERIFY(f.mnuFileSaveTestPlan->isEnabled());
+        QCOMPARE(f.windowTitle(),
+                 "vk4410 Smart Battery Test System   -   " + QDir::currentPath() + "/vk4410EV.tst");
+        QCOMPARE(f.picSystem->txtLimit[8]->text(), QStringLiteral("14.4"));
+        QCOMPARE(f.picSystem->txtLimit[2]->text(), QStringLiteral("1.5"));
+        QCOMPARE(f.picSystem->lblLimitName[0]->text(), QStringLiteral("Minimum Battery Voltage"));
+        QCOMPARE(f.picTest->lblStatus->text().left(9), QStringLiteral("Time     "));
+        for (int a = 0; a < 256; ++a)
+            QCOMPARE(rig.state.FlashImage[a].size(), 2);
+    }
+
+    void startSendsTheRun()
+    {
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        // A statistic from before the run.
+        f.picTest->ShowStatistic(TesterView::ModulesTested, QStringLiteral("7"));
+        f.SetTesterPanelText(QStringLiteral("old"));
+        rig.sim.clearCommands();
+        rig.start();
+
+        QCOMPARE(rig.names(), (QByteArrayList{"STP", "CTE", "WEB", "SRT"}));
+        const int first = rig.sim.commands()[0].seq;
+        for (int i = 1; i < 4; ++i)
+            QCOMPARE(rig.sim.commands()[i].seq, (first + i) % 256);
+
+        const auto fields = rig.sim.configurationFields();
+        QByteArrayList keys;
+        for (const auto &kv : fields)
+            keys << kv.first;
+        QCOMPARE(keys, (QByteArrayList{"DEV", "LBV", "NBV", "MBV", "MCC", "MDC", "SSN",
+                                       "LVC", "MVC", "LIC", "MIC", "KTO", "SSE", "TMO",
+                                       "KAT", "DTE", "TME", "PDC", "PEM", "TEN", "LED"}));
+        QCOMPARE(rig.sim.configurationValue("LBV"), QByteArray("9000"));
+        QCOMPARE(rig.sim.configurationValue("NBV"), QByteArray("14400"));
+        QCOMPARE(rig.sim.configurationValue("MCC"), QByteArray("150"));
+        QCOMPARE(rig.sim.configurationValue("SSN"), QByteArray("1000"));
+        QCOMPARE(rig.sim.configurationValue("PEM"), QByteArray("15"));
+        QCOMPARE(rig.sim.configurationValue("TEN"), QByteArray("3"));
+        QCOMPARE(rig.sim.configurationValue("KAT"), QByteArray("1"));
+        QCOMPARE(rig.sim.configurationValue("DTE"),
+                 rig.clock.now().toString("yy/MM/dd").toLatin1());
+
+        const QByteArray bytes = rig.sim.dataBytes();
+        QCOMPARE(bytes.size(), 240);
+        for (int a = 0; a < 240; ++a)
+            QCOMPARE(QString::number(quint8(bytes[a]), 16).rightJustified(2, u'0').toUpper(),
+                     rig.state.FlashImage[a].toUpper());
+        QVERIFY(rig.sim.running());
+
+        QCOMPARE(f.panelText(1), QString());
+        QCOMPARE(f.picTest->lblStatsModulesTested->text(), QString());
+        QVERIFY(f.tmrAutotest->isActive());
+        QVERIFY(f.picTest->cmdStart->isEnabled());
+    }
+
+    void silentTesterGetsNoMoreThanItCanTake()
+    {
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        TesterSimulator::Fault silence;
+        silence.kind = TesterSimulator::Fault::Silence;
+        rig.sim.injectFault(silence, -1);
+        rig.sim.clearCommands();
+        rig.start();
+        QCOMPARE(rig.names(), (QByteArrayList{"STP", "STP", "STP", "CTE", "CTE", "CTE"}));
+        QCOMPARE(f.panelText(1), QStringLiteral("Communication Error"));
+        QVERIFY(f.tmrAutotest->isActive());
+        QVERIFY(f.picTest->cmdStart->isEnabled());
+    }
+
+    void refusedImageMeansNoStart()
+    {
+        Rig rig;
+        rig.logIn();
+        TesterSimulator::Fault notReady;
+        notReady.kind = TesterSimulator::Fault::Error;
+        notReady.code = "02";
+        QObject::connect(&rig.sim, &TesterSimulator::commandReceived, &rig.sim,
+                         [&](const TesterSimulator::Command &c) {
+                             if (c.name() == "WEB")
+                                 rig.sim.injectFault(notReady);
+                         });
+        rig.sim.clearCommands();
+        rig.start();
+        QCOMPARE(rig.names(), (QByteArrayList{"STP", "CTE", "WEB", "WEB", "WEB"}));
+        QCOMPARE(rig.form->panelText(1), QStringLiteral("Communication Error"));
+        QVERIFY(!rig.sim.running());
+    }
+
+    void nothingIsSentWithoutALogIn()
+    {
+        Rig rig;
+        rig.sim.clearCommands();
+        rig.start();
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList{"Please log in first"});
+        QTest::qWait(50);
+        QVERIFY(rig.sim.commands().isEmpty());
+        QVERIFY(rig.form->tmrAutotest->isActive());
+    }
+
+    void aLimitThatIsNoNumberStopsStart()
+    {
+        Rig rig;
+        rig.logIn();
+        rig.form->picSystem->txtLimit[0]->setText(QStringLiteral("3.7V"));
+        QCOMPARE(rig.state.MinBatteryVoltage, QStringLiteral("3.7V"));
+        rig.sim.clearCommands();
+        rig.start();
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QVERIFY(rig.dialogs.messages[0].text.contains("Minimum Battery Voltage"));
+        QTest::qWait(50);
+        QVERIFY(rig.sim.commands().isEmpty());
+        QVERIFY(rig.form->tmrAutotest->isActive());
+    }
+
+    void startInsideALoadSendsNothing()
+    {
+        Rig rig;
+        rig.logIn();
+        rig.sim.clearCommands();
+        rig.dialogs.files << QDir::current().filePath("vk4410EV.tst");
+        // A click that arrives while the load's rows are turned into bytes.
+        bool clicked = false;
+        QTimer::singleShot(0, rig.form.get(), [&] {
+            clicked = true;
+            rig.form->cmdStart_Click();
+        });
+        rig.dialogs.messages.clear();
+        rig.form->mnuFileOpenTestPlan->trigger();
+        QVERIFY(clicked);
+        QTest::qWait(50);
+        QVERIFY(rig.sim.commands().isEmpty());
+        // Refused before its checks, which would find the image half built.
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+        QVERIFY(rig.form->picTest->cmdStart->isEnabled());
+    }
+
+    void packConfigurationPassShowsTheTestVoltage()
+    {
+        Rig rig;
+        Form2 &f = *rig.form;
+        QCOMPARE(f.picSystem->txtLimit[8]->text(), QStringLiteral("14.4"));
+        // Write Selected in production-test mode goes into the image only.
+        f.picFlash->gridAccess().setValueText(0, 12, QStringLiteral("02"));
+        QString value;
+        f.picFlash->rows().ReadWriteFlashRow(value, 0, 12, true, false, true);
+        QCOMPARE(rig.state.FlashImage[40], QStringLiteral("02"));
+        QCOMPARE(f.picSystem->txtLimit[8]->text(), QStringLiteral("10.8"));
+    }
+};
+
+QTEST_MAIN(TestStartE2e)
+#include "test_start_e2e.moc"

@@ -3,20 +3,16 @@
 #include "app_state.h"
 #include "clock.h"
 #include "helpers.h"
+#include "serial_reply.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr quint8 kSync = 0xAA;
-constexpr quint8 kErrorFlag = 0x80;
 constexpr QEventLoop::ProcessEventsFlags kWaitFlags = QEventLoop::ExcludeUserInputEvents;
 
 quint8 at(const QByteArray &b, int i) { return quint8(b[i]); }
-CommStatus errorCode(const QByteArray &b)
-{
-    return CommStatus(at(b, 2)) | CommStatus(at(b, 3)) << 8;
-}
 } // namespace
 
 // Holds the port for one operation and puts the input mode back afterwards.
@@ -194,24 +190,6 @@ QByteArray frmRS232::awaitReply()
     return reply_;
 }
 
-CommStatus frmRS232::evaluateWrite(const QByteArray &reply, int least)
-{
-    const int n = reply.size();
-    if (n == 0)
-        return Status::NoResponse;
-    CommStatus status = Status::Ok;
-    if (at(reply, 0) != kSync)
-        status = Status::LostSync;
-    if (n < least)
-        return Status::NoResponse;
-    // More than one word reply: which bytes are ours cannot be told.
-    if (least == 5 && n > 5)
-        return Status::LostSync;
-    if (at(reply, 1) == kErrorFlag)
-        status = errorCode(reply);
-    return status;
-}
-
 CommStatus frmRS232::WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 yLSData)
 {
     Hold hold(*this, true);
@@ -224,7 +202,7 @@ CommStatus frmRS232::WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 y
     beginReply(Reply::Word);
     if (!sendFrame(QByteArray(frame, sizeof frame)))
         return sendFailure();
-    return evaluateWrite(awaitReply(), 5);
+    return EvaluateSerialWrite(awaitReply(), 5);
 }
 
 CommStatus frmRS232::ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &yLSData)
@@ -238,26 +216,7 @@ CommStatus frmRS232::ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &
     beginReply(Reply::Word);
     if (!sendFrame(QByteArray(frame, sizeof frame)))
         return sendFailure();
-    const QByteArray reply = awaitReply();
-
-    const int n = reply.size();
-    if (n == 0)
-        return Status::NoResponse;
-    CommStatus status = Status::Ok;
-    if (at(reply, 0) != kSync)
-        status = Status::LostSync;
-    if (n < 5)
-        return Status::ShortReply;
-    if (n > 5)
-        return Status::LostSync;
-    if (at(reply, 1) == kErrorFlag)
-        status = errorCode(reply);
-    // A failed read leaves the caller's bytes alone.
-    if (status == Status::Ok) {
-        yMSData = at(reply, 4);
-        yLSData = at(reply, 3);
-    }
-    return status;
+    return EvaluateSerialWordRead(awaitReply(), yMSData, yLSData);
 }
 
 CommStatus frmRS232::ReadSMBusBlock(quint8 ySubCommand, QString &sResponse)
@@ -274,22 +233,7 @@ CommStatus frmRS232::ReadSMBusBlock(quint8 ySubCommand, QString &sResponse)
         sResponse.clear();
         return sendFailure();
     }
-    const QByteArray reply = awaitReply();
-
-    const int n = reply.size();
-    if (n < 4) {
-        sResponse.clear();
-        return n == 0 ? Status::NoResponse : Status::ShortReply;
-    }
-    const CommStatus status = at(reply, 0) == kSync ? Status::Ok : Status::LostSync;
-    // The length byte cannot reach past what arrived.
-    const int count = std::min<int>(at(reply, 3), n - 4);
-    QString text;
-    text.reserve(2 * count);
-    for (int i = 0; i < count; ++i)
-        text += Hex2(at(reply, 4 + i));
-    sResponse = text;
-    return status;
+    return EvaluateSerialBlockRead(awaitReply(), sResponse);
 }
 
 CommStatus frmRS232::I2CWrite(qint16 iByte2, qint16 iByte3, qint16 iByte4, qint16 iByte5)
@@ -306,7 +250,7 @@ CommStatus frmRS232::I2CWrite(qint16 iByte2, qint16 iByte3, qint16 iByte4, qint1
     beginReply(Reply::FourByteWrite);
     if (!sendBlock(5))
         return sendFailure();
-    return evaluateWrite(awaitReply(), 4);
+    return EvaluateSerialWrite(awaitReply(), 4);
 }
 
 void frmRS232::SendRS232Block(int iNumBytes) { sendBlock(iNumBytes); }

@@ -100,7 +100,6 @@ private:
     // Waits for the reply and returns the bytes that arrived since beginReply.
     QByteArray awaitReply();
     bool replyComplete() const;
-    static CommStatus evaluateWrite(const QByteArray &reply, int least);
 
     AppState &state_;
     QSerialPort port_;

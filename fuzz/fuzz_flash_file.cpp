@@ -1,0 +1,93 @@
+// Flash-constant files: any file of the device gives every one of the 84
+// constants a value of at most 59 characters or "{Missing}", a file of another
+// device (or none) leaves the rows alone, and values written read back.
+#include "flash_file.h"
+#include "flash_rows.h"
+#include "flash_table.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+QVector<FlashFileRow> namedRows(const QString &value)
+{
+    QVector<FlashFileRow> rows;
+    for (const FlashConstant &c : FlashConstants())
+        rows.append({QString::fromUtf8(c.name), value});
+    return rows;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fuzz.gg"));
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    // Any file bytes; half of them behind the head of a file of this device,
+    // so that the constants' section is read.
+    const QByteArray head = "[Device]\nName=vk4410\n[Gas Gauge Flash Constants]\n";
+    if (!writeFile(path, size % 2 ? head + bytes : bytes))
+        return 0;
+    const QString untouched = QStringLiteral("untouched");
+    QVector<FlashFileRow> rows = namedRows(untouched);
+    check(rows.size() == kFlashConstants);
+    if (ReadFlashConstantFile(path, FlashFile::DeviceName, rows)) {
+        for (const FlashFileRow &row : rows) {
+            check(!row.value.isEmpty() && row.value.size() <= 59);
+            check(row.value == MissingMarker() || !row.value.contains(u';'));
+        }
+    } else {
+        for (const FlashFileRow &row : rows)
+            check(row.value == untouched);
+    }
+
+    // Values from the input, written and read back: each as written, or
+    // "{Missing}" when empty. A few rows, so that each input stays quick.
+    const QString text = QString::fromLatin1(bytes);
+    QVector<FlashFileRow> written;
+    for (int i = 0; i < 6; ++i) {
+        const int pick = size > size_t(i) ? data[i] % kFlashConstants : i;
+        const QString value =
+            text.isEmpty() ? QString() : text.mid((i * 7) % text.size(), 1 + i * 12);
+        const QString name = QString::fromUtf8(FlashConstants()[pick].name);
+        if (std::none_of(written.begin(), written.end(),
+                         [&](const FlashFileRow &r) { return r.name == name; }))
+            written.append({name, value});
+    }
+    writeFile(path, QByteArray());
+    QString error;
+    if (!WriteFlashConstantFile(path, written, error))
+        return 0;
+    QVector<FlashFileRow> read = written;
+    for (FlashFileRow &row : read)
+        row.value = untouched;
+    check(ReadFlashConstantFile(path, FlashFile::DeviceName, read));
+    for (int i = 0; i < read.size(); ++i) {
+        // the file's blanks are the ASCII ones: a no-break space is a value
+        const QString &value = written[i].value;
+        const QString trimmed = QString::fromLatin1(value.toLatin1().trimmed());
+        check(read[i].value.size() <= 59);
+        if (trimmed.isEmpty())
+            check(read[i].value == MissingMarker());
+        else if (value.size() <= 59 && !value.contains(u';') && value == trimmed)
+            check(read[i].value == value);
+    }
+    return 0;
+}

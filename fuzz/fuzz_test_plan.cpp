@@ -1,0 +1,72 @@
+// Test plans: any file of another device (or none) changes nothing; a plan of
+// the device leaves every fixed value as exactly two characters, the other
+// bytes of the flash image empty, the image beyond the flash untouched, and
+// every Value cell at most 59 characters.
+#include "flash_grid_access.h"
+#include "test_plan.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fuzz.tst"));
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    // Half the inputs behind the head of a plan of this device, so that the
+    // constants, fixed values and configuration are really read.
+    const QByteArray head = "[Device]\nName=vk4410\n";
+    if (!writeFile(path, size % 2 ? head + bytes : bytes))
+        return 0;
+
+    const QString untouched = QStringLiteral("untouched");
+    FlashGridTexts grids;
+    for (int p = 0; p < 3; ++p)
+        for (int row = 1; row <= 28; ++row)
+            grids.setValueText(p, row, untouched);
+    QVector<QString> image(513, QStringLiteral("zz"));
+    TestConfiguration config;
+    const TestConfiguration before = config;
+
+    const PlanReadResult r =
+        ReadTestPlan(path, QStringLiteral("vk4410"), QDate(2026, 12, 17), grids, image, config);
+    if (r == PlanReadResult::WrongDevice) {
+        for (int p = 0; p < 3; ++p)
+            for (int row = 1; row <= 28; ++row)
+                check(grids.valueText(p, row) == untouched);
+        for (const QString &e : image)
+            check(e == QStringLiteral("zz"));
+        check(config.TestVoltage == before.TestVoltage);
+        return 0;
+    }
+    QVector<bool> fixed(256, false);
+    for (int a : FixedValueAddresses()) {
+        check(a >= 0 && a < 256);
+        fixed[a] = true;
+    }
+    for (int a = 0; a < 256; ++a)
+        check(fixed[a] ? image[a].size() == 2 : image[a].isEmpty());
+    for (int a = 256; a < 513; ++a)
+        check(image[a] == QStringLiteral("zz"));
+    for (int p = 0; p < 3; ++p)
+        for (int row = 1; row <= 28; ++row)
+            check(grids.valueText(p, row).size() <= 59);
+    return 0;
+}

@@ -80,9 +80,9 @@ QLineEdit *addBox(QWidget *frame, const QString &name, int left, int top, bool r
 QLineEdit *addEntry(QWidget *frame, const QString &name, const QString &caption,
                     const QString &unit, int left, int top, bool readOnly)
 {
-    addLabel(frame, caption, left, top, 2400);
-    QLineEdit *box = addBox(frame, name, left + 2460, top, readOnly);
-    addLabel(frame, unit, left + 3735, top, 450);
+    addLabel(frame, caption, left, top, 3300);
+    QLineEdit *box = addBox(frame, name, left + 3360, top, readOnly);
+    addLabel(frame, unit, left + 4635, top, 450);
     return box;
 }
 

@@ -14,8 +14,11 @@
 #include "twips.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QMouseEvent>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 const QString kSealed = QStringLiteral("The part is sealed. Flash access not permitted");
@@ -93,6 +96,17 @@ FlashPage::FlashPage(AppState &state, Bus &bus, Dialogs &dialogs, FlashHost &hos
     cmdWriteSelectedFlash = button(QStringLiteral("cmdWriteSelectedFlash"),
                                    QStringLiteral("Write Selected Location"), 7260, 1935);
     cmdCancel = button(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), 9315, 975);
+    // Where the installed fonts are wider than the layout's, the captions get
+    // a smaller size and the buttons their own width, so none is cut off.
+    int x = cmdReadAllFlash->x();
+    for (QPushButton *b : {cmdReadAllFlash, cmdWriteAllFlash[0], cmdWriteAllFlash[1],
+                           cmdReadSelectedFlash, cmdWriteSelectedFlash}) {
+        QFont f = b->font();
+        f.setPointSizeF(std::min(f.pointSizeF(), 8.0));
+        b->setFont(f);
+        b->setGeometry(x, b->y(), std::max(b->width(), b->sizeHint().width()), b->height());
+        x = b->geometry().right() + 1 + TwipsToPixels(90);
+    }
     cmdWriteAllFlash[0]->setEnabled(false);
     cmdWriteAllFlash[1]->setEnabled(false);
     cmdReadSelectedFlash->setEnabled(false);

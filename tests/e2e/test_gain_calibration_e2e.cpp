@@ -1,3 +1,5 @@
+#include "support/calibration_rig.h"
+
 #include "app_state.h"
 #include "board_simulator.h"
 #include "calibration_page.h"
@@ -27,56 +29,7 @@
 
 namespace {
 
-// Real time for the bus, but the program's long pauses pass at once.
-class QuickClock : public Clock {
-public:
-    qint64 monotonicMs() const override { return real_.monotonicMs() + skipped_; }
-    QDateTime now() const override { return real_.now().addMSecs(skipped_); }
-    void waitEvents(int ms, QEventLoop::ProcessEventsFlags flags) override
-    {
-        if (ms >= 150) {
-            skipped_ += ms;
-            processPending(flags);
-        } else {
-            real_.waitEvents(ms, flags);
-        }
-    }
-
-private:
-    SystemClock real_;
-    qint64 skipped_ = 0;
-};
-
-// The program in evaluation mode on the simulated interface board, showing
-// the Calibration page.
-struct Rig {
-    QTemporaryDir settings;
-    QuickClock clock;
-    AppState state{clock};
-    GaugeModel gauge{clock};
-    BoardSimulator board{gauge};
-    ScriptedDialogs dialogs;
-    frmRS232 rs232{state};
-    frmUSB usb;
-    std::unique_ptr<Form2> form;
-
-    Rig()
-    {
-        qputenv("VK4410_CONFIG_DIR", settings.path().toLocal8Bit());
-        qputenv("VK4410_COM1", board.slavePath().toLocal8Bit());
-        rs232.setEndWaitOnReply(true);
-        form = std::make_unique<Form2>(state, dialogs, rs232, usb);
-        form->Form_Load();
-        form->txtPage_Click(3);
-    }
-    ~Rig()
-    {
-        form.reset();
-        qunsetenv("VK4410_COM1");
-        qunsetenv("VK4410_CONFIG_DIR");
-    }
-    CalibrationPage &page() { return *form->picCalibration; }
-    QString row(int r) const { return form->picFlash->gFlash[2]->TextMatrix(r, 1); }
+struct Rig : CalibrationRig {
     QByteArray bytes(int address, int count) const { return gauge.flash().mid(address, count); }
     void setFlashWord(int address, int value)
     {

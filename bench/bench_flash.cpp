@@ -6,7 +6,7 @@
 // time, the flash transactions, the pacing floor (the pass's own pauses +
 // transactions x Write Delay) and the 19200-baud wire floor.
 #include "app_state.h"
-#include "board_simulator.h"
+#include "board_child.h"
 #include "bus.h"
 #include "clock.h"
 #include "device_commands.h"
@@ -22,26 +22,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr float kWriteDelay = 0.07f;
-
-int serveBoard(int argc, char *argv[], int out)
-{
-    QCoreApplication app(argc, argv);
-    GaugeModel gauge;
-    BoardSimulator board(gauge);
-    const QByteArray path = board.slavePath().toLocal8Bit() + '\n';
-    if (::write(out, path.constData(), size_t(path.size())) != path.size())
-        return 1;
-    ::close(out);
-    return app.exec();
-}
 
 // Counts the frames that go to the board.
 class CountingTransport : public Transport {
@@ -128,29 +113,10 @@ bool pass(const char *label, CountingTransport &counter, const std::function<voi
 
 int main(int argc, char *argv[])
 {
-    int pipeFd[2];
-    if (::pipe(pipeFd) != 0)
+    BoardChild board(argc, argv);
+    if (board.pid < 0)
         return 1;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return 1;
-    if (child == 0) {
-        ::close(pipeFd[0]);
-        return serveBoard(argc, argv, pipeFd[1]);
-    }
-    ::close(pipeFd[1]);
-    char buf[256] = {};
-    ssize_t got = 0;
-    while (got < ssize_t(sizeof buf) - 1) {
-        const ssize_t n = ::read(pipeFd[0], buf + got, sizeof buf - 1 - size_t(got));
-        if (n <= 0)
-            break;
-        got += n;
-        if (buf[got - 1] == '\n')
-            break;
-    }
-    ::close(pipeFd[0]);
-    const QByteArray path = QByteArray(buf).trimmed();
+    const QByteArray path = board.path;
 
     int rc = 1;
     {
@@ -198,7 +164,5 @@ int main(int argc, char *argv[])
             rc = ok && dialogs.messages == 0 ? 0 : 1;
         }
     }
-    ::kill(child, SIGTERM);
-    ::waitpid(child, nullptr, 0);
     return rc;
 }

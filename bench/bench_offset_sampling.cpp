@@ -5,7 +5,7 @@
 // over the USB transport and the simulated adapter. Prints wall time and
 // processor time per run.
 #include "app_state.h"
-#include "board_simulator.h"
+#include "board_child.h"
 #include "bus.h"
 #include "cal_constants.h"
 #include "calibration_host.h"
@@ -21,11 +21,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
-#include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -66,18 +63,6 @@ struct QuietHost : CalibrationHost {
     QWidget *dialogParent() override { return nullptr; }
 };
 
-int serveBoard(int argc, char *argv[], int out)
-{
-    QCoreApplication app(argc, argv);
-    GaugeModel gauge;
-    BoardSimulator board(gauge);
-    const QByteArray path = board.slavePath().toLocal8Bit() + '\n';
-    if (::write(out, path.constData(), size_t(path.size())) != path.size())
-        return 1;
-    ::close(out);
-    return app.exec();
-}
-
 bool quick(const char *label, Bus &bus)
 {
     SilentDialogs dialogs;
@@ -106,29 +91,10 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    int pipeFd[2];
-    if (::pipe(pipeFd) != 0)
+    BoardChild board(argc, argv);
+    if (board.pid < 0)
         return 1;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return 1;
-    if (child == 0) {
-        ::close(pipeFd[0]);
-        return serveBoard(argc, argv, pipeFd[1]);
-    }
-    ::close(pipeFd[1]);
-    char buf[256] = {};
-    ssize_t got = 0;
-    while (got < ssize_t(sizeof buf) - 1) {
-        const ssize_t n = ::read(pipeFd[0], buf + got, sizeof buf - 1 - size_t(got));
-        if (n <= 0)
-            break;
-        got += n;
-        if (buf[got - 1] == '\n')
-            break;
-    }
-    ::close(pipeFd[0]);
-    const QByteArray path = QByteArray(buf).trimmed();
+    const QByteArray path = board.path;
 
     bool ok = false;
     {
@@ -157,7 +123,5 @@ int main(int argc, char *argv[])
             ok = quick("USB", bus) && ok;
         }
     }
-    ::kill(child, SIGTERM);
-    ::waitpid(child, nullptr, 0);
     return ok ? 0 : 1;
 }

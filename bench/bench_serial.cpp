@@ -3,7 +3,7 @@
 // own), with "Write Delay" 0.07 s: first as the program runs, every wait
 // lasting the whole delay, then with the wait ending on a complete reply.
 #include "app_state.h"
-#include "board_simulator.h"
+#include "board_child.h"
 #include "clock.h"
 #include "frm_rs232.h"
 #include "gauge_model.h"
@@ -11,11 +11,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,18 +24,6 @@ double cpuMs()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
-int serveBoard(int argc, char *argv[], int out)
-{
-    QCoreApplication app(argc, argv);
-    GaugeModel gauge;
-    BoardSimulator board(gauge);
-    const QByteArray path = board.slavePath().toLocal8Bit() + '\n';
-    if (::write(out, path.constData(), size_t(path.size())) != path.size())
-        return 1;
-    ::close(out);
-    return app.exec();
 }
 
 bool run(frmRS232 &rs, const char *label)
@@ -63,29 +48,10 @@ bool run(frmRS232 &rs, const char *label)
 
 int main(int argc, char *argv[])
 {
-    int pipeFd[2];
-    if (::pipe(pipeFd) != 0)
+    BoardChild board(argc, argv);
+    if (board.pid < 0)
         return 1;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return 1;
-    if (child == 0) {
-        ::close(pipeFd[0]);
-        return serveBoard(argc, argv, pipeFd[1]);
-    }
-    ::close(pipeFd[1]);
-    char buf[256] = {};
-    ssize_t got = 0;
-    while (got < ssize_t(sizeof buf) - 1) {
-        const ssize_t n = ::read(pipeFd[0], buf + got, sizeof buf - 1 - size_t(got));
-        if (n <= 0)
-            break;
-        got += n;
-        if (buf[got - 1] == '\n')
-            break;
-    }
-    ::close(pipeFd[0]);
-    const QByteArray path = QByteArray(buf).trimmed();
+    const QByteArray path = board.path;
 
     int rc = 1;
     {
@@ -105,7 +71,5 @@ int main(int argc, char *argv[])
             rc = full && early ? 0 : 1;
         }
     }
-    ::kill(child, SIGTERM);
-    ::waitpid(child, nullptr, 0);
     return rc;
 }

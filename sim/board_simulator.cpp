@@ -2,16 +2,9 @@
 
 #include "gauge_model.h"
 
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 constexpr quint8 kSync = 0xAA;
@@ -48,45 +41,10 @@ qint64 monotonicMs()
 
 BoardSimulator::BoardSimulator(GaugeModel &gauge, QObject *parent) : QObject(parent), gauge_(gauge)
 {
-    const int fd = posix_openpt(O_RDWR | O_NOCTTY);
-    if (fd < 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
-        return;
-    }
-    char name[128] = {};
-    if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof name) != 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
-        ::close(fd);
-        return;
-    }
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    termios tio{};
-    if (tcgetattr(fd, &tio) == 0) {
-        cfmakeraw(&tio);
-        cfsetspeed(&tio, B19200);
-        tcsetattr(fd, TCSANOW, &tio);
-    }
-    master_ = fd;
-    slavePath_ = QString::fromLocal8Bit(name);
-    slaveKeep_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-
-    notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &BoardSimulator::onReadable);
+    connect(&pty_, &PseudoTerminal::received, this, &BoardSimulator::onReceived);
 }
 
-BoardSimulator::~BoardSimulator() { unplug(); }
-
-void BoardSimulator::unplug()
-{
-    delete notifier_;
-    notifier_ = nullptr;
-    if (slaveKeep_ >= 0)
-        ::close(slaveKeep_);
-    if (master_ >= 0)
-        ::close(master_);
-    slaveKeep_ = master_ = -1;
-}
+BoardSimulator::~BoardSimulator() = default;
 
 void BoardSimulator::injectFault(const Fault &fault, int times)
 {
@@ -104,25 +62,13 @@ void BoardSimulator::setRandomFaults(quint32 seed, double rate, int maxLateMs)
 
 void BoardSimulator::sendRaw(const QByteArray &bytes) { writeOut(bytes); }
 
-void BoardSimulator::onReadable()
+void BoardSimulator::onReceived(const QByteArray &in)
 {
-    char buf[4096];
     const qint64 now = monotonicMs();
     if (!rx_.isEmpty() && now - lastRxMs_ > kInterByteTimeoutMs)
         rx_.clear();
-    for (;;) {
-        const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n > 0) {
-            rx_.append(buf, int(n));
-            lastRxMs_ = now;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            notifier_->setEnabled(false); // the line is gone
-        break;
-    }
+    rx_.append(in);
+    lastRxMs_ = now;
     for (;;) {
         const int start = rx_.indexOf(char(kSync));
         if (start < 0) {
@@ -244,19 +190,4 @@ QByteArray BoardSimulator::answer(const QByteArray &frame)
     return bytes({kSync, 0x00, 0x00, 0x00});
 }
 
-void BoardSimulator::writeOut(const QByteArray &data)
-{
-    if (master_ < 0)
-        return;
-    const char *p = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(master_, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return; // nobody reads and the line is full: the rest is lost
-        p += n;
-        left -= n;
-    }
-}
+void BoardSimulator::writeOut(const QByteArray &data) { pty_.write(data); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pseudo_terminal.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -7,7 +9,6 @@
 #include <QString>
 
 class GaugeModel;
-class QSocketNotifier;
 
 // The serial interface board on a pseudo-terminal: the program opens
 // slavePath() as its serial port, the board answers its request frames by
@@ -41,13 +42,13 @@ public:
     explicit BoardSimulator(GaugeModel &gauge, QObject *parent = nullptr);
     ~BoardSimulator() override;
 
-    bool isOpen() const { return master_ >= 0; }
+    bool isOpen() const { return pty_.isOpen(); }
     // The board goes away, as a pulled cable or a killed simulator: the line
     // is closed, and the program's side of it fails from now on.
-    void unplug();
-    QString errorString() const { return error_; }
+    void unplug() { pty_.unplug(); }
+    QString errorString() const { return pty_.errorString(); }
     // The device the program opens as its serial port.
-    QString slavePath() const { return slavePath_; }
+    QString slavePath() const { return pty_.slavePath(); }
 
     // Applies `fault` to the next `times` replies (-1: until clearFaults()).
     void injectFault(const Fault &fault, int times = 1);
@@ -81,18 +82,14 @@ signals:
     void loadLineChanged(int level);
 
 private:
-    void onReadable();
+    void onReceived(const QByteArray &in);
     void handleFrame(const QByteArray &frame);
     QByteArray answer(const QByteArray &frame);
     void deliver(const QByteArray &reply);
     void writeOut(const QByteArray &bytes);
 
     GaugeModel &gauge_;
-    int master_ = -1;
-    int slaveKeep_ = -1; // keeps the line up while the program has it closed
-    QString slavePath_;
-    QString error_;
-    QSocketNotifier *notifier_ = nullptr;
+    PseudoTerminal pty_;
     QByteArray rx_;
     qint64 lastRxMs_ = 0;
     struct PendingFault {

@@ -37,13 +37,17 @@ PseudoTerminal::PseudoTerminal(QObject *parent) : QObject(parent)
     connect(notifier_, &QSocketNotifier::activated, this, &PseudoTerminal::onReadable);
 }
 
-PseudoTerminal::~PseudoTerminal()
+PseudoTerminal::~PseudoTerminal() { unplug(); }
+
+void PseudoTerminal::unplug()
 {
     delete notifier_;
+    notifier_ = nullptr;
     if (slaveKeep_ >= 0)
         ::close(slaveKeep_);
     if (master_ >= 0)
         ::close(master_);
+    slaveKeep_ = master_ = -1;
 }
 
 void PseudoTerminal::onReadable()
@@ -77,7 +81,7 @@ void PseudoTerminal::write(const QByteArray &bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return;
+            return; // nobody reads and the line is full: the rest is lost
         p += n;
         left -= n;
     }

@@ -15,6 +15,8 @@ public:
     ~PseudoTerminal() override;
 
     bool isOpen() const { return master_ >= 0; }
+    // Closes the line, as a pulled cable: the program's side fails from now on.
+    void unplug();
     QString errorString() const { return error_; }
     QString slavePath() const { return slavePath_; }
     // Writes everything it can; what a full line cannot take is lost.

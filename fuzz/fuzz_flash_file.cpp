@@ -4,6 +4,7 @@
 #include "flash_file.h"
 #include "flash_rows.h"
 #include "flash_table.h"
+#include "fuzz_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,12 +14,6 @@
 #include <cstdlib>
 
 namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
 QVector<FlashFileRow> namedRows(const QString &value)
 {
     QVector<FlashFileRow> rows;
@@ -27,11 +22,6 @@ QVector<FlashFileRow> namedRows(const QString &value)
     return rows;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

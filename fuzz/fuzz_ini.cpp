@@ -1,5 +1,6 @@
 // The INI layer on any file: reading never fails, and a written key reads
 // back as written.
+#include "fuzz_support.h"
 #include "ini_file.h"
 #include "read_ini.h"
 
@@ -10,12 +11,6 @@
 #include <cstdlib>
 
 namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
 QByteArray readBack(const QString &path)
 {
     QFile f(path);

@@ -1,5 +1,6 @@
 // The number and text helpers: the reader, the numeric test, the writers and
 // the conversions of typed text to the two bytes of an SBS word.
+#include "fuzz_support.h"
 #include "helpers.h"
 #include "numbers.h"
 
@@ -8,14 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

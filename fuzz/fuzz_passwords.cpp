@@ -2,6 +2,7 @@
 // matches nothing, whatever it holds; a hash made of a password matches that
 // password and no other. Hashes made here use a handful of rounds, and stored
 // texts asking for many are skipped, so that every input stays fast.
+#include "fuzz_support.h"
 #include "passwords.h"
 
 #include <QStringList>
@@ -10,12 +11,6 @@
 #include <cstdlib>
 
 namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
 constexpr int kMostRounds = 64;
 
 // The rounds a stored text asks for, when it has the hash's form; 0 otherwise.

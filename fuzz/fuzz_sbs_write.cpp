@@ -1,6 +1,7 @@
 // The SBS editor's parsers: for each writable row, a text taken gives the
 // bytes of the value it says, and the read-back of those bytes shows that
 // value; a text refused leaves the bytes alone.
+#include "fuzz_support.h"
 #include "numbers.h"
 #include "sbs_write.h"
 
@@ -11,12 +12,6 @@
 #include <cstdlib>
 
 namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
 bool isHexWord(const QString &text)
 {
     if (text.isEmpty() || text.size() > 4)

@@ -1,6 +1,7 @@
 // The serial board's replies: only a whole reply that starts with the sync
 // byte and flags no error counts as success, and a failed word read leaves
 // the caller's bytes as they were.
+#include "fuzz_support.h"
 #include "serial_reply.h"
 
 #include <algorithm>
@@ -8,12 +9,6 @@
 #include <cstdlib>
 
 namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
 constexpr quint8 kSync = 0xAA;
 constexpr quint8 kErrorFlag = 0x80;
 

@@ -3,6 +3,7 @@
 // bytes of the flash image empty, the image beyond the flash untouched, and
 // every Value cell at most 59 characters.
 #include "flash_grid_access.h"
+#include "fuzz_support.h"
 #include "test_plan.h"
 
 #include <QFile>
@@ -10,20 +11,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,18 +1,13 @@
 // The tester's replies: a reply counts only as one whole frame with the right
 // length, checksum and sequence; a test record is taken only with all twenty
 // fields well-formed, and what it shows and logs is plain text.
+#include "fuzz_support.h"
 #include "tester_protocol.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
 // Decimal digits, at least `count` of them (a field's zero-padded width).
 bool isDigits(const QString &s, int count)
 {

@@ -6,22 +6,16 @@
 #include "fuzz_support.h"
 #include "test_plan.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("fuzz.tst"));
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     // Half the inputs behind the head of a plan of this device, so that the
     // constants, fixed values and configuration are really read.
     const QByteArray head = "[Device]\nName=vk4410\n";
-    if (!writeFile(path, size % 2 ? head + bytes : bytes))
-        return 0;
+    const QByteArray text = size % 2 ? head + bytes : bytes;
 
     const QString untouched = QStringLiteral("untouched");
     FlashGridTexts grids;
@@ -33,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TestConfiguration before = config;
 
     const PlanReadResult r =
-        ReadTestPlan(path, QStringLiteral("vk4410"), QDate(2026, 12, 17), grids, image, config);
+        ReadTestPlanText(text, QStringLiteral("vk4410"), QDate(2026, 12, 17), grids, image, config);
     if (r == PlanReadResult::WrongDevice) {
         for (int p = 0; p < 3; ++p)
             for (int row = 1; row <= 28; ++row)

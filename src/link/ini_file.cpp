@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -111,34 +112,63 @@ QString ResolveProfilePath(const QString &sFilename)
     return SettingsFolder() + u'/' + sFilename;
 }
 
-QString GetProfileString(const QString &sSection, const QString &sKey, const QString &sDefault,
-                         const QString &sFilename, int bufferSize)
+ProfileSnapshot::ProfileSnapshot(const QString &sFilename)
 {
     bool readable = false;
-    const QByteArray data = readAll(ResolveProfilePath(sFilename), &readable);
-    const QList<Line> lines = splitLines(data);
-    bool inSection = false;
-    QString result = sDefault;
+    parse(readAll(ResolveProfilePath(sFilename), &readable));
+}
+
+ProfileSnapshot ProfileSnapshot::FromText(const QByteArray &text)
+{
+    ProfileSnapshot snapshot;
+    snapshot.parse(text);
+    return snapshot;
+}
+
+void ProfileSnapshot::parse(const QByteArray &text)
+{
+    const QList<Line> lines = splitLines(text);
+    QSet<QString> seenSections;
+    QHash<QString, QString> *section = nullptr;
     for (const Line &line : lines) {
         const QString sec = sectionName(line.text);
         if (!sec.isNull()) {
-            if (inSection)
-                break; // the first section of that name counts
-            inSection = sameName(sec, sSection.trimmed());
+            const QString name = sec.toCaseFolded();
+            section = seenSections.contains(name) ? nullptr : &values_[name];
+            seenSections.insert(name);
             continue;
         }
-        if (!inSection)
+        if (!section)
             continue;
         qsizetype eq = -1;
         const QString key = keyName(line.text, &eq);
-        if (!key.isNull() && sameName(key, sKey.trimmed())) {
-            result = latin1(line.text.mid(eq + 1).trimmed());
-            break;
+        if (!key.isNull()) {
+            const QString name = key.toCaseFolded();
+            if (!section->contains(name))
+                section->insert(name, latin1(line.text.mid(eq + 1).trimmed()));
         }
+    }
+}
+
+QString ProfileSnapshot::getString(const QString &sSection, const QString &sKey,
+                                   const QString &sDefault, int bufferSize) const
+{
+    QString result = sDefault;
+    const auto section = values_.constFind(sSection.trimmed().toCaseFolded());
+    if (section != values_.constEnd()) {
+        const auto value = section->constFind(sKey.trimmed().toCaseFolded());
+        if (value != section->constEnd())
+            result = *value;
     }
     if (bufferSize > 0 && result.size() > bufferSize - 1)
         result.truncate(bufferSize - 1);
     return result;
+}
+
+QString GetProfileString(const QString &sSection, const QString &sKey, const QString &sDefault,
+                         const QString &sFilename, int bufferSize)
+{
+    return ProfileSnapshot(sFilename).getString(sSection, sKey, sDefault, bufferSize);
 }
 
 QStringList GetProfileKeys(const QString &sSection, const QString &sFilename)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -21,6 +22,23 @@ QString ResolveProfilePath(const QString &sFilename);
 // dropped. A missing file, section or key gives `sDefault`.
 QString GetProfileString(const QString &sSection, const QString &sKey, const QString &sDefault,
                          const QString &sFilename, int bufferSize = 60);
+
+// One read of a profile file for many lookups: each answers as
+// GetProfileString would on the file as it was read.
+class ProfileSnapshot {
+public:
+    explicit ProfileSnapshot(const QString &sFilename);
+    // The same lookups on a file's text held in memory.
+    static ProfileSnapshot FromText(const QByteArray &text);
+    QString getString(const QString &sSection, const QString &sKey, const QString &sDefault,
+                      int bufferSize = 60) const;
+
+private:
+    ProfileSnapshot() = default;
+    void parse(const QByteArray &text);
+    // The first section of a name and the first key of a name in it count.
+    QHash<QString, QHash<QString, QString>> values_;
+};
 
 // Writes one value: replaced where it stands, or a new key at the end of its
 // section, or a new section at the end of the file; the file and its folder

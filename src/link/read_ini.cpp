@@ -1,18 +1,48 @@
 #include "read_ini.h"
 
-#include "ini_file.h"
-
-QString ReadINI(const QString &sSection, const QString &sKey, const QString &sDefault,
-                const QString &sFilename)
+BatchIniReader::BatchIniReader(const QString &sFilename)
+    : filename_(sFilename), snapshot_(sFilename)
 {
-    const QString value = GetProfileString(sSection, sKey, QString(), sFilename, 60);
+}
+
+BatchIniReader::BatchIniReader(const QByteArray &text) : snapshot_(ProfileSnapshot::FromText(text))
+{
+}
+
+QString BatchIniReader::read(const QString &sSection, const QString &sKey, const QString &sDefault)
+{
+    const QString value = snapshot_.getString(sSection, sKey, QString(), 60);
     if (value.isEmpty()) {
         if (!sDefault.isEmpty())
-            WriteProfileString(sSection, sKey, sDefault, sFilename);
+            defaults_.append({sSection, sKey, sDefault});
         return sDefault;
     }
     const qsizetype semi = value.indexOf(u';');
     if (semi >= 0)
         return value.left(semi).trimmed();
+    return value;
+}
+
+bool BatchIniReader::flush()
+{
+    if (filename_.isEmpty())
+        return true;
+    // Written one by one, a refused default would not stop the others.
+    QList<ProfileEntry> pending;
+    pending.swap(defaults_);
+    if (WriteProfileStrings(pending, filename_))
+        return true;
+    bool ok = true;
+    for (const ProfileEntry &e : pending)
+        ok = WriteProfileString(e.section, e.key, e.value, filename_) && ok;
+    return ok;
+}
+
+QString ReadINI(const QString &sSection, const QString &sKey, const QString &sDefault,
+                const QString &sFilename)
+{
+    BatchIniReader reader(sFilename);
+    const QString value = reader.read(sSection, sKey, sDefault);
+    reader.flush();
     return value;
 }

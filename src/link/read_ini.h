@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ini_file.h"
+
+#include <QList>
 #include <QString>
 
 // Reads one key of an INI file into a 60-character buffer (59 characters of
@@ -8,3 +11,22 @@
 // into the file when it is not empty. Errors are ignored.
 QString ReadINI(const QString &sSection, const QString &sKey, const QString &sDefault,
                 const QString &sFilename);
+
+// ReadINI for many keys of one file with one read of it: the defaults it would
+// write are kept and written by flush() with one write, leaving the file as
+// the same ReadINI calls one by one would. For reads of distinct keys.
+class BatchIniReader {
+public:
+    explicit BatchIniReader(const QString &sFilename);
+    // Reads a file's text held in memory; flush() then writes nowhere and
+    // leaves the defaults in pendingDefaults().
+    explicit BatchIniReader(const QByteArray &text);
+    QString read(const QString &sSection, const QString &sKey, const QString &sDefault);
+    bool flush();
+    const QList<ProfileEntry> &pendingDefaults() const { return defaults_; }
+
+private:
+    QString filename_;
+    ProfileSnapshot snapshot_;
+    QList<ProfileEntry> defaults_;
+};

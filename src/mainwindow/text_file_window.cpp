@@ -1,5 +1,7 @@
 #include "text_file_window.h"
 
+#include "fonts.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -12,7 +14,7 @@ TextFileWindow::TextFileWindow(QWidget *parent) : QPlainTextEdit(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFont(ColumnFont(QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSizeF()));
 }
 
 TextFileWindow *TextFileWindow::Show(const QString &path, QWidget *parent)

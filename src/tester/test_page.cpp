@@ -1,5 +1,6 @@
 #include "test_page.h"
 
+#include "fonts.h"
 #include "lamp_shape.h"
 #include "tester_protocol.h"
 #include "twips.h"
@@ -16,16 +17,7 @@ namespace {
 QString Indexed(const char *name, int i) { return QStringLiteral("%1(%2)").arg(name).arg(i); }
 
 // The fixed-pitch face of the results list and its header.
-QFont ListFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Fixedsys"), QStringLiteral("DejaVu Sans Mono"),
-                      QStringLiteral("Liberation Mono"), QStringLiteral("Monospace")});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSize(9);
-    return font;
-}
+QFont ListFont() { return ColumnFont(9, {QStringLiteral("Fixedsys")}); }
 
 QLabel *Caption(QWidget *parent, const QString &name, const QString &text, const QRect &rect,
                 Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)

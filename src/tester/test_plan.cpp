@@ -102,11 +102,13 @@ const std::array<QString, kFixedValueCount> &FixedValueDefaults()
     return defaults;
 }
 
-PlanReadResult ReadTestPlan(const QString &path, const QString &deviceName, const QDate &today,
-                            FlashGridAccess &grids, QVector<QString> &flashImage,
-                            TestConfiguration &config)
+namespace {
+
+PlanReadResult ReadPlan(BatchIniReader &ini, const QString &deviceName, const QDate &today,
+                        FlashGridAccess &grids, QVector<QString> &flashImage,
+                        TestConfiguration &config)
 {
-    if (ReadINI(kDevice, QStringLiteral("Name"), QString(), path) != deviceName)
+    if (ini.read(kDevice, QStringLiteral("Name"), QString()) != deviceName)
         return PlanReadResult::WrongDevice;
 
     // Bytes of the previous plan must not survive where this one gives none.
@@ -119,7 +121,7 @@ PlanReadResult ReadTestPlan(const QString &path, const QString &deviceName, cons
             if (!c)
                 continue;
             const QString name = QString::fromLatin1(c->name);
-            const QString text = ReadINI(kConstants, name, QString(), path);
+            const QString text = ini.read(kConstants, name, QString());
             grids.setValueText(page, row, text);
             if (c->conversion == FlashConversion::PackConfig)
                 config.TestVoltage = TestVoltageFor(text);
@@ -129,23 +131,44 @@ PlanReadResult ReadTestPlan(const QString &path, const QString &deviceName, cons
 
     for (int i = 0; i < kFixedValueCount; ++i) {
         const int address = FixedValueAddresses()[i];
-        const QString text =
-            ReadINI(kFixed, QString::number(address), FixedValueDefaults()[i], path);
+        const QString text = ini.read(kFixed, QString::number(address), FixedValueDefaults()[i]);
         if (address < flashImage.size())
             flashImage[address] = text.left(2).leftJustified(2, u' ');
     }
 
-    config.TestMode = ReadINI(kConfig, QStringLiteral("Test Mode"), QString(), path);
+    config.TestMode = ini.read(kConfig, QStringLiteral("Test Mode"), QString());
     for (const LimitKey &l : kLimitKeys)
-        config.*l.value = ReadINI(kLimits, QString::fromLatin1(l.key), QString(), path);
+        config.*l.value = ini.read(kLimits, QString::fromLatin1(l.key), QString());
     config.StartingSerialNumber =
-        ReadINI(kConfig, QStringLiteral("Starting Serial Number"), QString(), path);
+        ini.read(kConfig, QStringLiteral("Starting Serial Number"), QString());
     config.KatEnable = true;
     for (int i = 0; i < 4; ++i)
-        config.ModuleEnable[i] = ReadINI(kConfig, moduleKey(i), QString(), path) == u"True";
+        config.ModuleEnable[i] = ini.read(kConfig, moduleKey(i), QString()) == u"True";
     for (const FlagKey &f : kFlagKeys)
-        config.*f.value = ReadINI(kConfig, QString::fromLatin1(f.key), QString(), path) == u"True";
+        config.*f.value = ini.read(kConfig, QString::fromLatin1(f.key), QString()) == u"True";
     return PlanReadResult::Loaded;
+}
+
+} // namespace
+
+PlanReadResult ReadTestPlan(const QString &path, const QString &deviceName, const QDate &today,
+                            FlashGridAccess &grids, QVector<QString> &flashImage,
+                            TestConfiguration &config)
+{
+    // One read of the plan for its two hundred keys; the fixed values it
+    // lacks are written into it together at the end.
+    BatchIniReader ini(path);
+    const PlanReadResult result = ReadPlan(ini, deviceName, today, grids, flashImage, config);
+    ini.flush();
+    return result;
+}
+
+PlanReadResult ReadTestPlanText(const QByteArray &text, const QString &deviceName,
+                                const QDate &today, FlashGridAccess &grids,
+                                QVector<QString> &flashImage, TestConfiguration &config)
+{
+    BatchIniReader ini(text);
+    return ReadPlan(ini, deviceName, today, grids, flashImage, config);
 }
 
 bool WriteTestPlan(const QString &path, const QString &deviceName, const FlashGridAccess &grids,

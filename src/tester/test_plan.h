@@ -41,6 +41,11 @@ PlanReadResult ReadTestPlan(const QString &path, const QString &deviceName, cons
                             FlashGridAccess &grids, QVector<QString> &flashImage,
                             TestConfiguration &config);
 
+// The same read of a plan's text held in memory; nothing is written.
+PlanReadResult ReadTestPlanText(const QByteArray &text, const QString &deviceName,
+                                const QDate &today, FlashGridAccess &grids,
+                                QVector<QString> &flashImage, TestConfiguration &config);
+
 // Writes the plan's keys in their order with one write of the file; keys the
 // plan already holds are replaced where they stand and others are kept. False
 // with the reason in `error` when a key is refused or the file cannot be

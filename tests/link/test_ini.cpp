@@ -214,6 +214,49 @@ private slots:
         QCOMPARE(error, QString("the value of \"K2\" holds a line break"));
     }
 
+    // Many keys read with one read of the file answer and write back their
+    // defaults exactly as ReadINI key by key does.
+    void batchReaderEqualsReadIniOneByOne_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("values, empties, comments")
+            << QByteArray("[Fixed Values]\r\n39=09\r\n51=\r\n52= 7F ; kept\r\n\r\n"
+                          "[Test Config]\r\nTest Mode=2;x\r\n");
+        QTest::newRow("case, duplicates, no last line end")
+            << QByteArray("[fixed values]\r\n39=1\r\n39=2\r\n[Other]\r\nA=1\r\n"
+                          "[FIXED VALUES]\r\n51=3\r\n[Test Config]\r\nTEST MODE =4");
+        QTest::newRow("value longer than the buffer")
+            << QByteArray("[Test Config]\r\nTest Mode=") + QByteArray(80, 'a') + "\r\n";
+    }
+    void batchReaderEqualsReadIniOneByOne()
+    {
+        QFETCH(QByteArray, start);
+        struct Key {
+            const char *section, *key, *def;
+        };
+        const Key keys[] = {{"Fixed Values", "39", "AA"}, {"Fixed Values", "51", "BB"},
+                            {"Fixed Values", "52", "CC"}, {"Test Config", "Test Mode", ""},
+                            {"Fixed Values", "53", ""},   {"New Section", "K", "1"}};
+        const QString one = path("one.tst");
+        const QString batch = path("batch.tst");
+        QFile::remove(one);
+        QFile::remove(batch);
+        if (!start.isNull()) {
+            writeFile(one, start);
+            writeFile(batch, start);
+        }
+        QStringList single, batched;
+        for (const Key &k : keys)
+            single << ReadINI(k.section, k.key, k.def, one);
+        BatchIniReader reader(batch);
+        for (const Key &k : keys)
+            batched << reader.read(k.section, k.key, k.def);
+        QVERIFY(reader.flush());
+        QCOMPARE(batched, single);
+        QCOMPARE(readFile(batch), readFile(one));
+    }
+
     void latin1RoundTrip()
     {
         const QString file = path("latin.ini");

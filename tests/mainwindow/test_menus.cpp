@@ -11,7 +11,7 @@
 #include "test_page.h"
 
 #include <QFile>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 
 #include <QAction>
@@ -421,7 +421,9 @@ private slots:
         QVERIFY(w->isVisible());
         QVERIFY(w->isReadOnly());
         QCOMPARE(w->windowTitle(), QString("vk4410help.txt"));
-        QVERIFY(QFontInfo(w->font()).fixedPitch());
+        // Columns line up: narrow and wide letters take one width.
+        const QFontMetricsF fm(w->font());
+        QCOMPARE(fm.horizontalAdvance("iiiii"), fm.horizontalAdvance("WWWWW"));
         QCOMPARE(w->toPlainText(), QString::fromLatin1("vk4410EV help\nTopics \xB5\n"));
         w->close();
     }

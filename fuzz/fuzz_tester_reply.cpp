@@ -63,10 +63,11 @@ void checkRecord(const QByteArray &text)
     const QString &sts = record[TestRecord::STS];
     check(sts.size() == 6);
     check(record.passed ? isDigits(sts, 6) : sts.startsWith(u'-') && isDigits(sts.mid(1), 5));
-    check(record.module() >= 0 && record.module() <= 0xFFFF);
+    check(record.module() >= 0 && record.module() <= 0xFFFFFFFF);
 
     const QString line = record.ListLine();
-    check(isPlain(line) && !line.contains(u'"'));
+    // TME is shown as received: a double quote is as plain as any other.
+    check(isPlain(line));
     check(line.endsWith(record.verdict()));
     const QString log = record.LogText();
     check(log.count(u'\'') == TestRecord::Count - 1);
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const TesterStatus s = ParseTesterStatus(rest);
     check(!s.STA.isEmpty() && !s.MS1.isEmpty() && !s.MS4.isEmpty() && s.MS4.size() <= 4);
-    check(s.storedRecords() >= 0 && s.storedRecords() <= 0xFFFF);
+    check(s.storedRecords() >= 0 && s.storedRecords() <= 0xFFFFFFFF);
     TesterLamp(s.STA);
     for (int m = 1; m <= 4; ++m)
         ModuleLamp(s.ms(m));

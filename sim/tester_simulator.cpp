@@ -42,6 +42,12 @@ QByteArray hex(int value, int digits)
 {
     return QByteArray::number(value, 16).toUpper().rightJustified(digits, '0').right(digits);
 }
+
+// Upper-case hex of a 32-bit number, at least four digits.
+QByteArray hexAtLeast4(quint32 value)
+{
+    return QByteArray::number(value, 16).toUpper().rightJustified(4, '0');
+}
 } // namespace
 
 TesterSimulator::TesterSimulator(QObject *parent) : QObject(parent)
@@ -278,8 +284,9 @@ void TesterSimulator::startRun(int mask)
     position_ = 0;
     for (int &s : moduleState_)
         s = 0;
-    const int first = configValue("SSN").toInt();
-    serial_ = first > 0 ? first : 1;
+    // Serial numbers run on past 65535, as far as 32 bits go.
+    const qint64 first = configValue("SSN").toLongLong();
+    serial_ = first > 0 && first <= 0xFFFFFFFF ? quint32(first) : 1;
     if (paceTimer_.interval() > 0)
         paceTimer_.start();
 }
@@ -325,14 +332,14 @@ QByteArray TesterSimulator::makeRecord(int position)
     else if (failEvery_ > 0 && tested_ % failEvery_ == 0)
         status = 0xFFFE;
     const bool passed = status <= 0x7FFF;
-    const int serial = serial_++ & 0xFFFF;
+    const quint32 serial = serial_++;
     const QDateTime now = QDateTime::currentDateTime();
     QByteArray r;
     r += "TME=" + now.toString(QStringLiteral("hh:mm:ss")).toLatin1();
     r += ",DAT=" + now.toString(QStringLiteral("yy/MM/dd")).toLatin1();
-    r += ",SSN=" + hex(serial, 4);
+    r += ",SSN=" + hexAtLeast4(serial);
     r += ",STS=" + hex(status, 4);
-    r += ",BSN=" + hex(passed ? 0 : serial, 4);
+    r += ",BSN=" + hexAtLeast4(passed ? 0 : serial);
     r += ",MOD=" + hex(position, 1);
     r += ",LVC=0C80,TVC=0CE4,MVC=0D48,LIC=0064,TIC=0096,MIC=00C8";
     r += ",LBV=2EE0,TBV=3840,MBV=41A0,DCR=01F4,PCR=01F4,DBV=3700,PBV=3840";

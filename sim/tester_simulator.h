@@ -24,7 +24,9 @@
 //
 // A run tests the enabled module positions (PEM of the configuration) in turn:
 // the position's state goes to 1 while it is tested, then to 2, and one test
-// record is stored. Steps come at a set pace or on request (testNext()).
+// record is stored. Records are numbered from the configuration's SSN on, past
+// 65535 too (serial numbers have 32 bits). Steps come at a set pace or on
+// request (testNext()).
 class TesterSimulator : public QObject {
     Q_OBJECT
 public:
@@ -140,7 +142,7 @@ private:
     int mask_ = 0;
     int position_ = 0;        // 1..4 under test, 0 none
     int moduleState_[4] = {}; // MS1..MS4
-    int serial_ = 1;
+    quint32 serial_ = 1;
     int tested_ = 0;
     QTimer paceTimer_;
 };

@@ -165,6 +165,13 @@ double Val(const QString &text)
     return len > 0 ? parseDecimal(s, len) : 0.0;
 }
 
+bool StartsWithNumber(const QString &text)
+{
+    const QString s = squeezeBlanks(text);
+    double hex = 0;
+    return hexPrefix(s, &hex) > 0 || decimalPrefix(s) > 0;
+}
+
 bool IsNumeric(const QString &text)
 {
     // The same blanks that Val skips, and no other white space: a number

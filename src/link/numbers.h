@@ -10,6 +10,10 @@
 // that cannot continue it, "&H" starts a hexadecimal number, anything else is 0.
 double Val(const QString &text);
 
+// True when Val finds a number at the start of the text (its 0 for a text
+// without one is no reading).
+bool StartsWithNumber(const QString &text);
+
 // True when the whole text (blanks around it allowed) is one number.
 bool IsNumeric(const QString &text);
 

@@ -3,9 +3,10 @@
 #include "ini_file.h"
 #include "read_ini.h"
 
-#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QStringList>
+
+#include <openssl/evp.h>
 
 namespace {
 
@@ -49,49 +50,22 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
 QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
                         int keyLength)
 {
-    // HMAC by hand over two QCryptographicHash objects: the same sum as
-    // QMessageAuthenticationCode, without a new buffer on every round.
-    constexpr int blockSize = 64;
-    QByteArray key = password.size() > blockSize
-                         ? QCryptographicHash::hash(password, QCryptographicHash::Sha256)
-                         : password;
-    key.resize(blockSize, '\0');
-    QByteArray innerPad(blockSize, Qt::Uninitialized);
-    QByteArray outerPad(blockSize, Qt::Uninitialized);
-    for (int i = 0; i < blockSize; ++i) {
-        innerPad[i] = char(key[i] ^ 0x36);
-        outerPad[i] = char(key[i] ^ 0x5C);
-    }
-    QCryptographicHash inner(QCryptographicHash::Sha256);
-    QCryptographicHash outer(QCryptographicHash::Sha256);
-    auto hmac = [&](QByteArrayView message) {
-        inner.reset();
-        inner.addData(innerPad);
-        inner.addData(message);
-        outer.reset();
-        outer.addData(outerPad);
-        outer.addData(inner.resultView());
-        return outer.resultView();
-    };
-
-    QByteArray u = hmac(salt + QByteArray("\x00\x00\x00\x01", 4)).toByteArray();
-    QByteArray t = u;
-    char *up = u.data();
-    char *tp = t.data();
-    const qsizetype n = t.size();
-    for (int i = 1; i < iterations; ++i) {
-        const char *next = hmac(QByteArrayView(up, n)).data();
-        for (qsizetype j = 0; j < n; ++j) {
-            up[j] = next[j];
-            tp[j] = char(tp[j] ^ next[j]);
-        }
-    }
-    return t.left(keyLength);
+    if (iterations < 1 || keyLength < 1)
+        return QByteArray();
+    QByteArray key(keyLength, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), keyLength,
+                          reinterpret_cast<unsigned char *>(key.data())) != 1)
+        return QByteArray();
+    return key;
 }
 
 QString EncodePassword(const QString &password, const QByteArray &salt, int iterations)
 {
     const QByteArray key = Pbkdf2Sha256(password.toUtf8(), salt, iterations, kKeyBytes);
+    if (key.isEmpty())
+        return QString();
     return kPrefix + QString::number(iterations) + u'$' + toText(salt) + u'$' + toText(key);
 }
 
@@ -152,7 +126,8 @@ bool CheckLoginPassword(const QString &typed, const QString &iniFile)
 bool StoreLoginPassword(const QString &password, const QString &iniFile)
 {
     const QString hash = EncodePassword(password);
-    if (!WriteProfileString(Security::Section, Security::PasswordKey, hash, iniFile))
+    if (hash.isEmpty() ||
+        !WriteProfileString(Security::Section, Security::PasswordKey, hash, iniFile))
         return false;
     return GetProfileString(Security::Section, Security::PasswordKey, QString(), iniFile) == hash;
 }

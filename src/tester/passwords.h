@@ -9,13 +9,14 @@
 // returns, and nothing the INI rules cut or change (no ";", "=", blanks or
 // line ends).
 
-// PBKDF2 with HMAC-SHA256 (one output block, so `keyLength` <= 32).
+// PBKDF2 with HMAC-SHA256, from OpenSSL; empty when it cannot be derived.
 QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
                         int keyLength);
 
 // Hash of `password` with a fresh random salt.
 QString EncodePassword(const QString &password);
-// Hash of `password` with the given salt (16 bytes) and rounds.
+// Hash of `password` with the given salt (16 bytes) and rounds; empty when
+// the key cannot be derived.
 QString EncodePassword(const QString &password, const QByteArray &salt, int iterations);
 
 // True when `stored` is a hash made by EncodePassword of `typed`. Any other

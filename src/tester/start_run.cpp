@@ -28,6 +28,8 @@ void StartRun::cmdStart_Click()
         dialogs_.tell(parent_, failure, QString(), Dialogs::Exclamation);
         return;
     }
+    if (!startingSerialConfirmed())
+        return;
 
     running_ = true;
     hooks_.setStartEnabled(false);
@@ -52,4 +54,13 @@ void StartRun::cmdStart_Click()
     hooks_.setPoll(true);
     hooks_.setStartEnabled(true);
     running_ = false;
+}
+
+bool StartRun::startingSerialConfirmed()
+{
+    const QString question =
+        StartingSerialQuestion(state_, tester_.link().statistics().highestSerial);
+    return question.isEmpty() ||
+           dialogs_.message(parent_, question, QString(), Dialogs::YesNoDefaultNo,
+                            Dialogs::Exclamation) == Dialogs::Yes;
 }

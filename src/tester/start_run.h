@@ -26,6 +26,10 @@ public:
     bool running() const { return running_; }
 
 private:
+    // Asks before a run could number modules with serial numbers that records
+    // have already brought; false when the operator says No.
+    bool startingSerialConfirmed();
+
     AppState &state_;
     ProductionTest &tester_;
     TesterHost &host_;

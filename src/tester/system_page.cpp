@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "helpers.h"
+#include "numbers.h"
 #include "twips.h"
 
 #include <QCheckBox>
@@ -144,18 +145,7 @@ void SystemPage::SetLimitLabels()
     }
 }
 
-int SystemPage::TestModeNumber(const QString &testMode)
-{
-    const QString t = testMode.trimmed();
-    int i = 0;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-        ++i;
-    int value = 0;
-    const int start = i;
-    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9' && i - start < 6)
-        value = value * 10 + (t[i++].unicode() - '0');
-    return t.startsWith(u'-') ? -value : value;
-}
+int SystemPage::TestModeNumber(const QString &testMode) { return CInt(Val(testMode)); }
 
 void SystemPage::SyncTestConfig(bool bToForm)
 {

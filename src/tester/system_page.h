@@ -29,7 +29,8 @@ public:
     // test mode.
     void SyncTestConfig(bool bToForm);
 
-    // The test mode as a whole number: its leading decimal digits, 0 without.
+    // The test mode as a whole number: its leading number (0 without one),
+    // rounded to the nearest integer, halves to even.
     static int TestModeNumber(const QString &testMode);
 
     std::array<QGroupBox *, 4> fraSystem{};

@@ -3,7 +3,6 @@
 #include "app_state.h"
 #include "clock.h"
 #include "frm_rs232.h"
-#include "numbers.h"
 #include "tester_host.h"
 #include "tester_view.h"
 
@@ -102,6 +101,9 @@ qint32 TesterLink::applyRecord(const QByteArray &text, qint32 code)
         return TesterReply::Failed;
     }
     record_ = record;
+    // Both serial numbers a record carries have been given to a module.
+    stats_.NoteSerial(record_[TestRecord::SSN].toLongLong());
+    stats_.NoteSerial(record_[TestRecord::BSN].toLongLong());
     view_.AddResultLine(record_.ListLine(), state_.iAutotestListLen);
     if (host_.AutoTestLogging()) {
         QString trace = record_.LogText();
@@ -112,11 +114,11 @@ qint32 TesterLink::applyRecord(const QByteArray &text, qint32 code)
     view_.ShowStatistic(TesterView::ModulesTested, figure(stats_.lModulesTested));
     if (record_.passed) {
         view_.ShowStatistic(TesterView::ModulesPassed, figure(stats_.lModulesPassed));
-        const int module = record_.module();
+        const qint64 module = record_.module();
         if (module > 0) {
             if (module <= 4)
-                view_.ShowModuleSerial(module - 1, record_[TestRecord::SSN]);
-            stats_.lLastGoodSerial = CLng(Val(record_[TestRecord::SSN]));
+                view_.ShowModuleSerial(int(module) - 1, record_[TestRecord::SSN]);
+            stats_.lLastGoodSerial = record_[TestRecord::SSN].toLongLong();
             view_.ShowStatistic(TesterView::LastGoodSerialNumber, figure(stats_.lLastGoodSerial));
         }
     } else {

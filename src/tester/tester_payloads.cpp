@@ -146,10 +146,35 @@ QString StartCheckFailure(TestConfiguration &config, const QVector<QString> &fla
             return QStringLiteral("\"%1\" may hold only printable characters and no \",\". "
                                   "Nothing was sent to the tester.")
                 .arg(QString::fromLatin1(t.name));
+    const QString testMode = TestModeCheckFailure(config);
+    if (!testMode.isEmpty())
+        return testMode;
     for (int a = 0; a < kWebByteCount; ++a)
         if (a >= flashImage.size() || !IsHexByte(flashImage[a]))
             return QStringLiteral("The data-flash image has no valid byte at address %1. "
                                   "Load a test plan first. Nothing was sent to the tester.")
                 .arg(a);
     return QString();
+}
+
+QString TestModeCheckFailure(const TestConfiguration &config)
+{
+    // Anything else would reach the tester as it stands, extra fields included.
+    for (const char *mode : {"1", "2", "3", "4"})
+        if (config.TestMode == QLatin1String(mode))
+            return QString();
+    return QStringLiteral("The test mode must be 1, 2, 3 or 4, not \"%1\". "
+                          "Nothing was sent to the tester.")
+        .arg(config.TestMode);
+}
+
+QString StartingSerialQuestion(const TestConfiguration &config, qint64 highestSerial)
+{
+    if (highestSerial < 0 || Val(config.StartingSerialNumber) > double(highestSerial))
+        return QString();
+    return QStringLiteral("The Starting Serial Number \"%1\" is not above %2, the highest serial "
+                          "number the tester has given since the program started, so modules "
+                          "could be given serial numbers that are already in use.\n\n"
+                          "Start from %1 anyway?")
+        .arg(config.StartingSerialNumber.trimmed(), QString::number(highestSerial));
 }

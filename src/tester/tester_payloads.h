@@ -32,6 +32,16 @@ constexpr int kWebByteCount = 240;
 
 // Everything Start checks before the first frame: the seven scaled values
 // (empty ones become "0"), the texts sent as typed (printable ASCII, no ","),
-// and image entries 0 to 239 (two hex digits each). Empty when all is well,
-// else the message to show.
+// the test mode, and image entries 0 to 239 (two hex digits each). Empty when
+// all is well, else the message to show.
 QString StartCheckFailure(TestConfiguration &config, const QVector<QString> &flashImage);
+
+// The test mode goes out as stored and must be "1" to "4"; empty when it is,
+// else the message to show.
+QString TestModeCheckFailure(const TestConfiguration &config);
+
+// The Yes/No question Start asks when the starting serial number (read as a
+// number) is at or below `highestSerial`, the highest serial number a record
+// has brought (-1: none yet), so a run could number modules again; empty when
+// there is nothing to ask.
+QString StartingSerialQuestion(const TestConfiguration &config, qint64 highestSerial);

@@ -1,5 +1,7 @@
 #include "tester_protocol.h"
 
+#include "numbers.h"
+
 #include <algorithm>
 
 namespace {
@@ -34,13 +36,6 @@ int hexNumber(const QByteArray &b, int from, int digits)
 QString decimal(const QString &hex, int digits)
 {
     return QStringLiteral("%1").arg(hex.toUInt(nullptr, 16), digits, 10, QLatin1Char('0'));
-}
-
-bool isDecimalDigits(const QString &s)
-{
-    if (s.isEmpty())
-        return false;
-    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // A raw text field goes into the log line as it stands: it must not split the
@@ -151,9 +146,9 @@ bool IsHexField(const QString &text, int maxDigits)
     });
 }
 
-int TesterStatus::storedRecords() const
+qint64 TesterStatus::storedRecords() const
 {
-    return IsHexField(LOG) ? int(LOG.toUInt(nullptr, 16)) : 0;
+    return IsHexField(LOG) ? qint64(LOG.toUInt(nullptr, 16)) : 0;
 }
 
 TesterStatus ParseTesterStatus(const QByteArray &text)
@@ -177,23 +172,21 @@ TesterStatus ParseTesterStatus(const QByteArray &text)
 
 Lamp TesterLamp(const QString &sta)
 {
-    // A state that is no decimal number is not known.
-    if (!isDecimalDigits(sta))
+    // The state is read as any number in a text: blanks skipped, its leading
+    // number. A text without one names no state.
+    if (!StartsWithNumber(sta))
         return {true, kWhite, QStringLiteral("?")};
-    switch (sta.toInt()) {
-    case 0:
+    const double state = Val(sta);
+    if (state == 0)
         return {true, kYellow, QStringLiteral("Idle")};
-    case 1:
-    case 3:
+    if (state == 1 || state == 3)
         return {true, kGreen, QStringLiteral("Test")};
-    case 2:
-    case 4:
+    if (state == 2 || state == 4)
         return {true, kGreen, QStringLiteral("Verify")};
-    case 9:
+    if (state == 9)
         return {true, kWhite, QStringLiteral("?")};
-    default:
-        return {};
-    }
+    // Any other value, one too large for any integer included.
+    return {};
 }
 
 Lamp ModuleLamp(const QString &ms)
@@ -237,7 +230,7 @@ constexpr TestRecord::Field kLogOrder[TestRecord::Count] = {
 };
 } // namespace
 
-int TestRecord::module() const { return f[MOD].toInt(); }
+qint64 TestRecord::module() const { return f[MOD].toLongLong(); }
 
 bool ParseTestRecord(const QByteArray &text, TestRecord &record)
 {
@@ -258,7 +251,11 @@ bool ParseTestRecord(const QByteArray &text, TestRecord &record)
             r.f[i] = decimal(raw, spec.digits);
             continue;
         }
+        // The status is a 16-bit word, negative from 8000 on; a wider value
+        // is no status, and a record must never pass on a guess.
         const uint u = raw.toUInt(nullptr, 16);
+        if (u > 0xFFFF)
+            return false;
         r.passed = u <= 32767;
         r.f[i] = r.passed ? QStringLiteral("%1").arg(u, 6, 10, QLatin1Char('0'))
                           : QStringLiteral("-%1").arg(65536 - u, 5, 10, QLatin1Char('0'));

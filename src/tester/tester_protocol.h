@@ -51,15 +51,17 @@ ReplyClass ClassifyTesterReply(const QByteArray &text);
 // many characters instead (the last field of a reply).
 QString TesterField(const QByteArray &text, const char *tag, int fixedWidth = 0);
 
+// Hexadecimal fields are unsigned 32-bit numbers: up to eight digits.
+constexpr int kTesterHexDigits = 8;
 // 1 to `maxDigits` hex digits, nothing else.
-bool IsHexField(const QString &text, int maxDigits = 4);
+bool IsHexField(const QString &text, int maxDigits = kTesterHexDigits);
 
 // The tester's last status reply.
 struct TesterStatus {
     QString STA, DEV, LGI, LGO, LOG, MS1, MS2, MS3, MS4;
     const QString &ms(int n) const { return n == 1 ? MS1 : n == 2 ? MS2 : n == 3 ? MS3 : MS4; }
     // Stored test records waiting in the tester; a count that is not hex is 0.
-    int storedRecords() const;
+    qint64 storedRecords() const;
 };
 TesterStatus ParseTesterStatus(const QByteArray &text);
 
@@ -102,14 +104,15 @@ struct TestRecord {
     const QString &operator[](Field i) const { return f[i]; }
     QString verdict() const { return passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"); }
     // The module position (1..4 name a module; others name none).
-    int module() const;
+    qint64 module() const;
     // One line of the results list, aligned under ResultsHeader().
     QString ListLine() const;
     // The production data-log record.
     QString LogText() const;
 };
 // Reads a record reply into `record`; false (record untouched) when any of
-// the twenty fields is missing or malformed.
+// the twenty fields is missing or malformed, or the status does not fit in
+// 16 bits.
 bool ParseTestRecord(const QByteArray &text, TestRecord &record);
 
 // The header of the results list for the module test modes.

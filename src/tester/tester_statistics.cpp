@@ -12,6 +12,11 @@ void TesterStatistics::ResetCounts()
     lModulesFailed = 0;
 }
 
+void TesterStatistics::NoteSerial(qint64 serial)
+{
+    highestSerial = std::max(highestSerial, serial);
+}
+
 void TesterStatistics::Count(bool passed, const QDateTime &dtTestStart, const QDateTime &now)
 {
     constexpr qint32 top = std::numeric_limits<qint32>::max();

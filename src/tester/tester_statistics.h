@@ -9,12 +9,18 @@ struct TesterStatistics {
     qint32 lModulesTested = 0;
     qint32 lModulesPassed = 0;
     qint32 lModulesFailed = 0;
-    qint32 lLastGoodSerial = 0;
+    // Serial numbers are 32-bit unsigned on the tester's side.
+    qint64 lLastGoodSerial = 0;
     qint16 iPassedPerHour = 0;
+    // The highest serial number any record has brought since the program
+    // started, passed or failed; -1 before the first.
+    qint64 highestSerial = -1;
 
     // Zeroes the three counts (the last good serial number and the per-hour
     // figure are only ever overwritten).
     void ResetCounts();
+    // Notes a serial number that a record brought.
+    void NoteSerial(qint64 serial);
     // Counts one record and works out the per-hour figure from the run's start.
     void Count(bool passed, const QDateTime &dtTestStart, const QDateTime &now);
 

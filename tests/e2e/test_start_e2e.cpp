@@ -14,6 +14,7 @@
 #include "scripted_dialogs.h"
 #include "system_page.h"
 #include "test_page.h"
+#include "tester_protocol.h"
 #include "tester_simulator.h"
 
 #include <QAction>
@@ -21,7 +22,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -231,6 +234,129 @@ private slots:
         QTest::qWait(50);
         QVERIFY(rig.sim.commands().isEmpty());
         QVERIFY(rig.form->tmrAutotest->isActive());
+    }
+
+    void noPollTickInsideStart()
+    {
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        // A poll due many times over during Start's pause and its commands.
+        f.tmrAutotest->setInterval(20);
+        f.tmrAutotest->start();
+        QTRY_VERIFY(rig.names().contains("STS"));
+        rig.sim.clearCommands();
+        rig.start();
+        QCOMPARE(rig.names().mid(0, 4), (QByteArrayList{"STP", "CTE", "WEB", "SRT"}));
+        QVERIFY(f.tmrAutotest->isActive());
+        QTRY_VERIFY(rig.names().size() > 4);
+        QCOMPARE(rig.names().at(4), QByteArray("STS"));
+    }
+
+    void aPlanTestModeOutsideOneToFourStopsStart_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("adds fields") << "1,SSN=99999,PEM=0";
+        QTest::newRow("5") << "5";
+        QTest::newRow("decimals") << "2.6";
+    }
+    void aPlanTestModeOutsideOneToFourStopsStart()
+    {
+        QFETCH(QString, mode);
+        Rig rig;
+        rig.logIn();
+        const QString plan = QDir::current().filePath("vk4410EV.tst");
+        QVERIFY(WriteProfileString("Test Config", "Test Mode", mode, plan));
+        rig.dialogs.files << plan;
+        rig.form->mnuFileOpenTestPlan->trigger();
+        QCOMPARE(rig.state.TestMode, mode);
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        rig.start();
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QVERIFY2(rig.dialogs.messages[0].text.contains('"' + mode + '"'),
+                 qPrintable(rig.dialogs.messages[0].text));
+        QTest::qWait(50);
+        QVERIFY(rig.sim.commands().isEmpty());
+        QVERIFY(rig.form->tmrAutotest->isActive());
+    }
+
+    void resultsHeaderFollowsThePlanTestMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("pack");
+        QTest::newRow("1") << "1" << false;
+        QTest::newRow("2") << "2" << false;
+        QTest::newRow("3") << "3" << true;
+        QTest::newRow("4") << "4" << true;
+        QTest::newRow("2.6 reads as 3") << "2.6" << true;
+    }
+    void resultsHeaderFollowsThePlanTestMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, pack);
+        Rig rig;
+        Form2 &f = *rig.form;
+        const QString plan = QDir::current().filePath("vk4410EV.tst");
+        QVERIFY(WriteProfileString("Test Config", "Test Mode", mode, plan));
+        rig.dialogs.files << plan;
+        f.mnuFileOpenTestPlan->trigger();
+        const QString packCaption = QStringLiteral("Pack Test Currently Not Available");
+        QCOMPARE(f.picTest->lblStatus->text(), pack ? packCaption : ResultsHeader());
+        // The System page's buttons turn it back and forth.
+        f.picSystem->optTestMode[0]->setChecked(true);
+        QCOMPARE(f.picTest->lblStatus->text(), ResultsHeader());
+        f.picSystem->optTestMode[3]->setChecked(true);
+        QCOMPARE(f.picTest->lblStatus->text(), packCaption);
+    }
+
+    void startAsksBeforeGivingSerialNumbersAgain()
+    {
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        rig.start();
+        QCOMPARE(rig.sim.configurationValue("SSN"), QByteArray("1000"));
+        // Module 1 passes with 1000, module 2 fails with 1001.
+        rig.sim.queueRecordStatus(0x0001);
+        rig.sim.queueRecordStatus(0xFFFE);
+        rig.sim.testNext();
+        rig.sim.testNext();
+        for (int tick = 0; tick < 3; ++tick)
+            f.tmrAutotest_Timer();
+        QCOMPARE(f.picTest->lstStatusLog->count(), 2);
+        QCOMPARE(f.picTest->lblStatsLastGoodSerialNumber->text(), QStringLiteral("1000"));
+        QTest::mouseClick(f.picTest->cmdStop, Qt::LeftButton);
+
+        // No: nothing goes out, the run stays stopped.
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        rig.dialogs.answers << Dialogs::No;
+        rig.start();
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        const ScriptedDialogs::Message &asked = rig.dialogs.messages[0];
+        QCOMPARE(asked.buttons, Dialogs::YesNoDefaultNo);
+        QVERIFY2(asked.text.contains("1000") && asked.text.contains("1001"),
+                 qPrintable(asked.text));
+        QTest::qWait(50);
+        QVERIFY(rig.sim.commands().isEmpty());
+        QVERIFY(!rig.sim.running());
+        QVERIFY(f.tmrAutotest->isActive());
+        QVERIFY(f.picTest->cmdStart->isEnabled());
+
+        // Yes: the operator's choice goes out unchanged.
+        rig.dialogs.answers << Dialogs::Yes;
+        rig.start();
+        QCOMPARE(rig.names(), (QByteArrayList{"STP", "CTE", "WEB", "SRT"}));
+        QCOMPARE(rig.sim.configurationValue("SSN"), QByteArray("1000"));
+
+        // A starting serial number past every one given asks nothing.
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        f.picSystem->txtStartingSN->setText(QStringLiteral("1002"));
+        rig.start();
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+        QCOMPARE(rig.sim.configurationValue("SSN"), QByteArray("1002"));
     }
 
     void startInsideALoadSendsNothing()

@@ -15,32 +15,35 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");
-        QTest::newRow("plain") << "12" << 12.0;
-        QTest::newRow("blanks around") << "  12  " << 12.0;
-        QTest::newRow("blanks inside") << "1 2 3" << 123.0;
-        QTest::newRow("decimal") << "0.07" << 0.07;
-        QTest::newRow("leading point") << ".5" << 0.5;
-        QTest::newRow("negative") << "-1.5" << -1.5;
-        QTest::newRow("plus") << "+3" << 3.0;
-        QTest::newRow("exponent") << "1.5E3" << 1500.0;
-        QTest::newRow("exponent neg") << "2e-2" << 0.02;
-        QTest::newRow("exponent without digits stops") << "12e" << 12.0;
-        QTest::newRow("stops at letter") << "12abc" << 12.0;
-        QTest::newRow("second point stops") << "1.2.3" << 1.2;
-        QTest::newRow("comment") << "0.07 ; seconds" << 0.07;
-        QTest::newRow("no number") << "abc" << 0.0;
-        QTest::newRow("empty") << "" << 0.0;
-        QTest::newRow("sign only") << "-" << 0.0;
-        QTest::newRow("hex") << "&H1F" << 31.0;
-        QTest::newRow("hex lower") << "&hff" << 255.0;
-        QTest::newRow("hex stops") << "&H1G" << 1.0;
-        QTest::newRow("hex without digits") << "&H" << 0.0;
+        QTest::addColumn<bool>("starts"); // a number at the start, not Val's 0 for none
+        QTest::newRow("plain") << "12" << 12.0 << true;
+        QTest::newRow("blanks around") << "  12  " << 12.0 << true;
+        QTest::newRow("blanks inside") << "1 2 3" << 123.0 << true;
+        QTest::newRow("decimal") << "0.07" << 0.07 << true;
+        QTest::newRow("leading point") << ".5" << 0.5 << true;
+        QTest::newRow("negative") << "-1.5" << -1.5 << true;
+        QTest::newRow("plus") << "+3" << 3.0 << true;
+        QTest::newRow("exponent") << "1.5E3" << 1500.0 << true;
+        QTest::newRow("exponent neg") << "2e-2" << 0.02 << true;
+        QTest::newRow("exponent without digits stops") << "12e" << 12.0 << true;
+        QTest::newRow("stops at letter") << "12abc" << 12.0 << true;
+        QTest::newRow("second point stops") << "1.2.3" << 1.2 << true;
+        QTest::newRow("comment") << "0.07 ; seconds" << 0.07 << true;
+        QTest::newRow("no number") << "abc" << 0.0 << false;
+        QTest::newRow("empty") << "" << 0.0 << false;
+        QTest::newRow("sign only") << "-" << 0.0 << false;
+        QTest::newRow("hex") << "&H1F" << 31.0 << true;
+        QTest::newRow("hex lower") << "&hff" << 255.0 << true;
+        QTest::newRow("hex stops") << "&H1G" << 1.0 << true;
+        QTest::newRow("hex without digits") << "&H" << 0.0 << false;
     }
     void val()
     {
         QFETCH(QString, text);
         QFETCH(double, value);
+        QFETCH(bool, starts);
         QCOMPARE(Val(text), value);
+        QCOMPARE(StartsWithNumber(text), starts);
     }
 
     // The application object adopts the user's locale for the C library, so

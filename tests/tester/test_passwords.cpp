@@ -24,6 +24,15 @@ private slots:
         QTest::newRow("4096") << QByteArray("password") << QByteArray("salt") << 4096
                               << QByteArray("c5e478d59288c841aa530db6845c4c8d"
                                             "962893a001ce4e11a4963873aa98134a");
+        // RFC 7914, section 11: keys of two output blocks.
+        QTest::newRow("RFC 7914, 1 round")
+            << QByteArray("passwd") << QByteArray("salt") << 1
+            << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                          "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+        QTest::newRow("RFC 7914, 80000 rounds")
+            << QByteArray("Password") << QByteArray("NaCl") << 80000
+            << QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                          "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
         // A key longer than the hash block is hashed first.
         QTest::newRow("long key") << QByteArray(100, 'k') << QByteArray("NaCl") << 3
                                   << QByteArray();
@@ -34,7 +43,8 @@ private slots:
         QFETCH(QByteArray, salt);
         QFETCH(int, iterations);
         QFETCH(QByteArray, keyHex);
-        const QByteArray key = Pbkdf2Sha256(password, salt, iterations, 32);
+        const int length = keyHex.isEmpty() ? 32 : int(keyHex.size() / 2);
+        const QByteArray key = Pbkdf2Sha256(password, salt, iterations, length);
         if (keyHex.isEmpty()) {
             // Same as a key given as its own hash.
             const QByteArray hashed =
@@ -82,6 +92,28 @@ private slots:
         QVERIFY(!PasswordMatches("abc", more));
         // The longest count still fits what ReadINI returns.
         QVERIFY(few.size() - 1 + 7 <= 59);
+    }
+
+    void hashesStoredByEarlierBuildsStillVerify()
+    {
+        // Written into a settings file by the program before its hash came
+        // from OpenSSL: same rounds, salt and key length, same text form.
+        const QString password = QString::fromUtf8("Line 3 \xc3\xa4;x");
+        const QString stored =
+            QStringLiteral("p1$200000$igriecuELbpDDKc9M-DDmQ$0ZqnJbbN2XlBvv47Z_uVBIhA");
+        QTemporaryDir dir;
+        const QString file = dir.filePath("vk4410EV.ini");
+        QVERIFY(WriteProfileString("Security", "PW", stored, file));
+        QVERIFY(CheckLoginPassword(password, file));
+        QVERIFY(!CheckLoginPassword(QString::fromUtf8("Line 3 \xc3\xa4"), file));
+        // The second password's default hash, written by the same build.
+        QVERIFY(CheckLoginPassword("kwoz", file));
+        QCOMPARE(EncodePassword(password,
+                                QByteArray::fromBase64("igriecuELbpDDKc9M-DDmQ",
+                                                       QByteArray::Base64UrlEncoding |
+                                                           QByteArray::OmitTrailingEquals),
+                                200000),
+                 stored);
     }
 
     void defaultsAreHashes()

@@ -167,6 +167,9 @@ private slots:
         QTest::newRow("blanks") << " 4 " << 4;
         QTest::newRow("trailing text") << "2x" << 2;
         QTest::newRow("none") << "x" << 0;
+        QTest::newRow("decimals round") << "2.6" << 3;
+        QTest::newRow("half to even") << "2.5" << 2;
+        QTest::newRow("too large") << "99999999999" << 32767;
     }
     void testModeNumber()
     {

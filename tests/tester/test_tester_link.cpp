@@ -403,6 +403,50 @@ private slots:
         QCOMPARE(rig.link().statistics().lModulesTested, 0);
     }
 
+    void errorReplyWithARecordIsStillCounted()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.scriptReplyText("!!!03" + kRecord);
+        QCOMPARE(rig.send(QStringLiteral("LOG")), 94);
+        QCOMPARE(rig.lines().size(), 1);
+        QCOMPARE(rig.lines()[0].mid(16, 5), QStringLiteral("06699"));
+        QCOMPARE(rig.page.lblStatsModulesTested->text(), QStringLiteral("1"));
+        QCOMPARE(rig.page.lblStatsModulesPassed->text(), QStringLiteral("1"));
+        QCOMPARE(rig.page.lblModuleSerNum[0]->text(), QStringLiteral("06699"));
+        // The codes that carry nothing are not read.
+        rig.sim.scriptReplyText("!!!01" + kRecord);
+        QCOMPARE(rig.send(QStringLiteral("LOG")), 96);
+        QCOMPARE(rig.lines().size(), 1);
+    }
+
+    void serialNumbersPast65535()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        QCOMPARE(rig.send(QStringLiteral("CTEDEV=vk4410A,SSN=65535,PEM=3,TMO=1")), 0);
+        QCOMPARE(rig.send(QStringLiteral("WEBADD=0,BYT=1,DAT=FF")), 0);
+        QCOMPARE(rig.send(QStringLiteral("SRT")), 0);
+        rig.sim.queueRecordStatus(0x0001);
+        rig.sim.queueRecordStatus(0x0001);
+        rig.sim.queueRecordStatus(0xFFFE);
+        for (int i = 0; i < 3; ++i)
+            rig.sim.testNext();
+        for (int tick = 0; tick < 4; ++tick)
+            rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.lines().size(), 3);
+        QCOMPARE(rig.lines()[0].mid(16, 5), QStringLiteral("65535"));
+        QCOMPARE(rig.lines()[1].mid(16, 5), QStringLiteral("65536"));
+        QCOMPARE(rig.lines()[2].mid(16, 12), QStringLiteral("65537  65537"));
+        QCOMPARE(rig.page.lblModuleSerNum[0]->text(), QStringLiteral("65535"));
+        QCOMPARE(rig.page.lblModuleSerNum[1]->text(), QStringLiteral("65536"));
+        QCOMPARE(rig.page.lblStatsModulesTested->text(), QStringLiteral("3"));
+        QCOMPARE(rig.page.lblStatsLastGoodSerialNumber->text(), QStringLiteral("65536"));
+        // The failed module's serial number counts as given too.
+        QCOMPARE(rig.link().statistics().highestSerial, qint64(65537));
+        QCOMPARE(rig.host.panel1(), QString());
+    }
+
     void listKeepsItsBoundAndClears()
     {
         Rig rig;

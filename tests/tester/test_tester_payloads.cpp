@@ -206,6 +206,22 @@ private slots:
                                          << "Maximum Icc Pass Current";
         QTest::newRow("not ascii")
             << "StartingSerialNumber" << QString::fromUtf8("12\u00e9") << "Starting Serial Number";
+        // The test mode goes out as stored: only "1" to "4".
+        QTest::newRow("test mode adds fields") << "TestMode"
+                                               << "1,SSN=99999,PEM=0"
+                                               << "\"1,SSN=99999,PEM=0\"";
+        QTest::newRow("test mode 5") << "TestMode"
+                                     << "5"
+                                     << "not \"5\"";
+        QTest::newRow("test mode with decimals") << "TestMode"
+                                                 << "2.6"
+                                                 << "not \"2.6\"";
+        QTest::newRow("test mode blank after") << "TestMode"
+                                               << "1 "
+                                               << "not \"1 \"";
+        QTest::newRow("test mode empty") << "TestMode"
+                                         << ""
+                                         << "not \"\"";
         QTest::newRow("image entry half blank") << "image"
                                                 << "A "
                                                 << "address 17";
@@ -237,12 +253,19 @@ private slots:
             c.MinIccPassCurrent = value;
         else if (what == u"MaxIccPassCurrent")
             c.MaxIccPassCurrent = value;
+        else if (what == u"TestMode")
+            c.TestMode = value;
         const QString message = StartCheckFailure(c, image);
         QVERIFY2(message.contains(named), qPrintable(message));
     }
 
     void startChecksPass()
     {
+        for (const char *mode : {"1", "2", "3", "4"}) {
+            TestConfiguration c = typical();
+            c.TestMode = QLatin1String(mode);
+            QCOMPARE(TestModeCheckFailure(c), QString());
+        }
         TestConfiguration c = typical();
         c.MaxBatteryVoltage.clear();
         c.StartingSerialNumber.clear();
@@ -251,6 +274,38 @@ private slots:
             image[a] = QStringLiteral("a0"); // entries 240 on are not sent
         QCOMPARE(StartCheckFailure(c, image), QString());
         QCOMPARE(c.MaxBatteryVoltage, QStringLiteral("0"));
+    }
+
+    void startingSerialQuestion_data()
+    {
+        QTest::addColumn<QString>("starting");
+        QTest::addColumn<qint64>("highest");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("no record yet") << "1000" << qint64(-1) << false;
+        QTest::newRow("above the highest") << "1003" << qint64(1002) << false;
+        QTest::newRow("the highest itself") << "1002" << qint64(1002) << true;
+        QTest::newRow("below") << "1000" << qint64(1002) << true;
+        QTest::newRow("decimals above") << "1002.5" << qint64(1002) << false;
+        QTest::newRow("past 65535, below") << "65536" << qint64(70000) << true;
+        QTest::newRow("32-bit highest") << "4294967295" << qint64(4294967295) << true;
+        QTest::newRow("no number reads as 0") << "abc" << qint64(0) << true;
+        QTest::newRow("empty, after serial 0") << "" << qint64(0) << true;
+        QTest::newRow("empty, after serial 7") << "" << qint64(7) << true;
+    }
+    void startingSerialQuestion()
+    {
+        QFETCH(QString, starting);
+        QFETCH(qint64, highest);
+        QFETCH(bool, asked);
+        TestConfiguration c = typical();
+        c.StartingSerialNumber = starting;
+        const QString question = StartingSerialQuestion(c, highest);
+        QCOMPARE(!question.isEmpty(), asked);
+        if (asked) {
+            // Both numbers named.
+            QVERIFY2(question.contains(starting) && question.contains(QString::number(highest)),
+                     qPrintable(question));
+        }
     }
 };
 

@@ -134,6 +134,13 @@ private slots:
         QTest::newRow("STA missing") << "AOK" + ms.mid(1) << "9" << true << white << "?";
         QTest::newRow("STA 7") << "AOKSTA=7" + ms << "7" << false << QColor() << QString();
         QTest::newRow("STA not a number") << "AOKSTA=X" + ms << "X" << true << white << "?";
+        // STA is read as a number: blanks skipped, its leading number taken.
+        QTest::newRow("STA blank, 3") << "AOKSTA= 3" + ms << " 3" << true << green << "Test";
+        QTest::newRow("STA 2 and text") << "AOKSTA=2x" + ms << "2x" << true << green << "Verify";
+        QTest::newRow("STA 0.0") << "AOKSTA=0.0" + ms << "0.0" << true << yellow << "Idle";
+        QTest::newRow("STA 3.5") << "AOKSTA=3.5" + ms << "3.5" << false << QColor() << QString();
+        QTest::newRow("STA beyond 32 bits")
+            << "AOKSTA=4294967296" + ms << "4294967296" << false << QColor() << QString();
     }
     void statusLamps()
     {
@@ -163,7 +170,10 @@ private slots:
         QTest::newRow("9") << "9" << QColor(255, 255, 255) << "?";
         QTest::newRow("5") << "5" << QColor(255, 0, 0) << "Error";
         QTest::newRow("ZZ") << "ZZ" << QColor(255, 255, 255) << "?";
-        QTest::newRow("five digits") << "00002" << QColor(255, 255, 255) << "?";
+        // Hex fields are 32-bit: up to eight digits.
+        QTest::newRow("eight digits") << "00000002" << QColor(0, 255, 0) << "Done";
+        QTest::newRow("beyond 16 bits") << "10002" << QColor(255, 0, 0) << "Error";
+        QTest::newRow("nine digits") << "000000002" << QColor(255, 255, 255) << "?";
     }
     void moduleLamps()
     {
@@ -189,6 +199,8 @@ private slots:
         QCOMPARE(s.MS2, QStringLiteral("9"));
         QCOMPARE(s.MS4, QStringLiteral("0000"));
         QCOMPARE(ParseTesterStatus("AOKLOG=XY").storedRecords(), 0);
+        QCOMPARE(ParseTesterStatus("AOKLOG=FFFFFFFF").storedRecords(), 0xFFFFFFFFLL);
+        QCOMPARE(ParseTesterStatus("AOKLOG=100000000").storedRecords(), 0);
         QCOMPARE(ParseTesterStatus("AOKSTA=0").storedRecords(), 0);
         // Tags are sought after the status: "!!!" replies carry fields too.
         QCOMPARE(ParseTesterStatus("!!!03STA=2").STA, QStringLiteral("2"));
@@ -243,6 +255,7 @@ private slots:
         QTest::newRow("8000") << QByteArray("8000") << "-32768" << false;
         QTest::newRow("FFFE") << QByteArray("FFFE") << "-00002" << false;
         QTest::newRow("ffff") << QByteArray("ffff") << "-00001" << false;
+        QTest::newRow("eight digits") << QByteArray("0000FFFE") << "-00002" << false;
     }
     void recordStatus()
     {
@@ -255,6 +268,35 @@ private slots:
         QCOMPARE(r.passed, passed);
     }
 
+    void wideHexFields_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<QByteArray>("hex");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("SSN past 65535")
+            << QByteArray("SSN") << QByteArray("1117F") << int(TestRecord::SSN) << "70015";
+        QTest::newRow("SSN of 32 bits")
+            << QByteArray("SSN") << QByteArray("ffffffff") << int(TestRecord::SSN) << "4294967295";
+        QTest::newRow("BSN, eight digits")
+            << QByteArray("BSN") << QByteArray("00000101") << int(TestRecord::BSN) << "00257";
+        QTest::newRow("MOD, eight digits")
+            << QByteArray("MOD") << QByteArray("00000002") << int(TestRecord::MOD) << "2";
+        QTest::newRow("LVC past 65535")
+            << QByteArray("LVC") << QByteArray("10000") << int(TestRecord::LVC) << "65536";
+    }
+    void wideHexFields()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(QByteArray, hex);
+        QFETCH(int, field);
+        QFETCH(QString, shown);
+        TestRecord r;
+        QVERIFY(ParseTestRecord(withField(kRecord, tag, hex), r));
+        QCOMPARE(r.f[field], shown);
+        QVERIFY(r.LogText().contains(QLatin1String(tag == "SSN" ? "GSN" : tag) + '=' + shown));
+    }
+
     void malformedRecords_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -262,7 +304,9 @@ private slots:
         QTest::newRow("STS missing") << QByteArray(kRecord).replace("STS=", "XYZ=");
         QTest::newRow("STS not hex") << withField(kRecord, "STS", "00G1");
         QTest::newRow("STS empty") << withField(kRecord, "STS", "");
-        QTest::newRow("SSN five digits") << withField(kRecord, "SSN", "1A2B3");
+        QTest::newRow("SSN nine digits") << withField(kRecord, "SSN", "1A2B3C4D5");
+        // A status is a 16-bit word: a wider one is no status at all.
+        QTest::newRow("STS beyond 16 bits") << withField(kRecord, "STS", "10000");
         QTest::newRow("MOD blank") << withField(kRecord, "MOD", " 1");
         QTest::newRow("CCR short") << kRecord.chopped(1);
         QTest::newRow("CCR not hex") << kRecord.chopped(1) + "X";

@@ -6,16 +6,18 @@
 #include "offset_sampling.h"
 
 bool WriteCalConstant(CalLink &link, const CalTable &table, int index, qint16 type,
-                      const QString &text, QString &readBack)
+                      const QString &text, QString &readBack, CommStatus *status)
 {
     FlashLink flash{link.bus, link.dialogs, link.host.dialogParent()};
     QString value = text;
     FlashBytesIO io;
-    const CommStatus status = ReadWriteFlashConstant(flash, type, table.CalFlashAddr[index], value,
+    const CommStatus result = ReadWriteFlashConstant(flash, type, table.CalFlashAddr[index], value,
                                                      true, true, false, &io);
+    if (status)
+        *status = result;
     // Never show a value the gauge did not send.
     readBack = io.readOk ? value : QString();
-    return status == 0 && io.readOk && value == text;
+    return result == 0 && io.readOk && value == text;
 }
 
 void ShowCalResult(CalLink &link, const CalTable &table, int index, const QString &cellText)

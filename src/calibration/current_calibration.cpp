@@ -8,6 +8,7 @@
 #include "calibration_host.h"
 #include "delay.h"
 #include "dialogs.h"
+#include "flash_access.h"
 #include "flash_codec.h"
 #include "gauge_commands.h"
 #include "numbers.h"
@@ -76,8 +77,13 @@ CalOutcome RunCurrentCalibration(CalLink &link, const CalTable &table, const Cal
     const float ccDelta = CcDelta(newGain);
     const QString deltaText = CcDeltaText(ccDelta);
     // Compared by value: the text read back need not be the text written.
-    WriteCalConstant(link, table, CalCcDelta, FlashFloat, deltaText, readBack);
-    if (!readBack.isEmpty() && CcDeltaMatches(Val(readBack), ccDelta))
+    // But a byte the gauge refused is an error even when the old CC Delta
+    // reads back within the tolerance (a gain changed by less than 0.8 %).
+    CommStatus deltaStatus = Status::Ok;
+    WriteCalConstant(link, table, CalCcDelta, FlashFloat, deltaText, readBack, &deltaStatus);
+    const bool everyByteWritten =
+        deltaStatus == Status::Ok || deltaStatus == FlashStatus::ReadBackDiffers;
+    if (everyByteWritten && !readBack.isEmpty() && CcDeltaMatches(Val(readBack), ccDelta))
         ShowCalResult(link, table, CalCcDelta, CcDeltaCellText(Val(readBack)));
     else
         link.dialogs.tell(link.host.dialogParent(), QStringLiteral("cc delta writing error"));

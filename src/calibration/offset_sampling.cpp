@@ -16,22 +16,28 @@
 namespace {
 
 // Repeated while the gauge refuses, three calls at most; the run goes on
-// after a third failure.
-void WriteWithAttempts(Bus &bus, quint8 command, quint8 high, quint8 low)
+// after a third failure. Returns the last status.
+CommStatus WriteWithAttempts(Bus &bus, quint8 command, quint8 high, quint8 low)
 {
+    CommStatus status = Status::Ok;
     for (int attempt = 0; attempt < 3; ++attempt)
-        if (bus.CommWriteWord(command, high, low) <= 0)
-            return;
+        if ((status = bus.CommWriteWord(command, high, low)) <= 0)
+            break;
+    return status;
 }
 
-// The low byte of a good word read; nothing when the read failed.
-std::optional<quint8> ReadLowByte(Bus &bus, quint8 command)
+// Reads a word; `low` gets its low byte only when the read succeeded.
+CommStatus ReadLowByte(Bus &bus, quint8 command, std::optional<quint8> &low)
 {
-    quint8 high = 0, low = 0;
-    if (bus.CommReadWord(command, high, low) != 0)
-        return std::nullopt;
-    return low;
+    quint8 high = 0, byte = 0;
+    const CommStatus status = bus.CommReadWord(command, high, byte);
+    low = status == 0 ? std::optional<quint8>(byte) : std::nullopt;
+    return status;
 }
+
+// Pause after a poll that failed or brought nothing new. On USB it also
+// follows every CC poll: nothing else paces the polling there.
+constexpr float kPollPauseSeconds = 0.08f;
 
 int CcProgress(int count, int samples)
 {
@@ -63,10 +69,15 @@ bool DoOffsetCal(CalLink &link, bool bExternal, int iSamples, qint32 &lCCSum, qi
         if (objProgress)
             objProgress(value);
     };
-    auto pollPause = [&] {
-        // On USB nothing else paces the polling.
-        if (state.bUseUSB)
-            Delay(0.08f, clock);
+    // The port is closed or the program is ending: no later poll can
+    // succeed, so the run ends at once instead of waiting out its timeouts.
+    auto linkLost = [&](CommStatus status) {
+        return status == Status::CheckCommPort || state.ending();
+    };
+    auto tell = [&](const QString &text) {
+        // Nobody is left to read a message once the program is ending.
+        if (!state.ending())
+            link.dialogs.tell(link.host.dialogParent(), text);
     };
 
     state.CommBusy = true;
@@ -74,29 +85,44 @@ bool DoOffsetCal(CalLink &link, bool bExternal, int iSamples, qint32 &lCCSum, qi
     Delay(0.5f, clock);
     progress(30);
 
-    WriteWithAttempts(bus, Gauge::ManufacturerAccess, Gauge::SamplingStartWord.high,
-                      Gauge::SamplingStartWord.low);
-    Delay(0.5f, clock);
-    if (bExternal) {
-        WriteWithAttempts(bus, Gauge::ExternalOffset, 0, 0);
-    } else {
-        WriteWithAttempts(bus, Gauge::InternalOffset, 0, 0);
-        Delay(0.5f, clock);
-    }
-
     bool complete = false;
     [&] {
+        CommStatus status =
+            WriteWithAttempts(bus, Gauge::ManufacturerAccess, Gauge::SamplingStartWord.high,
+                              Gauge::SamplingStartWord.low);
+        if (linkLost(status))
+            return tell(CommStatusText(status));
+        Delay(0.5f, clock);
+        status =
+            WriteWithAttempts(bus, bExternal ? Gauge::ExternalOffset : Gauge::InternalOffset, 0, 0);
+        if (linkLost(status))
+            return tell(CommStatusText(status));
+        if (!bExternal)
+            Delay(0.5f, clock);
+
         progress(50);
         qint64 t0 = clock.monotonicMs();
-        std::optional<quint8> prev = ReadLowByte(bus, Gauge::SampleCounter);
+        std::optional<quint8> prev;
+        status = ReadLowByte(bus, Gauge::SampleCounter, prev);
+        if (linkLost(status))
+            return tell(CommStatusText(status));
         int count = 1;
         qint32 sum = 0;
         while (count < iSamples + 1) {
-            const std::optional<quint8> cur = ReadLowByte(bus, Gauge::SampleCounter);
-            pollPause();
+            std::optional<quint8> cur;
+            status = ReadLowByte(bus, Gauge::SampleCounter, cur);
+            if (linkLost(status))
+                return tell(CommStatusText(status));
+            if (state.bUseUSB)
+                Delay(kPollPauseSeconds, clock);
             // A wrap from 255 to 0 is not taken as a sample.
-            if (cur && prev && *cur > *prev) {
-                if (const std::optional<quint8> sample = ReadLowByte(bus, Gauge::CcOffsetSample)) {
+            const bool fresh = cur && prev && *cur > *prev;
+            if (fresh) {
+                std::optional<quint8> sample;
+                status = ReadLowByte(bus, Gauge::CcOffsetSample, sample);
+                if (linkLost(status))
+                    return tell(CommStatusText(status));
+                if (sample) {
                     ++count;
                     sum += *sample;
                 }
@@ -104,34 +130,43 @@ bool DoOffsetCal(CalLink &link, bool bExternal, int iSamples, qint32 &lCCSum, qi
             progress(CcProgress(count, iSamples));
             if (cur)
                 prev = cur;
-            if (clock.monotonicMs() - t0 > kCcSamplingTimeoutMs) {
-                link.dialogs.tell(link.host.dialogParent(),
-                                  QStringLiteral("CC Offset Calibration Timeout"));
-                return;
-            }
+            if (clock.monotonicMs() - t0 > kCcSamplingTimeoutMs)
+                return tell(QStringLiteral("CC Offset Calibration Timeout"));
+            // On serial a good poll waits for its reply, a failed one does
+            // not: without this a lost board would spin the processor.
+            if (!fresh && !state.bUseUSB)
+                Delay(kPollPauseSeconds, clock);
         }
         lCCSum = sum;
 
         t0 = clock.monotonicMs();
-        std::optional<quint8> base = ReadLowByte(bus, Gauge::SampleCounter);
+        std::optional<quint8> base;
+        status = ReadLowByte(bus, Gauge::SampleCounter, base);
+        if (linkLost(status))
+            return tell(CommStatusText(status));
         for (;;) {
-            if (clock.monotonicMs() - t0 > kAdSamplingTimeoutMs) {
-                link.dialogs.tell(link.host.dialogParent(),
-                                  QStringLiteral("A/D Offset Calibration Timeout"));
-                return;
-            }
-            const std::optional<quint8> cur = ReadLowByte(bus, Gauge::SampleCounter);
+            if (clock.monotonicMs() - t0 > kAdSamplingTimeoutMs)
+                return tell(QStringLiteral("A/D Offset Calibration Timeout"));
+            std::optional<quint8> cur;
+            status = ReadLowByte(bus, Gauge::SampleCounter, cur);
+            if (linkLost(status))
+                return tell(CommStatusText(status));
             if (cur && !base)
                 base = cur;
             // Any change is a new sample, so a base of 255 still ends.
             if (!cur || *cur == *base) {
-                pollPause();
+                Delay(kPollPauseSeconds, clock);
                 continue;
             }
-            bus.CommWriteWord(Gauge::AdOffsetRequest, 0, 0);
+            status = bus.CommWriteWord(Gauge::AdOffsetRequest, 0, 0);
+            if (linkLost(status))
+                return tell(CommStatusText(status));
             Delay(0.5f, clock);
             QString block;
-            if (bus.CommReadBlock(Gauge::AdOffsetBlock, block) != 0)
+            status = bus.CommReadBlock(Gauge::AdOffsetBlock, block);
+            if (linkLost(status))
+                return tell(CommStatusText(status));
+            if (status != 0)
                 continue;
             if (const std::optional<quint8> ad = AdOffsetFromBlock(block)) {
                 lADOffset = *ad;

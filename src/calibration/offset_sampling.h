@@ -31,8 +31,11 @@ constexpr qint64 kAdSamplingTimeoutMs = 20000;
 // A sample counts only when the counter read succeeded, moved above the
 // previous value and its 0x56 read succeeded. The A/D offset comes only from
 // a good block 0x53 of at least 10 bytes, after the counter has left the
-// value it had when the phase began. A phase that times out shows its message
-// and leaves its output (and every later one) as it was. True only when both
-// outputs were set by this run.
+// value it had when the phase began. A poll that fails or brings no new
+// sample is followed by a short pause that dispatches events. A phase that
+// times out shows its message and leaves its output (and every later one) as
+// it was; so does a closed port ("Check Comm Port", at once, no timeout) and
+// the program ending (at once, no message). The mode is ended in every case.
+// True only when both outputs were set by this run.
 bool DoOffsetCal(CalLink &link, bool bExternal, int iSamples, qint32 &lCCSum, qint32 &lADOffset,
                  const ProgressFn &objProgress);

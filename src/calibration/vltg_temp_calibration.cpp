@@ -33,7 +33,7 @@ public:
         // The gauge must measure without its offset; the old one is kept
         // so that a run ending early can put it back.
         if (!ReadCalConstant(link_, table_, CalTemperatureOffset, FlashSigned8, oldOffset_))
-            return refuse("Error Reading Old Calibration Factor");
+            return refuse("Error reading old temperature offset");
         if (!writeOffset(QStringLiteral("0")))
             tell(kOffsetWritingError);
         offsetChanged_ = true;
@@ -98,12 +98,16 @@ private:
             restoreOffset();
         } else {
             const QString text = QString::number(offset);
-            if (writeOffset(text))
+            if (writeOffset(text)) {
+                offsetChanged_ = false;
                 ShowCalResult(link_, table_, CalTemperatureOffset,
                               TemperatureOffsetCellText(Val(readBack_)));
-            else
+            } else {
+                // The new offset did not hold: the pack keeps its old one
+                // rather than the 0 of the reset.
                 tell(kOffsetWritingError);
-            offsetChanged_ = false;
+                restoreOffset();
+            }
         }
         CalOutcome outcome;
         outcome.tick = true;

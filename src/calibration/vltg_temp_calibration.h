@@ -16,8 +16,9 @@ struct VltgTempEntries {
 // is read, then set to 0 so the gauge reports its raw temperature; unless only
 // the temperature is calibrated, the AFE Vref is scaled by typed / average of
 // two Voltage readings; then the new offset is typed - measured. A run that
-// ends before its new offset is written puts the old offset back, so the pack
-// never loses its temperature calibration. The tick after the temperature
+// ends before its new offset is written, or whose new offset does not read
+// back, puts the old offset back, so the pack never loses its temperature
+// calibration. The tick after the temperature
 // step, whether the offset was stored or not.
 CalOutcome RunVltgTempCalibration(CalLink &link, const CalTable &table,
                                   const VltgTempEntries &entries, const ProgressFn &progress);

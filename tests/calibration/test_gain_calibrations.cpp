@@ -1,12 +1,15 @@
 #include "app_state.h"
 #include "bus.h"
+#include "cal_arithmetic.h"
 #include "cal_constants.h"
 #include "calibration_host.h"
 #include "clock.h"
 #include "current_calibration.h"
+#include "flash_codec.h"
 #include "frm_usb.h"
 #include "gauge_commands.h"
 #include "gauge_model.h"
+#include "numbers.h"
 #include "scripted_dialogs.h"
 #include "sim_velkor.h"
 #include "vltg_temp_calibration.h"
@@ -97,6 +100,7 @@ quint16 w(int v) { return quint16(qint16(v)); }
 
 const char kOldFactor[] = "Error Reading Old Calibration Factor";
 const char kOffsetError[] = "temperature offset writing error";
+const char kOldOffsetUnreadable[] = "Error reading old temperature offset";
 
 } // namespace
 
@@ -224,19 +228,47 @@ private slots:
         QCOMPARE(r.flashWord(186), gain);
     }
 
-    // A CC Delta the gauge does not take: the message, and still the tick.
+    // A CC Delta the gauge does not take: the message, the row left alone, and
+    // still the tick. A refused byte is an error even when what reads back
+    // lies within the tolerance: the old CC Delta after a small gain change,
+    // or a value whose last byte alone is old.
+    void ccDeltaNotTaken_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("refusedAt"); // first CC Delta byte NACKed; -1: all ignored
+        QTest::addColumn<int>("gain");
+        QTest::addColumn<int>("newBytes"); // CC Delta bytes that took the new value
+        QTest::newRow("ignored, gain +2 %") << "-2040" << -1 << 15300 << 0;
+        QTest::newRow("refused, gain +0.35 %") << "-2007" << 188 << 15052 << 0;
+        QTest::newRow("last byte refused, gain +2 %") << "-2040" << 191 << 15300 << 3;
+    }
     void ccDeltaNotTaken()
     {
+        QFETCH(QString, typed);
+        QFETCH(int, refusedAt);
+        QFETCH(int, newBytes);
         Rig r;
         r.setFlashWord(186, 15000);
-        const QByteArray oldDelta = r.gauge.flash().mid(188, 4);
+        // the CC Delta that goes with the old gain
+        QString oldText = CcDeltaText(CcDelta(15000));
+        QByteArray oldDelta;
+        quint8 unused = 0;
+        QVERIFY(EncodeFlashText(FlashFloat, oldText, oldDelta, unused) == FlashEncode::Ok);
+        for (int i = 0; i < 4; ++i)
+            r.gauge.setFlashByte(188 + i, quint8(oldDelta[i]));
         r.gauge.setTrueCurrent(-2000);
-        r.ignoreWritesAfter(187, 4);
-        Box box{QStringLiteral("-2040")};
+        if (refusedAt < 0)
+            r.ignoreWritesAfter(187, 4);
+        else
+            r.gauge.injectError(Status::NoAcknowledge, -1, Gauge::FlashWriteByte, refusedAt);
+        Box box{typed};
         QVERIFY(RunCurrentCalibration(r.link, r.table, box.entry(), r.progressFn).tick);
         QCOMPARE(r.dialogs.messageTexts(), QStringList{"cc delta writing error"});
-        QCOMPARE(r.flashWord(186), 15300);
-        QCOMPARE(r.gauge.flash().mid(188, 4), oldDelta);
+        QTEST(r.flashWord(186), "gain");
+        QByteArray newDelta;
+        QString newText = CcDeltaText(CcDelta(15000.0 * Val(typed) / -2000.0));
+        QVERIFY(EncodeFlashText(FlashFloat, newText, newDelta, unused) == FlashEncode::Ok);
+        QCOMPARE(r.gauge.flash().mid(188, 4), newDelta.left(newBytes) + oldDelta.mid(newBytes));
         QCOMPARE(r.host.grid2.keys(), QList<int>{10});
     }
 
@@ -414,7 +446,7 @@ private slots:
         QVERIFY(!RunVltgTempCalibration(r.link, r.table, {volts.entry(), temp.entry(), false},
                                         r.progressFn)
                      .tick);
-        QCOMPARE(r.dialogs.messageTexts(), QStringList{kOldFactor});
+        QCOMPARE(r.dialogs.messageTexts(), QStringList{kOldOffsetUnreadable});
         QVERIFY(r.flashWrites().isEmpty());
         QCOMPARE(r.reads(Gauge::Voltage) + r.reads(Gauge::Temperature), 0);
     }
@@ -448,20 +480,33 @@ private slots:
         }
     }
 
-    // A new offset the gauge does not take: the message, and still the tick.
+    // A new offset the gauge does not take: the message, the old offset
+    // back in place of the 0 of the reset, and still the tick. A restore that
+    // does not take either is said too.
+    void newOffsetNotTaken_data()
+    {
+        QTest::addColumn<int>("ignored"); // writes ignored after the Vref
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("offsetAfter");
+        QTest::newRow("new offset ignored") << 1 << QStringList{kOffsetError} << 7;
+        QTest::newRow("restore ignored too") << 2 << QStringList{kOffsetError, kOffsetError} << 0;
+    }
     void newOffsetNotTaken()
     {
+        QFETCH(int, ignored);
         Rig r;
         r.gauge.setFlashByte(197, 7);
         r.gauge.setTrueTemperature(2971);
-        r.ignoreWritesAfter(184 + 1, 1); // after the Vref
+        r.ignoreWritesAfter(184 + 1, ignored); // after the Vref
         Box volts{QStringLiteral("11412")};
         Box temp{QStringLiteral("25")};
         QVERIFY(RunVltgTempCalibration(r.link, r.table, {volts.entry(), temp.entry(), false},
                                        r.progressFn)
                     .tick);
-        QCOMPARE(r.dialogs.messageTexts(), QStringList{kOffsetError});
-        QCOMPARE(r.gauge.flashByte(197), quint8(0));
+        QTEST(r.dialogs.messageTexts(), "messages");
+        QTEST(int(r.gauge.flashByte(197)), "offsetAfter");
+        // the new offset, then the old one written back
+        QCOMPARE(r.flashWrites().mid(3), (QStringList{"197:10", "197:7"}));
         QCOMPARE(r.host.grid2.keys(), QList<int>{9});
     }
 

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 Q_DECLARE_METATYPE(QList<int>)
 
 namespace {
@@ -24,30 +26,50 @@ public:
     int sampleValue = 7;
     QStringList blockTexts; // then `blockText`; "!" fails
     QString blockText = QStringLiteral("000000000000000000050000");
+    bool samplesFollowCounter = false; // 0x56 gives the counter's value
     QMap<quint8, int> writeFailures;
+    CommStatus counterFailure = 0; // every counter read fails with it
+    // Once set, every call fails with it (a closed port).
+    CommStatus failAll = 0;
+    // Called after each counter read with the number of them so far.
+    std::function<void(int)> afterCounterRead;
     int last = 0;
+    int counterReads = 0;
 
     CommStatus ReadSMBusWord(quint8 command, quint8 &high, quint8 &low) override
     {
+        if (CommStatus failed = failing(ReadWord, command))
+            return failed;
         int value = -2;
         if (command == Gauge::SampleCounter) {
             value = counters.isEmpty() ? (last + step) & 0xFF : counters.takeFirst();
             if (value >= 0)
                 last = value;
         } else if (command == Gauge::CcOffsetSample) {
-            value = samples.isEmpty() ? sampleValue : samples.takeFirst();
+            value = samplesFollowCounter ? last
+                    : samples.isEmpty()  ? sampleValue
+                                         : samples.takeFirst();
         }
         if (value == -2)
             return ScriptedTransport::ReadSMBusWord(command, high, low);
         calls.append({ReadWord, command, 0, 0, 0});
-        if (value < 0)
-            return Status::NoAcknowledge;
+        CommStatus status = value < 0 ? Status::NoAcknowledge : Status::Ok;
+        if (command == Gauge::SampleCounter) {
+            if (counterFailure)
+                status = counterFailure;
+            if (afterCounterRead)
+                afterCounterRead(++counterReads);
+        }
+        if (status != Status::Ok)
+            return status;
         high = 0;
         low = quint8(value);
         return 0;
     }
     CommStatus WriteSMBusWord(quint8 command, quint8 high, quint8 low) override
     {
+        if (CommStatus failed = failing(WriteWord, command, high, low))
+            return failed;
         if (writeFailures.value(command) > 0) {
             --writeFailures[command];
             calls.append({WriteWord, command, high, low, 0});
@@ -57,6 +79,8 @@ public:
     }
     CommStatus ReadSMBusBlock(quint8 command, QString &text) override
     {
+        if (CommStatus failed = failing(ReadBlock, command))
+            return failed;
         if (command != Gauge::AdOffsetBlock)
             return ScriptedTransport::ReadSMBusBlock(command, text);
         calls.append({ReadBlock, command, 0, 0, 0});
@@ -73,6 +97,26 @@ public:
             n += c.kind == kind && c.command == command;
         return n;
     }
+
+private:
+    // With `failAll` set, the call's failure (recorded).
+    CommStatus failing(Kind kind, quint8 command, quint8 high = 0, quint8 low = 0)
+    {
+        if (!failAll)
+            return 0;
+        calls.append({kind, command, high, low, 0});
+        return failAll;
+    }
+};
+
+// Simulated time in which every look at the clock costs 1 ms, as real work
+// takes time: a loop that never waits still reaches its deadline.
+class TickingClock : public FakeClock {
+public:
+    qint64 monotonicMs() const override { return FakeClock::monotonicMs() + ++looks_; }
+
+private:
+    mutable qint64 looks_ = 0;
 };
 
 struct RecordingHost : CalibrationHost {
@@ -103,51 +147,58 @@ private slots:
         QTest::addColumn<int>("adOffset");
         QTest::addColumn<int>("sampleReads");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("samplesFollowCounter");
 
         const QList<int> none;
         const QStringList good;
         const QTime noon(12, 0);
         QTest::newRow("a jump of 2 adds one sample")
             << true << QList<int>{0, 2, 3, 4, 5} << 1 << QList<int>{10, 20, 30, 40} << good << 0
-            << 1 << noon << true << 100 << 5 << 4 << "";
+            << 1 << noon << true << 100 << 5 << 4 << "" << false;
+        // each sample is the counter's value: 255 + 1 + 2 + 3, where taking the
+        // wrap would give 255 + 0 + 1 + 2
         QTest::newRow("254, 255, 0, 1: the wrap is no sample")
             << false << QList<int>{254, 255, 0, 1} << 1 << none << good << 0 << 1 << noon << true
-            << 28 << 5 << 4 << "";
+            << 261 << 5 << 4 << "" << true;
+        QTest::newRow("254, 255, 0, 1, then nothing: two samples")
+            << false << QList<int>{254, 255, 0, 1} << 0 << none << good << 0 << 1 << noon << false
+            << -1 << -2 << 2 << "CC Offset Calibration Timeout" << true;
         QTest::newRow("no samples: CC timeout")
             << false << QList<int>{3} << 0 << none << good << 0 << 1 << noon << false << -1 << -2
-            << 0 << "CC Offset Calibration Timeout";
+            << 0 << "CC Offset Calibration Timeout" << false;
         QTest::newRow("A/D stall: A/D timeout")
             << false << QList<int>{0, 1, 2, 3, 4, 4} << 0 << none << good << 0 << 1 << noon << false
-            << 28 << -2 << 4 << "A/D Offset Calibration Timeout";
+            << 28 << -2 << 4 << "A/D Offset Calibration Timeout" << false;
         QTest::newRow("byte 9 = 0xF4 gives 244")
             << false << none << 1 << none << QStringList{"000000000000000000F4000000"} << 0 << 1
-            << noon << true << 28 << 244 << 4 << "";
+            << noon << true << 28 << 244 << 4 << "" << false;
         QTest::newRow("base 255, then 0")
             << false << QList<int>{251, 252, 253, 254, 255, 255, 0} << 0 << none << good << 0 << 1
-            << noon << true << 28 << 5 << 4 << "";
+            << noon << true << 28 << 5 << 4 << "" << false;
         QTest::newRow("a failed 0x56 read counts no sample")
             << false << none << 1 << QList<int>{-1} << good << 0 << 1 << noon << true << 28 << 5
-            << 5 << "";
+            << 5 << "" << false;
         QTest::newRow("failed counter reads are no samples")
             << false << QList<int>{-1, 0, -1, 1, 2, 3, 4} << 1 << none << good << 0 << 1 << noon
-            << true << 28 << 5 << 4 << "";
+            << true << 28 << 5 << 4 << "" << false;
         QTest::newRow("a short block, a failed one, then a good one")
             << false << none << 1 << none
             << QStringList{"0000000000000000", "!", "000000000000000000090000"} << 0 << 1 << noon
-            << true << 28 << 9 << 4 << "";
+            << true << 28 << 9 << 4 << "" << false;
         QStringList shortBlocks;
         for (int i = 0; i < 100; ++i)
             shortBlocks << QStringLiteral("000000000000000000"); // 9 bytes
         QTest::newRow("only short blocks: A/D timeout")
             << false << none << 1 << none << shortBlocks << 0 << 1 << noon << false << 28 << -2 << 4
-            << "A/D Offset Calibration Timeout";
+            << "A/D Offset Calibration Timeout" << false;
         QTest::newRow("a start write failing three times")
-            << false << none << 1 << none << good << 3 << 1 << noon << true << 28 << 5 << 4 << "";
-        QTest::newRow("ScanMode 0")
-            << false << none << 1 << none << good << 0 << 0 << noon << true << 28 << 5 << 4 << "";
+            << false << none << 1 << none << good << 3 << 1 << noon << true << 28 << 5 << 4 << ""
+            << false;
+        QTest::newRow("ScanMode 0") << false << none << 1 << none << good << 0 << 0 << noon << true
+                                    << 28 << 5 << 4 << "" << false;
         QTest::newRow("a clock starting at 23:59:50")
             << false << QList<int>{3} << 0 << none << good << 0 << 1 << QTime(23, 59, 50) << false
-            << -1 << -2 << 0 << "CC Offset Calibration Timeout";
+            << -1 << -2 << 0 << "CC Offset Calibration Timeout" << false;
     }
 
     void run()
@@ -160,6 +211,7 @@ private slots:
         QFETCH(int, startFailures);
         QFETCH(int, scanMode);
         QFETCH(QTime, startTime);
+        QFETCH(bool, samplesFollowCounter);
 
         FakeClock clock(QDateTime(QDate(2010, 3, 15), startTime));
         AppState state(clock);
@@ -171,6 +223,7 @@ private slots:
         link.samples = samples;
         link.blockTexts = blocks;
         link.writeFailures[Gauge::ManufacturerAccess] = startFailures;
+        link.samplesFollowCounter = samplesFollowCounter;
         Bus bus(state, nullptr, [&] { return &link; });
         ScriptedDialogs dialogs;
         RecordingHost host;
@@ -246,6 +299,134 @@ private slots:
                 busyAlways = busyAlways && state.CommBusy;
         });
         QVERIFY(busyAlways);
+    }
+
+    // A poll that fails or brings no new sample is followed by a pause that
+    // dispatches events, on both transports: a serial port that answers at
+    // once (a lost board, a Busy transport) must not spin the processor for
+    // the whole timeout. Unpaced, a 30 s phase would poll thousands of times.
+    void pollsArePaced_data()
+    {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<int>("failure"); // of every counter read
+        QTest::addColumn<int>("stall");   // the counter stands still after this many reads
+        QTest::addColumn<QString>("message");
+        const QString cc = QStringLiteral("CC Offset Calibration Timeout");
+        const QString ad = QStringLiteral("A/D Offset Calibration Timeout");
+        for (bool usb : {false, true}) {
+            const char *t = usb ? "USB" : "serial";
+            QTest::addRow("%s: counter reads NACKed", t)
+                << usb << int(Status::NoAcknowledge) << 0 << cc;
+            QTest::addRow("%s: transport Busy", t) << usb << int(Status::Busy) << 0 << cc;
+            QTest::addRow("%s: no new sample", t) << usb << 0 << 0 << cc;
+            QTest::addRow("%s: no new sample in the A/D phase", t) << usb << 0 << 6 << ad;
+        }
+    }
+    void pollsArePaced()
+    {
+        QFETCH(bool, usb);
+        QFETCH(int, failure);
+        QFETCH(int, stall);
+        QFETCH(QString, message);
+        TickingClock clock;
+        AppState state(clock);
+        state.bUseUSB = usb;
+        SamplingTransport link(&clock);
+        link.counterFailure = failure;
+        link.step = 0;
+        for (int i = 0; i < stall; ++i)
+            link.counters << i;
+        Bus bus(
+            state, [&] { return usb ? nullptr : &link; }, [&] { return usb ? &link : nullptr; });
+        ScriptedDialogs dialogs;
+        RecordingHost host;
+        CalLink cal{bus, dialogs, host};
+        qint32 sum = -1, ad = -2;
+        const qint64 waited0 = clock.totalWaitedMs();
+        QVERIFY(!DoOffsetCal(cal, false, 4, sum, ad, {}));
+        QCOMPARE(dialogs.messageTexts(), QStringList{message});
+        const int polls = link.count(ScriptedTransport::ReadWord, Gauge::SampleCounter);
+        // one poll per 80 ms pause at most
+        QVERIFY2(polls <= (stall ? 20000 : 30000) / 80 + stall + 5,
+                 qPrintable(QString::number(polls)));
+        // the time went by in waits that dispatch events, not in polling
+        QVERIFY(clock.totalWaitedMs() - waited0 >= (stall ? 20000 : 30000) - 1000);
+        QVERIFY(!state.CommBusy);
+        QCOMPARE(link.writes().last().command, Gauge::ManufacturerAccess);
+    }
+
+    // A closed port ("Check Comm Port") or the program ending ends the run at
+    // once, in either phase, without waiting out a timeout; the gauge's
+    // offset mode is still ended and everything is handed back as after a
+    // timeout. Only the closed port is said: nobody reads a message once the
+    // program is ending.
+    void lostLinkEndsAtOnce_data()
+    {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<bool>("ending"); // else the port closes
+        QTest::addColumn<int>("after");   // counter reads before it happens
+        QTest::addColumn<int>("ccSum");
+        for (bool usb : {false, true}) {
+            const char *t = usb ? "USB" : "serial";
+            QTest::addRow("%s: port closed before sampling", t) << usb << false << 0 << -1;
+            QTest::addRow("%s: port closed while sampling", t) << usb << false << 3 << -1;
+            QTest::addRow("%s: port closed in the A/D phase", t) << usb << false << 7 << 28;
+            QTest::addRow("%s: program ending while sampling", t) << usb << true << 3 << -1;
+            QTest::addRow("%s: program ending in the A/D phase", t) << usb << true << 7 << 28;
+        }
+    }
+    void lostLinkEndsAtOnce()
+    {
+        QFETCH(bool, usb);
+        QFETCH(bool, ending);
+        QFETCH(int, after);
+        TickingClock clock;
+        AppState state(clock);
+        state.bUseUSB = usb;
+        SamplingTransport link(&clock);
+        // the counter stands still once the CC phase is done, so the A/D
+        // phase keeps polling
+        link.counters = {0, 1, 2, 3, 4, 5, 5, 5};
+        link.step = 0;
+        qint64 lostAt = -1;
+        auto lose = [&] {
+            lostAt = clock.monotonicMs();
+            if (ending)
+                state.Ending = true;
+            else
+                link.failAll = Status::CheckCommPort;
+        };
+        link.afterCounterRead = [&](int n) {
+            if (n == after)
+                lose();
+        };
+        if (after == 0)
+            lose();
+        Bus bus(
+            state, [&] { return usb ? nullptr : &link; }, [&] { return usb ? &link : nullptr; });
+        ScriptedDialogs dialogs;
+        RecordingHost host;
+        CalLink cal{bus, dialogs, host};
+        qint32 sum = -1, ad = -2;
+        QList<int> progress;
+        QVERIFY(!DoOffsetCal(cal, false, 4, sum, ad, [&](int p) { progress << p; }));
+        QCOMPARE(dialogs.messageTexts(), ending ? QStringList() : QStringList{"Check Comm Port"});
+        QTEST(int(sum), "ccSum");
+        QCOMPARE(ad, -2);
+        // no more than the closing's own two pauses of 0.2 s (and the first
+        // 0.5 s pause when the port was closed from the start)
+        QVERIFY2(clock.monotonicMs() - lostAt < (after == 0 ? 1000 : 500),
+                 qPrintable(QString::number(clock.monotonicMs() - lostAt)));
+        // the closing was tried (a program that is ending reaches no device)
+        const QList<ScriptedTransport::Call> w = link.writes();
+        if (!ending) {
+            QVERIFY(w.size() >= 3);
+            QCOMPARE(w[w.size() - 3].command, Gauge::EndSampling);
+            QCOMPARE(w.last().command, Gauge::ManufacturerAccess);
+        }
+        QCOMPARE(progress.last(), 100);
+        QVERIFY(!state.CommBusy);
+        QCOMPARE(host.timer, (QList<bool>{false, true}));
     }
 };
 

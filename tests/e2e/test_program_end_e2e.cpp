@@ -1,8 +1,10 @@
+#include "calibration_page.h"
 #include "ini_file.h"
 #include "support/program_rig.h"
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -14,6 +16,7 @@ class TestProgramEndE2e : public QObject {
 
     struct Outcome {
         qint64 wallMs = -1;
+        qint64 afterCloseMs = -1; // from the close to the handler's end
         int framesAfterClose = -1;
     };
 
@@ -33,6 +36,43 @@ class TestProgramEndE2e : public QObject {
             wall.start();
             handler();
             out.wallMs = wall.elapsed();
+        });
+        QCoreApplication::exec();
+        // whatever the board still had to answer has come by now
+        QTest::qWait(200);
+        out.framesAfterClose = int(rig.board.requests().size()) - framesAtClose;
+        return out;
+    }
+
+    // The same, closing the window as soon as `ready` holds.
+    static Outcome runAndCloseWhen(ProgramRig &rig, const std::function<void()> &handler,
+                                   const std::function<bool()> &ready)
+    {
+        Outcome out;
+        int framesAtClose = -1;
+        qint64 closedAt = -1;
+        QElapsedTimer wall;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, rig.form.get(), [&] {
+            if (!ready())
+                return;
+            watch.stop();
+            framesAtClose = int(rig.board.requests().size());
+            closedAt = wall.elapsed();
+            rig.form->close();
+        });
+        QTimer::singleShot(0, rig.form.get(), [&] {
+            wall.start();
+            watch.start(2);
+            handler();
+            out.wallMs = wall.elapsed();
+            if (closedAt >= 0) {
+                out.afterCloseMs = out.wallMs - closedAt;
+            } else {
+                // it ended before it was closed: end the application anyway
+                watch.stop();
+                rig.form->close();
+            }
         });
         QCoreApplication::exec();
         // whatever the board still had to answer has come by now
@@ -74,6 +114,34 @@ private slots:
         QCOMPARE(rig.rs232.WriteSMBusWord(0x00, 0, 0), Status::Busy);
         QTest::qWait(100);
         QCOMPARE(rig.board.requests().size(), frames);
+    }
+
+    // Closed while an offset calibration samples: the sampling ends at once
+    // instead of polling a bus that no longer answers until its 30 s
+    // timeout, shows no message, and nothing more reaches the board.
+    void offsetCalibrationClosedWhileSampling()
+    {
+        ProgramRig rig;
+        Form2 &f = *rig.form;
+        // Started inside the application's loop: a wait before it would find
+        // the earlier test's quit still standing.
+        const Outcome out = runAndCloseWhen(
+            rig,
+            [&] {
+                f.Form_Load();
+                f.show();
+                f.txtPage_Click(3);
+                f.picCalibration->cmdOffsetCal->click();
+            },
+            [&] {
+                return rig.gauge.sampler().sampling() && rig.gauge.sampler().samplesTaken() >= 1;
+            });
+        QVERIFY2(out.afterCloseMs >= 0 && out.afterCloseMs < 900,
+                 qPrintable(QString::number(out.afterCloseMs)));
+        QCOMPARE(out.framesAfterClose, 0);
+        QVERIFY(rig.dialogs.messages.isEmpty());
+        QVERIFY(!rig.state.CommBusy);
+        QVERIFY(rig.state.ending());
     }
 };
 

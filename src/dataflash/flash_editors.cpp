@@ -281,5 +281,5 @@ void FlashEditors::report(bool write, int page, int row, int status)
 {
     FlexGrid *grid = page >= 0 && page < 3 ? c_.gFlash[size_t(page)] : nullptr;
     const QString name = grid ? grid->TextMatrix(row, 0) : QString();
-    dialogs_.tell(c_.page, FlashFailureMessage(write, {{name, status}}));
+    dialogs_.tell(c_.page, FlashFailureMessage(write, {{name, status}}).text);
 }

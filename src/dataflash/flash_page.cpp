@@ -284,8 +284,9 @@ void FlashPage::ReadAllFlash()
     host_.SetSaveFlashEnabled(true);
     cmdReadAllFlash->setFocus();
     state_.FlashBusy = false;
-    if (!failures.isEmpty())
-        dialogs_.tell(this, FlashFailureMessage(false, failures));
+    const FlashFailureReport report = FlashFailureMessage(false, failures);
+    if (!report.isEmpty())
+        dialogs_.tellDetails(this, report.text, report.details);
 }
 
 void FlashPage::WriteAllFlash(int iIndex)
@@ -322,6 +323,7 @@ void FlashPage::WriteAllFlash(int iIndex)
     endPass();
     host_.ReadStaticData();
     state_.FlashBusy = false;
-    if (!failures.isEmpty())
-        dialogs_.tell(this, FlashFailureMessage(true, failures));
+    const FlashFailureReport report = FlashFailureMessage(true, failures);
+    if (!report.isEmpty())
+        dialogs_.tellDetails(this, report.text, report.details);
 }

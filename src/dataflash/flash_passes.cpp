@@ -4,6 +4,8 @@
 #include "flash_rows.h"
 #include "flash_table.h"
 
+#include <QStringList>
+
 bool WriteAllWritesRow(int page, int row, int iIndex, const QString &valueText)
 {
     if (page == kCalibrationPage) {
@@ -15,13 +17,35 @@ bool WriteAllWritesRow(int page, int row, int iIndex, const QString &valueText)
     return !valueText.contains(MissingMarker());
 }
 
-QString FlashFailureMessage(bool write, const QList<FlashRowFailure> &failures)
+namespace {
+QString FailureLine(const FlashRowFailure &f)
 {
+    return f.name + QStringLiteral(" - ") + FlashStatusText(f.status);
+}
+} // namespace
+
+FlashFailureReport FlashFailureList(const QString &heading, const QList<FlashRowFailure> &failures)
+{
+    FlashFailureReport report;
     if (failures.isEmpty())
-        return QString();
-    QString text = write ? QStringLiteral("Data flash write failed:")
-                         : QStringLiteral("Data flash read failed:");
+        return report;
+    QStringList lines;
     for (const FlashRowFailure &f : failures)
-        text += QLatin1Char('\n') + f.name + QStringLiteral(" - ") + FlashStatusText(f.status);
-    return text;
+        lines << FailureLine(f);
+    report.text = heading;
+    for (int i = 0; i < lines.size() && i < kFailuresNamed; ++i)
+        report.text += QLatin1Char('\n') + lines[i];
+    if (lines.size() > kFailuresNamed) {
+        report.text += QStringLiteral("\n... and %1 more; Show Details lists them all.")
+                           .arg(lines.size() - kFailuresNamed);
+        report.details = lines.join(QLatin1Char('\n'));
+    }
+    return report;
+}
+
+FlashFailureReport FlashFailureMessage(bool write, const QList<FlashRowFailure> &failures)
+{
+    return FlashFailureList(write ? QStringLiteral("Data flash write failed:")
+                                  : QStringLiteral("Data flash read failed:"),
+                            failures);
 }

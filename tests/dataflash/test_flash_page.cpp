@@ -1,12 +1,15 @@
 #include "flash_page_rig.h"
+#include "flash_passes.h"
 #include "flash_table.h"
 #include "flex_grid.h"
 #include "gauge_commands.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -251,6 +254,65 @@ private slots:
         for (int m : missing)
             QCOMPARE(r.value(m / 100, m % 100), QString("{Missing}"));
         QVERIFY(r.dialogs.messages.isEmpty());
+    }
+
+    // At most ten rows in the text, then how many more; all of them in the
+    // details.
+    void failureMessageNamesAtMostTenRows_data()
+    {
+        QTest::addColumn<int>("failed");
+        QTest::newRow("1") << 1;
+        QTest::newRow("10") << 10;
+        QTest::newRow("11") << 11;
+        QTest::newRow("84") << 84;
+    }
+    void failureMessageNamesAtMostTenRows()
+    {
+        QFETCH(int, failed);
+        QList<FlashRowFailure> failures;
+        QStringList all;
+        for (int i = 0; i < failed; ++i) {
+            const QString name = QString::fromUtf8(FlashConstants()[size_t(i)].name);
+            failures.append({name, Status::NoResponse});
+            all << name + " - " + CommStatusText(Status::NoResponse);
+        }
+        const FlashFailureReport report = FlashFailureMessage(false, failures);
+        QStringList expected = QStringList("Data flash read failed:") + all.mid(0, 10);
+        if (failed > 10)
+            expected << QString("... and %1 more; Show Details lists them all.").arg(failed - 10);
+        QCOMPARE(report.text.split('\n'), expected);
+        QCOMPARE(report.details, failed > 10 ? all.join('\n') : QString());
+    }
+
+    // The gauge gone: the one message stays on a 768-line screen, with every
+    // row behind Show Details.
+    void readAllWithoutAGaugeFitsOnTheScreen()
+    {
+        FlashPageRig r;
+        r.gauge.injectError(Status::NoAcknowledge, -1, Gauge::FlashSetAddress);
+        r.page.ReadAllFlash();
+        QCOMPARE(r.dialogs.messages.size(), 1);
+        const ScriptedDialogs::Message m = r.dialogs.messages[0];
+        QCOMPARE(m.text.count('\n'), 11);
+        QVERIFY(m.text.endsWith("... and 74 more; Show Details lists them all."));
+        QCOMPARE(m.details.split('\n').size(), 84);
+        QCOMPARE(m.details.split('\n').last(),
+                 "SOV Time - " + CommStatusText(Status::NoAcknowledge));
+
+        // The real message box with that text and details.
+        QtDialogs real;
+        int height = -1;
+        QString shownDetails;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            height = box->frameGeometry().height();
+            shownDetails = box->detailedText();
+            box->accept();
+        });
+        real.tellDetails(nullptr, m.text, m.details);
+        QVERIFY2(height > 0 && height < 768, qPrintable(QString::number(height)));
+        QCOMPARE(shownDetails, m.details);
     }
 
     void failedRowsAreNamedOnce()

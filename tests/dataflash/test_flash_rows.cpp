@@ -3,6 +3,7 @@
 #include "flash_rig.h"
 #include "flash_rows.h"
 #include "flash_table.h"
+#include "gauge_commands.h"
 
 #include <QSet>
 #include <QTest>
@@ -203,6 +204,39 @@ private slots:
         QCOMPARE(r.dialogs.messageTexts(), QStringList("Sense Resistor cannot be 0"));
         QVERIFY(r.flashLog().isEmpty());
         QCOMPARE(r.shown("Sense Resistor"), text);
+    }
+
+    // Blanks, NUL and 0xFF after a string are padding: the length byte does
+    // not count them, and the cell does not show NUL or 0xFF.
+    void paddedStringsKeepTheirLength_data()
+    {
+        QTest::addColumn<char>("pad");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("blanks") << ' ' << "ABC        ";
+        QTest::newRow("NUL") << '\0' << "ABC";
+        QTest::newRow("0xFF") << '\xFF' << "ABC";
+    }
+    void paddedStringsKeepTheirLength()
+    {
+        QFETCH(char, pad);
+        QFETCH(QString, shown);
+        RowRig r;
+        r.gauge.setFlashByte(14, 3);
+        const QByteArray chars = QByteArray("ABC") + QByteArray(8, pad);
+        for (int i = 0; i < 11; ++i)
+            r.gauge.setFlashByte(15 + i, quint8(chars[i]));
+        const QByteArray before = r.gauge.flash();
+        QCOMPARE(r.read("Manufacturer Name"), Status::Ok);
+        QCOMPARE(r.shown("Manufacturer Name"), shown);
+        QCOMPARE(r.write("Manufacturer Name", shown), Status::Ok);
+        QCOMPARE(r.gauge.flash().toHex(), before.toHex());
+        QByteArray block;
+        QCOMPARE(r.gauge.readBlock(Gauge::ManufacturerName, block), Status::Ok);
+        QCOMPARE(block, QByteArray("ABC"));
+        // what the codec pads itself counts the same
+        QCOMPARE(r.write("Manufacturer Name", "ABD"), Status::Ok);
+        QCOMPARE(int(r.gauge.flashByte(14)), 3);
+        QCOMPARE(FlashStringLength(chars), quint8(3));
     }
 
     void senseResistorZeroReadShowsAsOne()

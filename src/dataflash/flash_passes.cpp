@@ -20,7 +20,10 @@ bool WriteAllWritesRow(int page, int row, int iIndex, const QString &valueText)
 namespace {
 QString FailureLine(const FlashRowFailure &f)
 {
-    return f.name + QStringLiteral(" - ") + FlashStatusText(f.status);
+    QString line = f.name + QStringLiteral(" - ") + FlashStatusText(f.status);
+    if (f.status == FlashStatus::NoNumber || f.status == FlashStatus::NoDate)
+        line += QStringLiteral(": \"") + f.text + QLatin1Char('"');
+    return line;
 }
 } // namespace
 
@@ -48,4 +51,22 @@ FlashFailureReport FlashFailureMessage(bool write, const QList<FlashRowFailure> 
     return FlashFailureList(write ? QStringLiteral("Data flash write failed:")
                                   : QStringLiteral("Data flash read failed:"),
                             failures);
+}
+
+bool IsFlashTextRefusal(CommStatus status)
+{
+    return status == FlashStatus::NoNumber || status == FlashStatus::NoDate ||
+           status == FlashStatus::NoValue;
+}
+
+QString FlashRefusalMessage(const QString &name, CommStatus status, const QString &text)
+{
+    QString why;
+    if (status == FlashStatus::NoNumber)
+        why = QStringLiteral("is not a number");
+    else if (status == FlashStatus::NoDate)
+        why = QStringLiteral("is not a date from 1980-01-01 to 2107-12-31");
+    else
+        why = QStringLiteral("is no value to write");
+    return QStringLiteral("%1: \"%2\" %3. Nothing was written.").arg(name, text, why);
 }

@@ -14,6 +14,7 @@ bool WriteAllWritesRow(int page, int row, int iIndex, const QString &valueText);
 struct FlashRowFailure {
     QString name;
     CommStatus status;
+    QString text = QString(); // the Value text; named when it was refused as no number or date
 };
 
 // The one message after a pass with failures: its heading and a line per
@@ -29,3 +30,9 @@ FlashFailureReport FlashFailureList(const QString &heading, const QList<FlashRow
 // After Read All ("Data flash read failed:") or Write All ("Data flash write
 // failed:"); empty when none failed.
 FlashFailureReport FlashFailureMessage(bool write, const QList<FlashRowFailure> &failures);
+
+// A text the row operation refused without a message of its own (no number,
+// no date, "{Missing}").
+bool IsFlashTextRefusal(CommStatus status);
+// The message for such a refusal of one row, naming the row and the text.
+QString FlashRefusalMessage(const QString &name, CommStatus status, const QString &text);

@@ -256,6 +256,36 @@ private slots:
         QVERIFY(r.dialogs.messages.isEmpty());
     }
 
+    // Texts that are no number or no date are named once at the end with
+    // their text; every other row is written.
+    void writeAllNamesRefusedTextsAndWritesTheRest()
+    {
+        FlashPageRig r;
+        r.page.ReadAllFlash();
+        const QByteArray before = r.gauge.flash();
+        r.setValue(0, 6, "2024-13-45");
+        r.setValue(0, 20, "abc"); // Design Capacity
+        r.setValue(0, 4, "12000");
+        r.gauge.clearLog();
+        r.page.WriteAllFlash(1);
+        QCOMPARE(r.dialogs.messageTexts(),
+                 QStringList("Data flash write failed:\n"
+                             "MfrDate(yyyy-mm-dd) - Not a date from 1980-01-01 to 2107-12-31: "
+                             "\"2024-13-45\"\n"
+                             "Design Capacity - Not a number: \"abc\""));
+        QSet<int> expected = AllRowAddresses() - RowAddresses(0, 6) - RowAddresses(0, 20);
+        for (int row = 9; row <= 16; ++row)
+            expected -= RowAddresses(2, row);
+        const QList<int> written = r.writtenAddresses();
+        QCOMPARE(QSet<int>(written.begin(), written.end()), expected);
+        QByteArray after = before;
+        after[4] = char(12000 >> 8);
+        after[5] = char(12000 & 0xFF);
+        QCOMPARE(r.gauge.flash().toHex(), after.toHex());
+        QCOMPARE(r.value(0, 20), QString("abc"));
+        QCOMPARE(r.value(0, 6), QString("2024-13-45"));
+    }
+
     // At most ten rows in the text, then how many more; all of them in the
     // details.
     void failureMessageNamesAtMostTenRows_data()

@@ -19,6 +19,11 @@ void FlashRows::SetRowValue(int page, int row, const QString &text)
     grids_.setValueText(page, row, text);
 }
 
+void FlashRows::LoadRowValue(int page, int row, const QString &text)
+{
+    grids_.setValueText(page, row, text);
+}
+
 CommStatus FlashRows::ReadWriteFlashRow(QString &sValue, int iPage, int vRow, bool bWrite,
                                         bool bRead, bool bImage)
 {

@@ -43,6 +43,10 @@ public:
     // Puts a value that came from elsewhere (a calibration's verified result)
     // into a row's Value cell; the bytes kept from the last read are dropped.
     void SetRowValue(int page, int row, const QString &text);
+    // Puts a value loaded from a file into a row's Value cell. One that is,
+    // letter for letter, what the row showed after its last read is written
+    // as that read's bytes, as an unchanged cell is.
+    void LoadRowValue(int page, int row, const QString &text);
     // Drops every row's kept bytes.
     void ForgetReads() { kept_.clear(); }
 

@@ -294,6 +294,47 @@ private slots:
         QCOMPARE(after, before);
     }
 
+    // A configuration saved and loaded back restores the very bytes read,
+    // also where the shown text rounds them; a value changed in the file
+    // changes only its row.
+    void savedFileRestoresTheBytesRead()
+    {
+        Rig r;
+        r.gauge.setFlashByte(186, 0x3A); // Sense Resistor 15000: 0.0204
+        r.gauge.setFlashByte(187, 0x98);
+        r.gauge.setFlashByte(191, 0x00); // CC Delta, below its seven decimals
+        r.gauge.setFlashByte(227, 0x96); // Battery Low % 6550: 9.99
+        r.gauge.setFlashByte(14, 3);     // Manufacturer Name "ABC", NUL padding
+        for (int a = 15; a < 26; ++a)
+            r.gauge.setFlashByte(a, a < 18 ? quint8('A' + a - 15) : 0);
+        r.gauge.setFlashByte(8, 0x3C); // MfrDate 2010-02-31, no real date
+        r.gauge.setFlashByte(9, 0x5F);
+        const QByteArray before = r.gauge.flash();
+
+        r.page.ReadAllFlash();
+        QCOMPARE(r.value(2, 10), QString("0.0204"));
+        QCOMPARE(r.value(0, 9), QString("ABC"));
+        r.dialogs.files << r.path("pack.gg");
+        r.page.mnuFileSaveDataFlash_Click();
+        r.dialogs.files << r.path("pack.gg");
+        r.page.mnuFileOpenDataFlash_Click();
+        r.page.WriteAllFlash(0);
+        QCOMPARE(r.gauge.flash().toHex(), before.toHex());
+        QVERIFY(r.dialogs.messages.isEmpty());
+
+        QByteArray file = readFile(r.path("pack.gg"));
+        file.replace("Design Voltage=10800", "Design Voltage=12000");
+        writeFile(r.path("changed.gg"), file);
+        r.dialogs.files << r.path("changed.gg");
+        r.page.mnuFileOpenDataFlash_Click();
+        r.page.WriteAllFlash(1);
+        QVERIFY(r.dialogs.messages.isEmpty());
+        QByteArray expected = before;
+        expected[4] = char(12000 >> 8);
+        expected[5] = char(12000 & 0xFF);
+        QCOMPARE(r.gauge.flash().toHex(), expected.toHex());
+    }
+
     void load_data()
     {
         QTest::addColumn<QByteArray>("file"); // empty: no such file

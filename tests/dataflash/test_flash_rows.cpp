@@ -362,6 +362,20 @@ private slots:
         QCOMPARE(FlashStringLength(chars), quint8(3));
     }
 
+    void failedPackConfigurationReadKeepsTheTestVoltage()
+    {
+        RowRig r;
+        r.state.TestVoltage = "14.4";
+        r.gauge.setFlashByte(40, 0x02);
+        r.gauge.injectError(Status::NoAcknowledge, 1, 0x52);
+        QCOMPARE(r.read("Pack Configuration"), Status::NoAcknowledge);
+        QCOMPARE(r.shown("Pack Configuration"), MissingMarker());
+        QCOMPARE(r.state.TestVoltage, QString("14.4"));
+        QCOMPARE(r.host.syncs, 0);
+        QCOMPARE(r.read("Pack Configuration"), Status::Ok);
+        QCOMPARE(r.state.TestVoltage, QString("10.8"));
+    }
+
     void senseResistorZeroReadShowsAsOne()
     {
         RowRig r;

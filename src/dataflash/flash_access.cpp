@@ -44,6 +44,12 @@ QString FlashStatusText(CommStatus status)
         return QStringLiteral("Read-back differs");
     case FlashStatus::Refused:
         return QStringLiteral("Entry refused");
+    case FlashStatus::NoNumber:
+        return QStringLiteral("Not a number");
+    case FlashStatus::NoDate:
+        return QStringLiteral("Not a date from 1980-01-01 to 2107-12-31");
+    case FlashStatus::NoValue:
+        return QStringLiteral("No value");
     default:
         break;
     }

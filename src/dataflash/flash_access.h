@@ -16,6 +16,13 @@ namespace FlashStatus {
 constexpr CommStatus ReadBackDiffers = 0x7F01;
 // The text or the address was refused with a message; nothing was sent.
 constexpr CommStatus Refused = 0x7F02;
+// Refused without a message, nothing sent: the caller names the row.
+// A number row's text is no number.
+constexpr CommStatus NoNumber = 0x7F03;
+// The date row's text is no real date the gauge can hold.
+constexpr CommStatus NoDate = 0x7F04;
+// The text holds the "{Missing}" marker: the row has no value to write.
+constexpr CommStatus NoValue = 0x7F05;
 } // namespace FlashStatus
 
 // Words for a data-flash outcome: ours, or the bus's status text.

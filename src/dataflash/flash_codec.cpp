@@ -85,10 +85,15 @@ double BytesToFloat(quint8 e, quint8 b1, quint8 b2, quint8 b3)
     return (b1 & 0x80) ? -magnitude : magnitude;
 }
 
+namespace {
+// Gauges pad their strings with blanks, NUL or 0xFF bytes.
+bool IsStringPadding(char c) { return c == ' ' || c == '\0' || c == '\xFF'; }
+} // namespace
+
 quint8 FlashStringLength(const QByteArray &chars)
 {
     int n = chars.size();
-    while (n > 0 && chars[n - 1] == ' ')
+    while (n > 0 && IsStringPadding(chars[n - 1]))
         --n;
     return quint8(n);
 }
@@ -171,5 +176,12 @@ QString DecodeFlashBytes(qint16 type, const QByteArray &data)
     default:
         break;
     }
-    return IsFlashString(type) ? QString::fromLatin1(data) : QString();
+    if (!IsFlashString(type))
+        return QString();
+    // Trailing blanks stay, as the gauge holds them; NUL and 0xFF padding is
+    // no text.
+    QByteArray text = data;
+    while (!text.isEmpty() && (text.back() == '\0' || text.back() == '\xFF'))
+        text.chop(1);
+    return QString::fromLatin1(text);
 }

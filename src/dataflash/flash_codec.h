@@ -32,10 +32,12 @@ double BytesToFloat(quint8 e, quint8 b1, quint8 b2, quint8 b3);
 
 // Text to the bytes at A, A+1, ... (most significant first). A string text is
 // cut to n characters and padded with blanks in `sValue` itself; its length
-// byte counts the text without trailing blanks.
+// byte counts the text without its padding.
 enum class FlashEncode { Ok, BadHex, NotAType };
 FlashEncode EncodeFlashText(qint16 type, QString &sValue, QByteArray &data, quint8 &lengthByte);
-// The length byte of a string written from these characters.
+// The length byte of a string written from these characters: trailing
+// blanks, NUL and 0xFF bytes are padding and do not count.
 quint8 FlashStringLength(const QByteArray &chars);
-// The bytes at A, A+1, ... as text.
+// The bytes at A, A+1, ... as text; a string without its trailing NUL and
+// 0xFF bytes.
 QString DecodeFlashBytes(qint16 type, const QByteArray &data);

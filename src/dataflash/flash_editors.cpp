@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "delay.h"
 #include "dialogs.h"
+#include "flash_access.h"
 #include "flash_grid_access.h"
 #include "flash_host.h"
 #include "flash_passes.h"
@@ -17,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 constexpr int kValueCol = 1;
@@ -263,7 +266,8 @@ void FlashEditors::WriteSelectedFlash(bool bDate)
     // gone since.
     const int page = state_.EditGridIndex;
     const int row = state_.EditFlashRow;
-    const QString text = bDate ? mskDateWrite->text() : txtFlashWrite->text();
+    const QString text =
+        bDate ? dateEditorText(rows_.grids().valueText(page, row)) : txtFlashWrite->text();
     rows_.grids().setValueText(page, row, text);
     const bool image = state_.TesterMode;
     QString value;
@@ -274,12 +278,27 @@ void FlashEditors::WriteSelectedFlash(bool bDate)
         host_.ReadStaticData();
     state_.FlashBusy = false;
     if (status != Status::Ok)
-        report(true, page, row, status);
+        report(true, page, row, status, text);
 }
 
-void FlashEditors::report(bool write, int page, int row, int status)
+QString FlashEditors::dateEditorText(const QString &cellText) const
 {
+    // The mask cannot show "{Missing}": left without a digit on such a cell,
+    // the editor still stands for the marker, and is refused as it.
+    const QString text = mskDateWrite->text();
+    const bool typed = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    return !typed && cellText.contains(MissingMarker()) ? cellText : text;
+}
+
+void FlashEditors::report(bool write, int page, int row, int status, const QString &text)
+{
+    // A refusal with a message of its own ("Bad Hex Entry!") needs no second.
+    if (status == FlashStatus::Refused)
+        return;
     FlexGrid *grid = page >= 0 && page < 3 ? c_.gFlash[size_t(page)] : nullptr;
     const QString name = grid ? grid->TextMatrix(row, 0) : QString();
-    dialogs_.tell(c_.page, FlashFailureMessage(write, {{name, status}}));
+    if (IsFlashTextRefusal(status))
+        dialogs_.tell(c_.page, FlashRefusalMessage(name, status, text));
+    else
+        dialogs_.tell(c_.page, FlashFailureMessage(write, {{name, status}}).text);
 }

@@ -44,7 +44,9 @@ public:
     // Puts the editor's text into the cell the editor was opened on and
     // writes that row: to the gauge with read-back, or only into FlashImage
     // in production-test mode. A failed row is reported as Write All reports
-    // it. Nothing happens while another data-flash command holds FlashBusy.
+    // it; a refused text ("{Missing}", no number, no date, bad hex) is sent
+    // nowhere and gets one message. Nothing happens while another data-flash
+    // command holds FlashBusy.
     void WriteSelectedFlash(bool bDate);
     void cmdReadSelectedFlash_Click();
     void cmdWriteSelectedFlash_Click();
@@ -71,9 +73,12 @@ protected:
 
 private:
     void openEditor(int Index);
+    // What Write Selected takes from the date editor opened on `cellText`.
+    QString dateEditorText(const QString &cellText) const;
     void refuseSealed(QLineEdit *editor);
     void resumeScan();
-    void report(bool write, int page, int row, int status);
+    // One message for a failed Read or Write Selected; `text` the text written.
+    void report(bool write, int page, int row, int status, const QString &text = QString());
     int gridIndexOfViewport(QObject *watched) const;
 
     AppState &state_;

@@ -284,8 +284,9 @@ void FlashPage::ReadAllFlash()
     host_.SetSaveFlashEnabled(true);
     cmdReadAllFlash->setFocus();
     state_.FlashBusy = false;
-    if (!failures.isEmpty())
-        dialogs_.tell(this, FlashFailureMessage(false, failures));
+    const FlashFailureReport report = FlashFailureMessage(false, failures);
+    if (!report.isEmpty())
+        dialogs_.tellDetails(this, report.text, report.details);
 }
 
 void FlashPage::WriteAllFlash(int iIndex)
@@ -304,12 +305,13 @@ void FlashPage::WriteAllFlash(int iIndex)
         for (int row = 1; row < g->Rows(); ++row) {
             state_.clock->processPending(QEventLoop::AllEvents);
             g->setRow(row);
-            if (WriteAllWritesRow(page, row, iIndex, g->TextMatrix(row, 1))) {
+            const QString text = g->TextMatrix(row, 1);
+            if (WriteAllWritesRow(page, row, iIndex, text)) {
                 QString value;
                 const CommStatus status =
                     rows_->ReadWriteFlashRow(value, page, row, true, true, false);
                 if (status != Status::Ok)
-                    failures.append({g->TextMatrix(row, 0), status});
+                    failures.append({g->TextMatrix(row, 0), status, text});
             }
             if (state_.CancelRequest) {
                 cancelled = true;
@@ -322,6 +324,7 @@ void FlashPage::WriteAllFlash(int iIndex)
     endPass();
     host_.ReadStaticData();
     state_.FlashBusy = false;
-    if (!failures.isEmpty())
-        dialogs_.tell(this, FlashFailureMessage(true, failures));
+    const FlashFailureReport report = FlashFailureMessage(true, failures);
+    if (!report.isEmpty())
+        dialogs_.tellDetails(this, report.text, report.details);
 }

@@ -59,7 +59,7 @@ void FlashPage::mnuFileOpenDataFlash_Click()
         loaded = ReadFlashConstantFile(info.absoluteFilePath(), state_.DeviceName, fileRows);
         if (loaded)
             PutFlashFileRows(fileRows, [this](int page, int row, const QString &text) {
-                rows_->SetRowValue(page, row, text);
+                rows_->LoadRowValue(page, row, text);
             });
     }
     if (loaded) {

@@ -4,6 +4,8 @@
 #include "flash_rows.h"
 #include "flash_table.h"
 
+#include <QStringList>
+
 bool WriteAllWritesRow(int page, int row, int iIndex, const QString &valueText)
 {
     if (page == kCalibrationPage) {
@@ -15,13 +17,56 @@ bool WriteAllWritesRow(int page, int row, int iIndex, const QString &valueText)
     return !valueText.contains(MissingMarker());
 }
 
-QString FlashFailureMessage(bool write, const QList<FlashRowFailure> &failures)
+namespace {
+QString FailureLine(const FlashRowFailure &f)
 {
+    QString line = f.name + QStringLiteral(" - ") + FlashStatusText(f.status);
+    if (f.status == FlashStatus::NoNumber || f.status == FlashStatus::NoDate)
+        line += QStringLiteral(": \"") + f.text + QLatin1Char('"');
+    return line;
+}
+} // namespace
+
+FlashFailureReport FlashFailureList(const QString &heading, const QList<FlashRowFailure> &failures)
+{
+    FlashFailureReport report;
     if (failures.isEmpty())
-        return QString();
-    QString text = write ? QStringLiteral("Data flash write failed:")
-                         : QStringLiteral("Data flash read failed:");
+        return report;
+    QStringList lines;
     for (const FlashRowFailure &f : failures)
-        text += QLatin1Char('\n') + f.name + QStringLiteral(" - ") + FlashStatusText(f.status);
-    return text;
+        lines << FailureLine(f);
+    report.text = heading;
+    for (int i = 0; i < lines.size() && i < kFailuresNamed; ++i)
+        report.text += QLatin1Char('\n') + lines[i];
+    if (lines.size() > kFailuresNamed) {
+        report.text += QStringLiteral("\n... and %1 more; Show Details lists them all.")
+                           .arg(lines.size() - kFailuresNamed);
+        report.details = lines.join(QLatin1Char('\n'));
+    }
+    return report;
+}
+
+FlashFailureReport FlashFailureMessage(bool write, const QList<FlashRowFailure> &failures)
+{
+    return FlashFailureList(write ? QStringLiteral("Data flash write failed:")
+                                  : QStringLiteral("Data flash read failed:"),
+                            failures);
+}
+
+bool IsFlashTextRefusal(CommStatus status)
+{
+    return status == FlashStatus::NoNumber || status == FlashStatus::NoDate ||
+           status == FlashStatus::NoValue;
+}
+
+QString FlashRefusalMessage(const QString &name, CommStatus status, const QString &text)
+{
+    QString why;
+    if (status == FlashStatus::NoNumber)
+        why = QStringLiteral("is not a number");
+    else if (status == FlashStatus::NoDate)
+        why = QStringLiteral("is not a date from 1980-01-01 to 2107-12-31");
+    else
+        why = QStringLiteral("is no value to write");
+    return QStringLiteral("%1: \"%2\" %3. Nothing was written.").arg(name, text, why);
 }

@@ -10,11 +10,29 @@
 // and 1 only; a Value text holding "{Missing}" is never written.
 bool WriteAllWritesRow(int page, int row, int iIndex, const QString &valueText);
 
-// A row that failed in a Read All or Write All pass.
+// A row that failed in a pass over the rows.
 struct FlashRowFailure {
     QString name;
     CommStatus status;
+    QString text = QString(); // the Value text; named when it was refused as no number or date
 };
-// The one message after a pass with failures ("Data flash read failed:" or
-// "Data flash write failed:", then a line per row); empty when none failed.
-QString FlashFailureMessage(bool write, const QList<FlashRowFailure> &failures);
+
+// The one message after a pass with failures: its heading and a line per
+// row, at most ten of them, then how many more; the whole list then goes in
+// `details`, so that the box fits on the screen.
+struct FlashFailureReport {
+    QString text;
+    QString details;
+    bool isEmpty() const { return text.isEmpty(); }
+};
+constexpr int kFailuresNamed = 10;
+FlashFailureReport FlashFailureList(const QString &heading, const QList<FlashRowFailure> &failures);
+// After Read All ("Data flash read failed:") or Write All ("Data flash write
+// failed:"); empty when none failed.
+FlashFailureReport FlashFailureMessage(bool write, const QList<FlashRowFailure> &failures);
+
+// A text the row operation refused without a message of its own (no number,
+// no date, "{Missing}").
+bool IsFlashTextRefusal(CommStatus status);
+// The message for such a refusal of one row, naming the row and the text.
+QString FlashRefusalMessage(const QString &name, CommStatus status, const QString &text);

@@ -19,6 +19,11 @@ void FlashRows::SetRowValue(int page, int row, const QString &text)
     grids_.setValueText(page, row, text);
 }
 
+void FlashRows::LoadRowValue(int page, int row, const QString &text)
+{
+    grids_.setValueText(page, row, text);
+}
+
 CommStatus FlashRows::ReadWriteFlashRow(QString &sValue, int iPage, int vRow, bool bWrite,
                                         bool bRead, bool bImage)
 {
@@ -38,18 +43,34 @@ CommStatus FlashRows::ReadWriteFlashRow(QString &sValue, int iPage, int vRow, bo
 
     const int parts = c->conversion == FlashConversion::BatteryLow ? 2 : 1;
     const int addresses[2] = {c->address, kBatteryLowLowAddress};
-    QString raw[2];
-    QString error;
-    if (bWrite && !FlashRawTexts(*c, cellText, raw, &error)) {
-        link_.dialogs.tell(link_.window, error);
-        return FlashStatus::Refused;
-    }
-    if (!bWrite)
-        FlashRawTexts(*c, cellText, raw);
-
     const int key = iPage * 100 + vRow;
     const auto kept = kept_.constFind(key);
     const bool useKept = bWrite && kept != kept_.constEnd() && kept->text == cellText;
+
+    QString raw[2];
+    if (bWrite) {
+        // Refused texts send nothing; the cell keeps them.
+        if (cellText.contains(MissingMarker()))
+            return FlashStatus::NoValue;
+        // A text as it was read stands for the bytes read, whatever it looks like.
+        if (!useKept) {
+            switch (FlashValueTextFault(*c, cellText)) {
+            case FlashTextFault::NoNumber:
+                return FlashStatus::NoNumber;
+            case FlashTextFault::NoDate:
+                return FlashStatus::NoDate;
+            case FlashTextFault::None:
+                break;
+            }
+        }
+        QString error;
+        if (!FlashRawTexts(*c, cellText, raw, &error)) {
+            link_.dialogs.tell(link_.window, error);
+            return FlashStatus::Refused;
+        }
+    } else {
+        FlashRawTexts(*c, cellText, raw);
+    }
 
     CommStatus result = Status::Ok;
     bool readOk = bRead;

@@ -31,14 +31,22 @@ public:
     // from the gauge. The Value cell and `sValue` receive the row's text:
     // the value read; "{Missing}" when a read alone failed; the old text when
     // the read-back of a write failed; the text as written without a read.
-    // Returns 0, the first failing status of the row's constants, or
-    // FlashStatus::Refused after a message (bad hex, Sense Resistor 0).
+    // A write refuses, sending nothing and keeping the cell, a text holding
+    // "{Missing}" (FlashStatus::NoValue), no number in a number row (NoNumber)
+    // and no real date in the date row (NoDate), without a message.
+    // Returns 0, the first failing status of the row's constants, one of
+    // those, or FlashStatus::Refused after a message (bad hex, Sense
+    // Resistor 0).
     CommStatus ReadWriteFlashRow(QString &sValue, int iPage, int vRow, bool bWrite, bool bRead,
                                  bool bImage);
 
     // Puts a value that came from elsewhere (a calibration's verified result)
     // into a row's Value cell; the bytes kept from the last read are dropped.
     void SetRowValue(int page, int row, const QString &text);
+    // Puts a value loaded from a file into a row's Value cell. One that is,
+    // letter for letter, what the row showed after its last read is written
+    // as that read's bytes, as an unchanged cell is.
+    void LoadRowValue(int page, int row, const QString &text);
     // Drops every row's kept bytes.
     void ForgetReads() { kept_.clear(); }
 

@@ -4,7 +4,12 @@
 #include "helpers.h"
 #include "numbers.h"
 
+#include <QDate>
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -175,9 +180,14 @@ bool FlashRawTexts(const FlashConstant &c, const QString &valueText, QString raw
     case C::AsIs:
     case C::PackConfig:
         return true;
-    case C::Scaled:
-        raw[0] = NumText(x * c.mul1 / c.div * c.mul2 + c.add);
+    case C::Scaled: {
+        // A number too large for a double is still limited by the codec, not
+        // turned into a text that reads as 0.
+        const double r = x * c.mul1 / c.div * c.mul2 + c.add;
+        raw[0] = NumText(
+            std::clamp(r, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max()));
         return true;
+    }
     case C::Version: {
         const int dot = valueText.indexOf(QLatin1Char('.'));
         if (dot < 0) {
@@ -211,6 +221,40 @@ bool FlashRawTexts(const FlashConstant &c, const QString &valueText, QString raw
     }
     }
     return true;
+}
+
+FlashTextFault FlashValueTextFault(const FlashConstant &c, const QString &valueText)
+{
+    switch (c.conversion) {
+    case C::PackConfig:
+    case C::Version:
+        return FlashTextFault::None;
+    case C::MfrDate:
+        return IsFlashDate(valueText) ? FlashTextFault::None : FlashTextFault::NoDate;
+    case C::SenseResistor:
+        if (valueText.isEmpty())
+            return FlashTextFault::None; // taken as 1
+        break;
+    case C::AsIs:
+        if (c.type == FlashHex16 || c.type == FlashHex8 || IsFlashString(c.type))
+            return FlashTextFault::None;
+        break;
+    case C::Scaled:
+    case C::BatteryLow:
+        break;
+    }
+    return IsNumeric(valueText) ? FlashTextFault::None : FlashTextFault::NoNumber;
+}
+
+bool IsFlashDate(const QString &text)
+{
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{4})-([0-9]{2})-([0-9]{2})")));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return date.isValid() && date >= QDate(1980, 1, 1) && date <= QDate(2107, 12, 31);
 }
 
 QString FlashShownText(const FlashConstant &c, const QString raw[2])

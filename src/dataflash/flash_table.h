@@ -56,6 +56,14 @@ inline bool IsCalibrationRow(int page, int row)
 // ("Sense Resistor" 0); `error` then holds the message.
 bool FlashRawTexts(const FlashConstant &c, const QString &valueText, QString raw[2],
                    QString *error = nullptr);
+// Why a Value text cannot be written to its row: a row of a number type
+// takes only a text that is one number (blanks around it allowed), the date
+// row only a real date "YYYY-MM-DD" from 1980-01-01 to 2107-12-31. Hex,
+// string and "Version" texts are left to the codec and the row's conversion.
+enum class FlashTextFault { None, NoNumber, NoDate };
+FlashTextFault FlashValueTextFault(const FlashConstant &c, const QString &valueText);
+// A real calendar date "YYYY-MM-DD" that the packed date word can hold.
+bool IsFlashDate(const QString &text);
 // The Value text for the codec text(s) of a row.
 QString FlashShownText(const FlashConstant &c, const QString raw[2]);
 // The test voltage that a "Pack Configuration" text selects: "14.4" when

@@ -74,6 +74,8 @@ void frmRepairFlash::cmdRepairFlash_Click(int Index)
         bus_, state_.FlashImage, qint16(Index),
         [this](int address) { Label2[0]->setText(QString::number(address)); },
         [this] { return host_.ResetDevice(); });
+    // The reset pack shows its new static data, as after a file load.
+    host_.ReadStaticData();
 
     if (result.ok())
         Label2[2]->show();

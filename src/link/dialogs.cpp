@@ -11,8 +11,22 @@
 Dialogs::Answer QtDialogs::message(QWidget *parent, const QString &text, const QString &title,
                                    Buttons buttons, Icon icon)
 {
+    return show(parent, text, QString(), title, buttons, icon);
+}
+
+void QtDialogs::tellDetails(QWidget *parent, const QString &text, const QString &details,
+                            const QString &title)
+{
+    show(parent, text, details, title, OkOnly, NoIcon);
+}
+
+Dialogs::Answer QtDialogs::show(QWidget *parent, const QString &text, const QString &details,
+                                const QString &title, Buttons buttons, Icon icon)
+{
     QMessageBox box(parent);
     box.setText(text);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.setWindowTitle(title.isEmpty() ? QCoreApplication::applicationName() : title);
     switch (icon) {
     case Critical:

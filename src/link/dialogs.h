@@ -46,6 +46,15 @@ public:
     {
         message(parent, text, title, OkOnly, icon);
     }
+
+    // An OK-only box with a long list kept out of its text: `details` (when
+    // not empty) is shown only when the user asks for it, so the box stays
+    // on the screen. Without a place for details they follow the text.
+    virtual void tellDetails(QWidget *parent, const QString &text, const QString &details,
+                             const QString &title = QString())
+    {
+        tell(parent, details.isEmpty() ? text : text + QStringLiteral("\n\n") + details, title);
+    }
 };
 
 // The real ones: QMessageBox, QFileDialog, QColorDialog, QDesktopServices.
@@ -53,6 +62,8 @@ class QtDialogs : public Dialogs {
 public:
     Answer message(QWidget *parent, const QString &text, const QString &title, Buttons buttons,
                    Icon icon) override;
+    void tellDetails(QWidget *parent, const QString &text, const QString &details,
+                     const QString &title = QString()) override;
     QString openFile(QWidget *parent, const QString &title, const QString &filter,
                      const QString &defaultSuffix, const QString &initialName) override;
     QString saveFile(QWidget *parent, const QString &title, const QString &filter,
@@ -60,4 +71,8 @@ public:
     bool chooseColor(QWidget *parent, QColor &color) override;
     bool showTextFile(const QString &path) override;
     int execDialog(QDialog &dialog) override;
+
+private:
+    static Answer show(QWidget *parent, const QString &text, const QString &details,
+                       const QString &title, Buttons buttons, Icon icon);
 };

@@ -4,7 +4,9 @@
 #include "clock.h"
 #include "dialogs.h"
 #include "flash_grid_access.h"
+#include "flash_passes.h"
 #include "flash_rows.h"
+#include "flash_table.h"
 #include "test_plan.h"
 
 #include <QCursor>
@@ -65,14 +67,25 @@ qint32 TestPlans::LoadTestFile(const QString &sFilename)
     // The grid constants into their bytes; they win over the fixed values
     // they share addresses with.
     FlashGridAccess &grids = rows_.grids();
+    QList<FlashRowFailure> refused;
     for (int page = 0; page < 3; ++page)
         for (int row = 1; row < grids.rowCount(page); ++row) {
             QString scratch;
-            rows_.ReadWriteFlashRow(scratch, page, row, true, false, true);
+            const QString text = grids.valueText(page, row);
+            const CommStatus status =
+                rows_.ReadWriteFlashRow(scratch, page, row, true, false, true);
+            if (status != Status::Ok)
+                if (const FlashConstant *c = FlashConstantAt(page, row))
+                    refused.append({QString::fromUtf8(c->name), status, text});
         }
 
     state_.FlashDataLoaded = true;
     host_.EnablePlanCommands();
+    // Their bytes stay empty in the image, so Start sends none of them.
+    const FlashFailureReport report =
+        FlashFailureList(QStringLiteral("Test plan values not put into the flash image:"), refused);
+    if (!report.isEmpty())
+        dialogs_.tellDetails(parent_, report.text, report.details);
     return 0;
 }
 

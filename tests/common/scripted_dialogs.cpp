@@ -3,7 +3,7 @@
 Dialogs::Answer ScriptedDialogs::message(QWidget *, const QString &text, const QString &title,
                                          Buttons buttons, Icon icon)
 {
-    messages.append({text, title, buttons, icon});
+    messages.append({text, title, buttons, icon, QString()});
     if (!answers.isEmpty())
         return answers.takeFirst();
     switch (buttons) {

@@ -17,6 +17,7 @@ public:
         QString title;
         Buttons buttons;
         Icon icon;
+        QString details; // tellDetails() only
     };
     struct FileRequest {
         bool save;
@@ -38,6 +39,11 @@ public:
 
     Answer message(QWidget *, const QString &text, const QString &title, Buttons buttons,
                    Icon icon) override;
+    void tellDetails(QWidget *, const QString &text, const QString &details,
+                     const QString &title = QString()) override
+    {
+        messages.append({text, title, OkOnly, NoIcon, details});
+    }
     QString openFile(QWidget *, const QString &title, const QString &filter,
                      const QString &defaultSuffix, const QString &initialName) override;
     QString saveFile(QWidget *, const QString &title, const QString &filter,

@@ -1,12 +1,15 @@
 #include "flash_page_rig.h"
+#include "flash_passes.h"
 #include "flash_table.h"
 #include "flex_grid.h"
 #include "gauge_commands.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -251,6 +254,95 @@ private slots:
         for (int m : missing)
             QCOMPARE(r.value(m / 100, m % 100), QString("{Missing}"));
         QVERIFY(r.dialogs.messages.isEmpty());
+    }
+
+    // Texts that are no number or no date are named once at the end with
+    // their text; every other row is written.
+    void writeAllNamesRefusedTextsAndWritesTheRest()
+    {
+        FlashPageRig r;
+        r.page.ReadAllFlash();
+        const QByteArray before = r.gauge.flash();
+        r.setValue(0, 6, "2024-13-45");
+        r.setValue(0, 20, "abc"); // Design Capacity
+        r.setValue(0, 4, "12000");
+        r.gauge.clearLog();
+        r.page.WriteAllFlash(1);
+        QCOMPARE(r.dialogs.messageTexts(),
+                 QStringList("Data flash write failed:\n"
+                             "MfrDate(yyyy-mm-dd) - Not a date from 1980-01-01 to 2107-12-31: "
+                             "\"2024-13-45\"\n"
+                             "Design Capacity - Not a number: \"abc\""));
+        QSet<int> expected = AllRowAddresses() - RowAddresses(0, 6) - RowAddresses(0, 20);
+        for (int row = 9; row <= 16; ++row)
+            expected -= RowAddresses(2, row);
+        const QList<int> written = r.writtenAddresses();
+        QCOMPARE(QSet<int>(written.begin(), written.end()), expected);
+        QByteArray after = before;
+        after[4] = char(12000 >> 8);
+        after[5] = char(12000 & 0xFF);
+        QCOMPARE(r.gauge.flash().toHex(), after.toHex());
+        QCOMPARE(r.value(0, 20), QString("abc"));
+        QCOMPARE(r.value(0, 6), QString("2024-13-45"));
+    }
+
+    // At most ten rows in the text, then how many more; all of them in the
+    // details.
+    void failureMessageNamesAtMostTenRows_data()
+    {
+        QTest::addColumn<int>("failed");
+        QTest::newRow("1") << 1;
+        QTest::newRow("10") << 10;
+        QTest::newRow("11") << 11;
+        QTest::newRow("84") << 84;
+    }
+    void failureMessageNamesAtMostTenRows()
+    {
+        QFETCH(int, failed);
+        QList<FlashRowFailure> failures;
+        QStringList all;
+        for (int i = 0; i < failed; ++i) {
+            const QString name = QString::fromUtf8(FlashConstants()[size_t(i)].name);
+            failures.append({name, Status::NoResponse});
+            all << name + " - " + CommStatusText(Status::NoResponse);
+        }
+        const FlashFailureReport report = FlashFailureMessage(false, failures);
+        QStringList expected = QStringList("Data flash read failed:") + all.mid(0, 10);
+        if (failed > 10)
+            expected << QString("... and %1 more; Show Details lists them all.").arg(failed - 10);
+        QCOMPARE(report.text.split('\n'), expected);
+        QCOMPARE(report.details, failed > 10 ? all.join('\n') : QString());
+    }
+
+    // The gauge gone: the one message stays on a 768-line screen, with every
+    // row behind Show Details.
+    void readAllWithoutAGaugeFitsOnTheScreen()
+    {
+        FlashPageRig r;
+        r.gauge.injectError(Status::NoAcknowledge, -1, Gauge::FlashSetAddress);
+        r.page.ReadAllFlash();
+        QCOMPARE(r.dialogs.messages.size(), 1);
+        const ScriptedDialogs::Message m = r.dialogs.messages[0];
+        QCOMPARE(m.text.count('\n'), 11);
+        QVERIFY(m.text.endsWith("... and 74 more; Show Details lists them all."));
+        QCOMPARE(m.details.split('\n').size(), 84);
+        QCOMPARE(m.details.split('\n').last(),
+                 "SOV Time - " + CommStatusText(Status::NoAcknowledge));
+
+        // The real message box with that text and details.
+        QtDialogs real;
+        int height = -1;
+        QString shownDetails;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            height = box->frameGeometry().height();
+            shownDetails = box->detailedText();
+            box->accept();
+        });
+        real.tellDetails(nullptr, m.text, m.details);
+        QVERIFY2(height > 0 && height < 768, qPrintable(QString::number(height)));
+        QCOMPARE(shownDetails, m.details);
     }
 
     void failedRowsAreNamedOnce()

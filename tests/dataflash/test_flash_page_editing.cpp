@@ -130,6 +130,70 @@ private slots:
         QCOMPARE(int(word), row == 6 ? 15471 : text.toInt());
     }
 
+    // A text the row cannot take sends nothing and gets one message.
+    void writeSelectedRefusesWithOneMessage_data()
+    {
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("cell");  // the cell's text when the editor opens
+        QTest::addColumn<QString>("typed"); // empty: Enter on the cell's text
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Enter on {Missing}")
+            << 0 << 2 << "{Missing}"
+            << ""
+            << "Remaining Time Alarm: \"{Missing}\" is no value to write. Nothing was written.";
+        QTest::newRow("Enter on a {Missing} string")
+            << 0 << 9 << "{Missing}"
+            << ""
+            << "Manufacturer Name: \"{Missing}\" is no value to write. Nothing was written.";
+        QTest::newRow("Enter on a {Missing} date")
+            << 0 << 6 << "{Missing}"
+            << ""
+            << "MfrDate(yyyy-mm-dd): \"{Missing}\" is no value to write. Nothing was written.";
+        QTest::newRow("no number")
+            << 0 << 20 << "2200"
+            << "abc"
+            << "Design Capacity: \"abc\" is not a number. Nothing was written.";
+        QTest::newRow("no number in a scaled row")
+            << 1 << 1 << "98.05"
+            << "x12"
+            << "Fast Charge Term: \"x12\" is not a number. Nothing was written.";
+        QTest::newRow("no date") << 0 << 6 << "2009-11-20"
+                                 << "2024-13-45"
+                                 << "MfrDate(yyyy-mm-dd): \"2024-13-45\" is not a date from "
+                                    "1980-01-01 to 2107-12-31. Nothing was written.";
+        QTest::newRow("bad hex") << 0 << 5 << "0031"
+                                 << "1G"
+                                 << "Bad Hex Entry!";
+        QTest::newRow("Sense Resistor 0") << 2 << 10 << "0.0200"
+                                          << "0"
+                                          << "Sense Resistor cannot be 0";
+    }
+    void writeSelectedRefusesWithOneMessage()
+    {
+        QFETCH(int, grid);
+        QFETCH(int, row);
+        QFETCH(QString, cell);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Rig r;
+        r.setValue(grid, row, cell);
+        r.open(grid, row);
+        QLineEdit *editor =
+            grid == 0 && row == 6 ? r.editors.mskDateWrite : r.editors.txtFlashWrite;
+        QVERIFY(editor->isVisible());
+        r.board.clearRequests();
+        if (typed.isEmpty())
+            QTest::keyClick(editor, Qt::Key_Return);
+        else
+            r.enter(editor, typed);
+        QCOMPARE(r.dialogs.messageTexts(), QStringList(message));
+        QVERIFY(r.flashFrames().isEmpty());
+        QCOMPARE(r.value(grid, row), typed.isEmpty() ? cell : typed);
+        QVERIFY(!editor->isVisible());
+        QVERIFY(!r.state.FlashBusy);
+    }
+
     void productionTestWritesTheImageOnly()
     {
         Rig r;
@@ -228,6 +292,47 @@ private slots:
             for (int row = 1; row < 29; ++row)
                 after << r.value(g, row);
         QCOMPARE(after, before);
+    }
+
+    // A configuration saved and loaded back restores the very bytes read,
+    // also where the shown text rounds them; a value changed in the file
+    // changes only its row.
+    void savedFileRestoresTheBytesRead()
+    {
+        Rig r;
+        r.gauge.setFlashByte(186, 0x3A); // Sense Resistor 15000: 0.0204
+        r.gauge.setFlashByte(187, 0x98);
+        r.gauge.setFlashByte(191, 0x00); // CC Delta, below its seven decimals
+        r.gauge.setFlashByte(227, 0x96); // Battery Low % 6550: 9.99
+        r.gauge.setFlashByte(14, 3);     // Manufacturer Name "ABC", NUL padding
+        for (int a = 15; a < 26; ++a)
+            r.gauge.setFlashByte(a, a < 18 ? quint8('A' + a - 15) : 0);
+        r.gauge.setFlashByte(8, 0x3C); // MfrDate 2010-02-31, no real date
+        r.gauge.setFlashByte(9, 0x5F);
+        const QByteArray before = r.gauge.flash();
+
+        r.page.ReadAllFlash();
+        QCOMPARE(r.value(2, 10), QString("0.0204"));
+        QCOMPARE(r.value(0, 9), QString("ABC"));
+        r.dialogs.files << r.path("pack.gg");
+        r.page.mnuFileSaveDataFlash_Click();
+        r.dialogs.files << r.path("pack.gg");
+        r.page.mnuFileOpenDataFlash_Click();
+        r.page.WriteAllFlash(0);
+        QCOMPARE(r.gauge.flash().toHex(), before.toHex());
+        QVERIFY(r.dialogs.messages.isEmpty());
+
+        QByteArray file = readFile(r.path("pack.gg"));
+        file.replace("Design Voltage=10800", "Design Voltage=12000");
+        writeFile(r.path("changed.gg"), file);
+        r.dialogs.files << r.path("changed.gg");
+        r.page.mnuFileOpenDataFlash_Click();
+        r.page.WriteAllFlash(1);
+        QVERIFY(r.dialogs.messages.isEmpty());
+        QByteArray expected = before;
+        expected[4] = char(12000 >> 8);
+        expected[5] = char(12000 & 0xFF);
+        QCOMPARE(r.gauge.flash().toHex(), expected.toHex());
     }
 
     void load_data()

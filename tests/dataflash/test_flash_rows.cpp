@@ -3,6 +3,7 @@
 #include "flash_rig.h"
 #include "flash_rows.h"
 #include "flash_table.h"
+#include "gauge_commands.h"
 
 #include <QSet>
 #include <QTest>
@@ -171,6 +172,39 @@ private slots:
                                      << "abc"
                                      << "26:03616263202020"
                                      << "abc    ";
+        // A number with blanks around it; out of range it is limited.
+        QTest::newRow("blanks around") << "Design Capacity"
+                                       << " 2200 "
+                                       << "49:0898"
+                                       << "2200";
+        QTest::newRow("below the range") << "Design Capacity"
+                                         << "-5"
+                                         << "49:0000"
+                                         << "0";
+        QTest::newRow("above the range") << "Design Capacity"
+                                         << "99999999"
+                                         << "49:FFFF"
+                                         << "65535";
+        QTest::newRow("&H number") << "Design Capacity"
+                                   << "&H10"
+                                   << "49:0010"
+                                   << "16";
+        QTest::newRow("scaled past a double") << "Deadband"
+                                              << "1e400"
+                                              << "43:FF"
+                                              << "73950";
+        QTest::newRow("first date") << "MfrDate(yyyy-mm-dd)"
+                                    << "1980-01-01"
+                                    << "8:0021"
+                                    << "1980-01-01";
+        QTest::newRow("last date") << "MfrDate(yyyy-mm-dd)"
+                                   << "2107-12-31"
+                                   << "8:FF9F"
+                                   << "2107-12-31";
+        QTest::newRow("leap day") << "MfrDate(yyyy-mm-dd)"
+                                  << "2024-02-29"
+                                  << "8:585D"
+                                  << "2024-02-29";
     }
     void writeRows()
     {
@@ -193,7 +227,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("0") << "0";
-        QTest::newRow("no number") << "abc";
+        QTest::newRow("0 with blanks") << " 0.0 ";
     }
     void senseResistorZeroIsRefused()
     {
@@ -203,6 +237,143 @@ private slots:
         QCOMPARE(r.dialogs.messageTexts(), QStringList("Sense Resistor cannot be 0"));
         QVERIFY(r.flashLog().isEmpty());
         QCOMPARE(r.shown("Sense Resistor"), text);
+    }
+
+    // A text the row cannot stand for is refused before anything is sent,
+    // to the gauge or to the image, without a message of its own.
+    void refusedTextsSendNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("status");
+        const int noNumber = FlashStatus::NoNumber, noDate = FlashStatus::NoDate,
+                  noValue = FlashStatus::NoValue;
+        QTest::newRow("letters") << "Design Capacity"
+                                 << "abc" << noNumber;
+        QTest::newRow("letter first") << "Design Capacity"
+                                      << "x12" << noNumber;
+        QTest::newRow("letters after") << "Design Capacity"
+                                       << "12abc" << noNumber;
+        QTest::newRow("blank inside") << "Design Capacity"
+                                      << "1 2" << noNumber;
+        QTest::newRow("empty") << "Design Capacity"
+                               << "" << noNumber;
+        QTest::newRow("signed") << "Fast Charging Current"
+                                << "-" << noNumber;
+        QTest::newRow("scaled") << "Deadband"
+                                << "abc" << noNumber;
+        QTest::newRow("two bytes") << "Battery Low %"
+                                   << "abc" << noNumber;
+        QTest::newRow("float") << "CC Delta"
+                               << "abc" << noNumber;
+        QTest::newRow("Sense Resistor") << "Sense Resistor"
+                                        << "abc" << noNumber;
+        QTest::newRow("no such month") << "MfrDate(yyyy-mm-dd)"
+                                       << "2024-13-45" << noDate;
+        QTest::newRow("no leap day") << "MfrDate(yyyy-mm-dd)"
+                                     << "2023-02-29" << noDate;
+        QTest::newRow("before 1980") << "MfrDate(yyyy-mm-dd)"
+                                     << "1979-12-31" << noDate;
+        QTest::newRow("after 2107") << "MfrDate(yyyy-mm-dd)"
+                                    << "2108-01-01" << noDate;
+        QTest::newRow("one-digit month") << "MfrDate(yyyy-mm-dd)"
+                                         << "2010-3-15" << noDate;
+        QTest::newRow("date and more") << "MfrDate(yyyy-mm-dd)"
+                                       << "2010-03-15x" << noDate;
+        QTest::newRow("no date") << "MfrDate(yyyy-mm-dd)"
+                                 << "" << noDate;
+        QTest::newRow("missing number") << "Remaining Time Alarm"
+                                        << "{Missing}" << noValue;
+        QTest::newRow("missing string") << "Manufacturer Name"
+                                        << "{Missing}" << noValue;
+        QTest::newRow("missing date") << "MfrDate(yyyy-mm-dd)"
+                                      << "{Missing}" << noValue;
+        QTest::newRow("missing hex") << "Pack Configuration"
+                                     << "{Missing}" << noValue;
+    }
+    void refusedTextsSendNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(int, status);
+        const QByteArray n = name.toUtf8();
+        for (bool image : {false, true}) {
+            RowRig r;
+            r.state.TestVoltage = "14.4";
+            const QVector<QString> flashImage = r.state.FlashImage;
+            QCOMPARE(r.write(n.constData(), text, !image, image), status);
+            QVERIFY(r.gauge.log().isEmpty());
+            QCOMPARE(r.state.FlashImage, flashImage);
+            QVERIFY(r.dialogs.messages.isEmpty());
+            QCOMPARE(r.shown(n.constData()), text);
+            QCOMPARE(r.host.syncs, 0);
+            QCOMPARE(r.state.TestVoltage, QString("14.4"));
+        }
+    }
+
+    // As read, a text is written back as the bytes read, even where the text
+    // alone would be refused (the gauge holds 2010-02-31).
+    void textAsReadIsNeverRefused()
+    {
+        RowRig r;
+        const quint16 date = (30 << 9) | (2 << 5) | 31;
+        r.gauge.setFlashByte(8, quint8(date >> 8));
+        r.gauge.setFlashByte(9, quint8(date));
+        QCOMPARE(r.read("MfrDate(yyyy-mm-dd)"), Status::Ok);
+        QCOMPARE(r.shown("MfrDate(yyyy-mm-dd)"), QString("2010-02-31"));
+        r.gauge.clearLog();
+        QCOMPARE(r.write("MfrDate(yyyy-mm-dd)", "2010-02-31"), Status::Ok);
+        QCOMPARE(r.flashWrites(), (QList<QPair<int, int>>{{8, date >> 8}, {9, date & 0xFF}}));
+        // typed, the same text is no date
+        r.rows.SetRowValue(0, 6, "2010-02-31");
+        QCOMPARE(r.write("MfrDate(yyyy-mm-dd)", "2010-02-31"), FlashStatus::NoDate);
+    }
+
+    // Blanks, NUL and 0xFF after a string are padding: the length byte does
+    // not count them, and the cell does not show NUL or 0xFF.
+    void paddedStringsKeepTheirLength_data()
+    {
+        QTest::addColumn<char>("pad");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("blanks") << ' ' << "ABC        ";
+        QTest::newRow("NUL") << '\0' << "ABC";
+        QTest::newRow("0xFF") << '\xFF' << "ABC";
+    }
+    void paddedStringsKeepTheirLength()
+    {
+        QFETCH(char, pad);
+        QFETCH(QString, shown);
+        RowRig r;
+        r.gauge.setFlashByte(14, 3);
+        const QByteArray chars = QByteArray("ABC") + QByteArray(8, pad);
+        for (int i = 0; i < 11; ++i)
+            r.gauge.setFlashByte(15 + i, quint8(chars[i]));
+        const QByteArray before = r.gauge.flash();
+        QCOMPARE(r.read("Manufacturer Name"), Status::Ok);
+        QCOMPARE(r.shown("Manufacturer Name"), shown);
+        QCOMPARE(r.write("Manufacturer Name", shown), Status::Ok);
+        QCOMPARE(r.gauge.flash().toHex(), before.toHex());
+        QByteArray block;
+        QCOMPARE(r.gauge.readBlock(Gauge::ManufacturerName, block), Status::Ok);
+        QCOMPARE(block, QByteArray("ABC"));
+        // what the codec pads itself counts the same
+        QCOMPARE(r.write("Manufacturer Name", "ABD"), Status::Ok);
+        QCOMPARE(int(r.gauge.flashByte(14)), 3);
+        QCOMPARE(FlashStringLength(chars), quint8(3));
+    }
+
+    void failedPackConfigurationReadKeepsTheTestVoltage()
+    {
+        RowRig r;
+        r.state.TestVoltage = "14.4";
+        r.gauge.setFlashByte(40, 0x02);
+        r.gauge.injectError(Status::NoAcknowledge, 1, 0x52);
+        QCOMPARE(r.read("Pack Configuration"), Status::NoAcknowledge);
+        QCOMPARE(r.shown("Pack Configuration"), MissingMarker());
+        QCOMPARE(r.state.TestVoltage, QString("14.4"));
+        QCOMPARE(r.host.syncs, 0);
+        QCOMPARE(r.read("Pack Configuration"), Status::Ok);
+        QCOMPARE(r.state.TestVoltage, QString("10.8"));
     }
 
     void senseResistorZeroReadShowsAsOne()

@@ -69,14 +69,17 @@ QSet<int> RowAddresses(const FlashConstant &c)
     return out;
 }
 
-// Names in the one message of a pass.
+// Names in the one message of a pass (its details hold them all when the
+// text names only some).
 QSet<QString> Named(const ScriptedDialogs &d, const QString &title)
 {
     QSet<QString> out;
-    for (const QString &m : d.messageTexts()) {
-        QStringList lines = m.split('\n');
+    for (const ScriptedDialogs::Message &m : d.messages) {
+        QStringList lines = m.text.split('\n');
         if (lines.takeFirst() != title)
             continue;
+        if (!m.details.isEmpty())
+            lines = m.details.split('\n');
         for (const QString &l : lines)
             out << l.section(QStringLiteral(" - "), 0, 0);
     }

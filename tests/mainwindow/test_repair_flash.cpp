@@ -29,11 +29,14 @@ namespace {
 struct RepairHost : NullFlashHost {
     Bus *bus = nullptr;
     QTimer tmrScan;
+    QStringList calls; // "reset", "static data"
     void SetScanTimer(bool on) override { on ? tmrScan.start() : tmrScan.stop(); }
     CommStatus ResetDevice() override
     {
+        calls << "reset";
         return ::ResetDevice(*bus, [this](bool on) { SetScanTimer(on); });
     }
+    void ReadStaticData() override { calls << "static data"; }
 };
 
 struct UsbRig {
@@ -156,6 +159,8 @@ private slots:
         QVERIFY(r.host.tmrScan.isActive());
         QVERIFY(!r.state.CommBusy);
         QVERIFY(!r.state.FlashBusy);
+        // the reset pack's static data are read again
+        QCOMPARE(r.host.calls, (QStringList{"reset", "static data"}));
 
         r.window->cmdOK->click();
         QTRY_VERIFY(r.window.isNull()); // unloaded
@@ -177,6 +182,7 @@ private slots:
         QTRY_VERIFY(r.window.isNull()); // closed as after any failure
         QVERIFY(!r.state.CommBusy);
         QVERIFY(!r.state.FlashBusy);
+        QCOMPARE(r.host.calls, (QStringList{"reset", "static data"}));
     }
 
     void refusedResetFailsTheRepair()
@@ -266,9 +272,10 @@ private slots:
     void repairFromTheMenuOnTheBoard()
     {
         MainWindowFixture fx;
-        Form2 &f = fx.start();
+        CountingForm2 &f = fx.start();
         fx.gauge.setFlash(QByteArray(256, '\0'));
         fx.serial.setEndWaitOnReply(true); // the board answers at once
+        const int staticReads = f.staticReads;
         QVERIFY(f.mnuRepairFlash->isEnabled());
         f.mnuRepairFlash_Click();
         frmRepairFlash *w = f.RepairWindow();
@@ -283,6 +290,8 @@ private slots:
         QVERIFY(w->Label2[2]->isVisible());
         QCOMPARE(fx.gauge.resetCount(), 1);
         QVERIFY(f.tmrScan->isActive());
+        // The SBS page is told about the repaired pack.
+        QCOMPARE(f.staticReads, staticReads + 1);
         // The menu brings the open window back instead of a second one.
         f.mnuRepairFlash_Click();
         QCOMPARE(f.RepairWindow(), w);

@@ -260,9 +260,30 @@ private slots:
         QStringList lines = SamplePlanLines();
         lines.replaceInStrings("Gauge Configuration=08", "Gauge Configuration=XY");
         QCOMPARE(r.plans.LoadTestFile(writePlan(r, lines, "bad.tst")), 0);
-        QCOMPARE(r.dialogs.messageTexts(), QStringList{"Bad Hex Entry!"});
+        QCOMPARE(r.dialogs.messageTexts(),
+                 (QStringList{"Bad Hex Entry!", "Test plan values not put into the flash image:\n"
+                                                "Gauge Configuration - Entry refused"}));
         QCOMPARE(r.state.FlashImage[41], QString());
         QCOMPARE(r.state.FlashImage[40], QStringLiteral("03"));
+    }
+
+    // A value its row cannot take (a missing key gives no number) leaves its
+    // bytes empty and is named in one message.
+    void valuesThatAreNoNumbersAreNamed()
+    {
+        PlanRig r;
+        QStringList lines = SamplePlanLines();
+        lines.replaceInStrings("Design Capacity=2200", "Design Capacity=abc");
+        lines.removeAll("Cycle Count=0");
+        QCOMPARE(r.plans.LoadTestFile(writePlan(r, lines)), 0);
+        QCOMPARE(r.dialogs.messageTexts(),
+                 QStringList{"Test plan values not put into the flash image:\n"
+                             "Cycle Count - Not a number: \"\"\n"
+                             "Design Capacity - Not a number: \"abc\""});
+        QCOMPARE(r.dialogs.messages[0].details, QString());
+        for (int a : {12, 13, 49, 50})
+            QCOMPARE(r.state.FlashImage[a], QString());
+        QCOMPARE(r.state.FlashImage[4], QStringLiteral("2A")); // Design Voltage 10800
     }
 
     void saveNeedsALogIn()

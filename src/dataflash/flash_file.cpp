@@ -26,11 +26,12 @@ bool WriteFlashConstantFile(const QString &path, const QVector<FlashFileRow> &ro
 bool ReadFlashConstantFile(const QString &path, const QString &deviceName,
                            QVector<FlashFileRow> &rows)
 {
-    const QString file = absolute(path);
-    if (ReadINI(FlashFile::DeviceSection, FlashFile::NameKey, QString(), file) != deviceName)
+    // One read of the file for its 85 keys; none has a default to write.
+    BatchIniReader ini(absolute(path));
+    if (ini.read(FlashFile::DeviceSection, FlashFile::NameKey, QString()) != deviceName)
         return false;
     for (FlashFileRow &row : rows) {
-        row.value = ReadINI(FlashFile::ConstantsSection, row.name, QString(), file);
+        row.value = ini.read(FlashFile::ConstantsSection, row.name, QString());
         if (!row.name.isEmpty() && row.value.isEmpty())
             row.value = MissingMarker();
     }

@@ -144,14 +144,19 @@ void frmRS232::beginReply(Reply kind)
              left = deadline - clock.monotonicMs())
             clock.waitEvents(int(std::min<qint64>(left, 1000000)), kWaitFlags);
     }
-    // Whatever waits now belongs to an earlier exchange.
-    port_.clear(QSerialPort::Input);
+    // Whatever waits now belongs to an earlier exchange. The wait above may
+    // have seen the device go: a closed port has nothing to clear.
+    if (port_.isOpen())
+        port_.clear(QSerialPort::Input);
     reply_.clear();
     expecting_ = kind;
 }
 
 bool frmRS232::sendFrame(const QByteArray &frame)
 {
+    // The device can go while a caller waits between its check and this.
+    if (!port_.isOpen())
+        return false;
     // Bytes left over from a frame that failed never go out ahead of this one.
     if (port_.bytesToWrite() > 0)
         port_.clear(QSerialPort::Output);

@@ -50,7 +50,7 @@ frmRS232::frmRS232(AppState &state, QObject *parent) : QObject(parent), state_(s
     // fails at once until the port is chosen again.
     connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e == QSerialPort::ResourceError && port_.isOpen())
-            port_.close();
+            ClosePort();
     });
 }
 
@@ -79,8 +79,10 @@ bool frmRS232::OpenPort()
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
-    if (port_.open(QIODevice::ReadWrite))
+    if (port_.open(QIODevice::ReadWrite)) {
+        emit openChanged(true);
         return true;
+    }
     ReportOpenFailure(QStringLiteral("serial port %1 (%2)").arg(commPort_).arg(path),
                       port_.errorString());
     return false;
@@ -88,8 +90,10 @@ bool frmRS232::OpenPort()
 
 void frmRS232::ClosePort()
 {
-    if (port_.isOpen())
-        port_.close();
+    if (!port_.isOpen())
+        return;
+    port_.close();
+    emit openChanged(false);
 }
 
 bool frmRS232::tryBeginTransaction()

@@ -7,6 +7,7 @@
 #include "frm_calc_board_offset.h"
 #include "frm_hex_dump.h"
 #include "frm_repair_flash.h"
+#include "hex_dump.h"
 #include "test_page.h"
 #include "text_fit.h"
 
@@ -271,6 +272,9 @@ private slots:
             f.txtPage_Click(1);
             f.picFlash->cmdDataFlashHexDump->click();
             modeless(f.picFlash->hexDumpWindow());
+            // A dump of a gauge that answered nothing.
+            f.picFlash->hexDumpWindow()->lblUnread->setText(UnreadBytesText(256));
+            cut << CutTexts(f.picFlash->hexDumpWindow());
         }
         QVERIFY2(seen, qPrintable(window));
         QVERIFY2(cut.isEmpty(), qPrintable(report(cut)));

@@ -172,8 +172,10 @@ private slots:
             master = copied;
             kept = copied;
         }
-        // The operators' own password, set afterwards.
-        QVERIFY(StoreLoginPassword("Operator1", f.state.IniFileName));
+        // The operators' own password, set afterwards (few rounds: quick).
+        QVERIFY(WriteProfileString("Security", "PW",
+                                   EncodePassword("Operator1", QByteArray(16, 'S'), 3),
+                                   f.state.IniFileName));
         if (master != "<none>")
             QVERIFY(WriteProfileString("Security", "Master PW", master, f.state.IniFileName));
         frmLogin login(f.state, f.bus, f.dialogs);

@@ -151,7 +151,7 @@ QByteArray GaugeModel::DefaultFlashImage()
     text(15, 11, "vkSemi");
     text(27, 7, "vk4410");
     text(35, 4, "LION");
-    byte(40, 0x03); // Pack Configuration: three cells in series
+    byte(40, 0x02); // Pack Configuration: bit 0 clear, three cells in series
     byte(41, 0x20);
     byte(42, 0x00);
     byte(43, 3);
@@ -208,11 +208,13 @@ QByteArray GaugeModel::DefaultFlashImage()
     byte(182, 0x31);
     byte(183, 0x70);
     word(184, 1230);  // AFE Vref
-    word(186, 15000); // Sense Resistor
-    byte(188, 0x9A);  // CC Delta
-    byte(189, 0x5B);
-    byte(190, 0x8C);
-    byte(191, 0x00);
+    word(186, 15000); // Sense Resistor (gain): 306.25 / 15000 = 0.0204 Ohm
+    // CC Delta as the current calibration derives it from that gain:
+    // 2^32 x 15000 / 32767 / 3600 = 546150 as a gauge float.
+    byte(188, 0x94);
+    byte(189, 0x05);
+    byte(190, 0x56);
+    byte(191, 0x60);
     word(193, 0);
     byte(195, 0);
     byte(196, 0);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -51,8 +52,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption testerOption(
         QStringLiteral("tester"),
         QStringLiteral("Serve the production tester instead of the interface board: after "
-                       "\"SRT\" it tests a module every few seconds, one in five failing."));
+                       "\"SRT\" it tests one module after another, one in five failing."));
     parser.addOption(testerOption);
+    const QCommandLineOption moduleTimeOption(
+        QStringLiteral("module-time"),
+        QStringLiteral("With --tester: <seconds> per module (default %1).")
+            .arg(TesterSimulator::DefaultModuleMs / 1000),
+        QStringLiteral("seconds"), QString::number(TesterSimulator::DefaultModuleMs / 1000));
+    parser.addOption(moduleTimeOption);
     const QCommandLineOption runOption(
         QStringLiteral("run"),
         QStringLiteral("With --tester: start a run on module positions 1 and 2 at once, as if "
@@ -65,6 +72,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "vk4410-sim: the time scale must be a number above 0\n");
         return 1;
     }
+    bool moduleTimeOk = false;
+    const double moduleSeconds = parser.value(moduleTimeOption).toDouble(&moduleTimeOk);
+    if (!moduleTimeOk || !(moduleSeconds >= 0.01 && moduleSeconds <= 3600)) {
+        std::fprintf(stderr, "vk4410-sim: the module time must be seconds from 0.01 to 3600\n");
+        return 1;
+    }
 
     const bool testerMode = parser.isSet(testerOption);
     GaugeModel gauge;
@@ -74,7 +87,7 @@ int main(int argc, char *argv[])
     QString error;
     if (testerMode) {
         tester = std::make_unique<TesterSimulator>();
-        tester->setPace(4000);
+        tester->setPace(int(std::lround(moduleSeconds * 1000)));
         tester->setFailEvery(5);
         if (parser.isSet(runOption))
             tester->startRun(0x3);

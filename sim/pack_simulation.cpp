@@ -106,11 +106,12 @@ void PackSimulation::advance(double seconds)
 
 double PackSimulation::targetCurrent() const
 {
-    // a little ripple keeps the readings alive
-    const double ripple = std::sin(time_ / 7.0) * 6.0 + std::sin(time_ / 31.0) * 3.0;
+    // The gauge's current is an average: it wanders by a few mA, whatever
+    // flows, and keeps the readings alive.
+    const double ripple = std::sin(time_ / 7.0) * 2.0 + std::sin(time_ / 31.0) * 1.0;
     if (discharging()) {
         const int drawn = line_ == 1 ? loadCurrent_ : idleCurrent_;
-        return remCap_ > 0 ? -drawn + ripple * drawn / 1000.0 : 0.0;
+        return remCap_ > 0 ? -drawn + ripple : 0.0;
     }
     if (fullyCharged_)
         return 0.0;

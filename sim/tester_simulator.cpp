@@ -304,8 +304,9 @@ void TesterSimulator::step()
     if (!running_ || mask_ == 0)
         return;
     if (position_ > 0 && moduleState_[position_ - 1] == 1) {
-        moduleState_[position_ - 1] = 2;
-        records_.append(makeRecord(position_));
+        const quint16 status = nextStatus();
+        moduleState_[position_ - 1] = status <= 0x7FFF ? 2 : FailedModuleState;
+        records_.append(makeRecord(position_, status));
         return;
     }
     do
@@ -323,14 +324,18 @@ void TesterSimulator::testNext()
     step();
 }
 
-QByteArray TesterSimulator::makeRecord(int position)
+quint16 TesterSimulator::nextStatus()
 {
     ++tested_;
-    quint16 status = 0x0001;
     if (!statusQueue_.isEmpty())
-        status = statusQueue_.takeFirst();
-    else if (failEvery_ > 0 && tested_ % failEvery_ == 0)
-        status = 0xFFFE;
+        return statusQueue_.takeFirst();
+    if (failEvery_ > 0 && tested_ % failEvery_ == 0)
+        return 0xFFFE;
+    return 0x0001;
+}
+
+QByteArray TesterSimulator::makeRecord(int position, quint16 status)
+{
     const bool passed = status <= 0x7FFF;
     const quint32 serial = serial_++;
     const QDateTime now = QDateTime::currentDateTime();

@@ -23,10 +23,10 @@
 // Anything else gets "???"; a bad checksum, length or end "!!!01".
 //
 // A run tests the enabled module positions (PEM of the configuration) in turn:
-// the position's state goes to 1 while it is tested, then to 2, and one test
-// record is stored. Records are numbered from the configuration's SSN on, past
-// 65535 too (serial numbers have 32 bits). Steps come at a set pace or on
-// request (testNext()).
+// the position's state goes to 1 while it is tested, then to 2 when the module
+// passed or FailedModuleState when it failed, and one test record is stored.
+// Records are numbered from the configuration's SSN on, past 65535 too (serial
+// numbers have 32 bits). Steps come at a set pace or on request (testNext()).
 class TesterSimulator : public QObject {
     Q_OBJECT
 public:
@@ -98,7 +98,15 @@ public:
     void queueRecordStatus(quint16 status) { statusQueue_.append(status); }
     void setFailEvery(int n) { failEvery_ = n; }
 
-    // Run control. pace 0: steps only on request.
+    // A position's state after its module failed: no "done" state.
+    static constexpr int FailedModuleState = 3;
+    // The time of one module, from the start of its test to the start of the
+    // next: a real tester's pace, longer than the program's poll, which
+    // fetches at most one record every 5 s.
+    static constexpr int DefaultModuleMs = 10000;
+
+    // Run control: the time of one module (half testing, half done). pace 0:
+    // steps only on request.
     void setPace(int ms);
     // Starts a run over the positions of `mask` (bit 0 position 1).
     void startRun(int mask);
@@ -115,7 +123,9 @@ private:
     void handle(Command command, bool frameOk);
     QByteArray answer(const QByteArray &text);
     QByteArray statusText() const;
-    QByteArray makeRecord(int position);
+    // The status of the next tested module.
+    quint16 nextStatus();
+    QByteArray makeRecord(int position, quint16 status);
     void reply(int seq, const QByteArray &text);
     void step();
     QByteArray configValue(const QByteArray &key) const;

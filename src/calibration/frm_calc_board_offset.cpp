@@ -79,7 +79,9 @@ frmCalcBoardOffset::frmCalcBoardOffset(CalLink link, const CalTable &table, QWid
             label->setGeometry(TwipsRect(240, 1440 + 360 * i, 3000, 315));
             label->hide();
         } else {
-            label->setGeometry(TwipsRect(3300, 1440 + 360 * (i - 4), 1300, 315));
+            // Up to the right margin: a count of 64 samples has up to 7 digits
+            // and a sign.
+            label->setGeometry(TwipsRect(3300, 1440 + 360 * (i - 4), 2580, 315));
         }
         lblOffset[i] = label;
     }

@@ -50,7 +50,7 @@ frmRS232::frmRS232(AppState &state, QObject *parent) : QObject(parent), state_(s
     // fails at once until the port is chosen again.
     connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
         if (e == QSerialPort::ResourceError && port_.isOpen())
-            port_.close();
+            ClosePort();
     });
 }
 
@@ -79,8 +79,10 @@ bool frmRS232::OpenPort()
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
-    if (port_.open(QIODevice::ReadWrite))
+    if (port_.open(QIODevice::ReadWrite)) {
+        emit openChanged(true);
         return true;
+    }
     ReportOpenFailure(QStringLiteral("serial port %1 (%2)").arg(commPort_).arg(path),
                       port_.errorString());
     return false;
@@ -88,8 +90,10 @@ bool frmRS232::OpenPort()
 
 void frmRS232::ClosePort()
 {
-    if (port_.isOpen())
-        port_.close();
+    if (!port_.isOpen())
+        return;
+    port_.close();
+    emit openChanged(false);
 }
 
 bool frmRS232::tryBeginTransaction()
@@ -144,14 +148,19 @@ void frmRS232::beginReply(Reply kind)
              left = deadline - clock.monotonicMs())
             clock.waitEvents(int(std::min<qint64>(left, 1000000)), kWaitFlags);
     }
-    // Whatever waits now belongs to an earlier exchange.
-    port_.clear(QSerialPort::Input);
+    // Whatever waits now belongs to an earlier exchange. The wait above may
+    // have seen the device go: a closed port has nothing to clear.
+    if (port_.isOpen())
+        port_.clear(QSerialPort::Input);
     reply_.clear();
     expecting_ = kind;
 }
 
 bool frmRS232::sendFrame(const QByteArray &frame)
 {
+    // The device can go while a caller waits between its check and this.
+    if (!port_.isOpen())
+        return false;
     // Bytes left over from a frame that failed never go out ahead of this one.
     if (port_.bytesToWrite() > 0)
         port_.clear(QSerialPort::Output);

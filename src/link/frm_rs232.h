@@ -80,6 +80,11 @@ public:
     void setEndWaitOnReply(bool on) { endWaitOnReply_ = on; }
     bool endWaitOnReply() const { return endWaitOnReply_; }
 
+signals:
+    // The port was opened, or closed (by the program, or because the device
+    // went away).
+    void openChanged(bool open);
+
 public slots:
     // Receive handler: appends all waiting input to sTesterReply.
     void MSComm1_OnComm();

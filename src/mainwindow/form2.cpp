@@ -177,6 +177,7 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
     BuildMenus();
     BuildStatusBar();
     BuildTimers();
+    connect(&serial_, &frmRS232::openChanged, this, &Form2::RefreshCommPortMarks);
 
     const PanelSink panel3 = [this](const QString &text) { setPanelText(3, text); };
     deviceCommands_ = std::make_unique<DeviceCommands>(
@@ -209,7 +210,11 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
     resize(DefaultSize());
 }
 
-Form2::~Form2() = default;
+Form2::~Form2()
+{
+    // The port outlives the window and its menu.
+    disconnect(&serial_, nullptr, this, nullptr);
+}
 
 frmAbout *Form2::AboutWindow() const { return about_.data(); }
 
@@ -576,8 +581,22 @@ void Form2::ShowSplash()
 
 void Form2::SetCommPortMarks(int index)
 {
-    for (int i = 1; i <= 3; ++i)
-        SetChoice(mnuOptionsCommportSelect[i], i == index);
+    commPortItem_ = index;
+    RefreshCommPortMarks();
+}
+
+// The item in use is ticked, and disabled while its port is open. A serial
+// port that has closed (a lost board) is offered again: choosing it opens it
+// afresh.
+void Form2::RefreshCommPortMarks()
+{
+    for (int i = 1; i <= 3; ++i) {
+        const bool chosen = i == commPortItem_;
+        const bool closedSerial = chosen && i != 3 && !serial_.PortOpen();
+        SetChoice(mnuOptionsCommportSelect[i], chosen);
+        if (closedSerial)
+            mnuOptionsCommportSelect[i]->setEnabled(true);
+    }
 }
 
 void Form2::Form_Load()
@@ -619,7 +638,7 @@ void Form2::Form_Load()
         }
         const int item = CommPortMenuIndex(qint16(s.CommPort));
         if (item != 0)
-            SetChoice(mnuOptionsCommportSelect[item], true);
+            SetCommPortMarks(item);
     });
     RunStep([&] { picFlash->InitFlashGrids(); });
     RunStep([&] { shpPage[0]->setBorderWidth(4); });

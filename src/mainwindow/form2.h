@@ -336,6 +336,7 @@ private:
     void BuildSbsMonitor();
     void BuildLogging();
     void SetCommPortMarks(int index);
+    void RefreshCommPortMarks();
     void UpdateClockPanels();
     void ShowFuelLevel(bool visible);
     void PlaceTabStrips(int Index);
@@ -349,6 +350,7 @@ private:
     QString programFolder_;
     std::function<void()> endProgram_;
     bool exiting_ = false; // inside File > Exit
+    int commPortItem_ = 0; // the Comm Port item in use, 0 none
     QPointer<frmAbout> about_;
     QPointer<frmRepairFlash> repairWindow_;
     QTimer *clockTimer_ = nullptr;

@@ -129,7 +129,11 @@ SystemPage::SystemPage(AppState &state, QWidget *parent) : QWidget(parent), stat
     for (int i = 0; i < 4; ++i) {
         optTestMode[i] = new QRadioButton(QString::fromLatin1(modes[i]), fraSystem[3]);
         optTestMode[i]->setObjectName(Indexed("optTestMode", i));
-        optTestMode[i]->setGeometry(TwipsRect(120 + i * 1500, 480, 1440, 375));
+        // "Module Verify" is the widest caption: its button is a little wider
+        // and the two after it move over.
+        const int wider = i == 1 ? 120 : 0;
+        const int after = i >= 2 ? 120 : 0;
+        optTestMode[i]->setGeometry(TwipsRect(120 + i * 1500 + after, 480, 1440 + wider, 375));
         connect(optTestMode[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
                 optTestMode_Click(i);

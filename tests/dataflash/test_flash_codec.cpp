@@ -214,7 +214,7 @@ private slots:
         // high byte of the reply before it (the gauge's counter 1, 2, 3)
         QCOMPARE(r.flashLog(),
                  QStringList({"51:00BD", "52", "51:01BC", "52", "51:02BF", "52", "51:03BE", "52"}));
-        QCOMPARE(value, NumText(BytesToFloat(0x9A, 0x5B, 0x8C, 0x00)));
+        QCOMPARE(value, NumText(BytesToFloat(0x94, 0x05, 0x56, 0x60)));
         // the carry starts at 0 in every call
         r.gauge.clearLog();
         ReadWriteFlashConstant(r.link, FlashUnsigned8, 43, value, false, true, false);
@@ -283,7 +283,7 @@ private slots:
                  Status::Ok);
         QCOMPARE(r.state.FlashImage.mid(188, 4), QVector<QString>({"82", "A0", "00", "00"}));
         // the gauge kept its own bytes and the read shows them
-        QCOMPARE(value, NumText(BytesToFloat(0x9A, 0x5B, 0x8C, 0x00)));
+        QCOMPARE(value, NumText(BytesToFloat(0x94, 0x05, 0x56, 0x60)));
         QVERIFY(r.flashWrites().isEmpty());
     }
 
@@ -338,9 +338,9 @@ private slots:
                  CommStatus(0x0104));
         // one byte written, the second failed, none after it
         QCOMPARE(r.flashLog().filter(QStringLiteral("50:")).size(), 2);
-        QCOMPARE(FlashHex(r.gauge, 188, 4), QString("8A5B8C00"));
+        QCOMPARE(FlashHex(r.gauge, 188, 4), QString("8A055660"));
         // the read-back shows what the gauge now holds
-        QCOMPARE(value, NumText(BytesToFloat(0x8A, 0x5B, 0x8C, 0x00)));
+        QCOMPARE(value, NumText(BytesToFloat(0x8A, 0x05, 0x56, 0x60)));
     }
 
     void lostWriteIsCaughtByTheReadBack()

@@ -404,9 +404,9 @@ private slots:
         QCOMPARE(r.write("Pack Configuration", text, false, true), Status::Ok);
         QCOMPARE(r.state.TestVoltage, voltage);
         QCOMPARE(r.host.syncs, 1);
-        // a read-only pass refreshes the test page too (the gauge holds 03)
+        // a read-only pass refreshes the test page too (the gauge holds 02)
         QCOMPARE(r.read("Pack Configuration"), Status::Ok);
-        QCOMPARE(r.state.TestVoltage, QString("14.4"));
+        QCOMPARE(r.state.TestVoltage, QString("10.8"));
         QCOMPARE(r.host.syncs, 2);
     }
 
@@ -472,7 +472,7 @@ private slots:
         QTest::newRow("Battery Low %") << "Battery Low %"
                                        << "9.99";
         QTest::newRow("CC Delta") << "CC Delta"
-                                  << "0.0134001";
+                                  << "0.0001272";
         QTest::newRow("Device Name") << "Device Name"
                                      << "vk4410 ";
     }

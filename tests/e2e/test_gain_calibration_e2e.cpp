@@ -2,9 +2,11 @@
 
 #include "app_state.h"
 #include "board_simulator.h"
+#include "cal_arithmetic.h"
 #include "calibration_page.h"
 #include "clock.h"
 #include "event_label.h"
+#include "flash_codec.h"
 #include "flash_page.h"
 #include "flex_grid.h"
 #include "form2.h"
@@ -12,6 +14,7 @@
 #include "frm_usb.h"
 #include "gauge_commands.h"
 #include "gauge_model.h"
+#include "pack_simulation.h"
 #include "scripted_dialogs.h"
 
 #include <QApplication>
@@ -93,6 +96,34 @@ private slots:
         r.checkRestored(CalKind::Current);
         r.scanOnce();
         QCOMPARE(r.page().txtCalMeasCurrent->text(), QStringLiteral("-2040"));
+    }
+
+    // The simulated pack on its load, as an evaluator meets it: four
+    // current calibrations in a row, each typed with the load's current,
+    // leave the gain where it was within the few mA the gauge's averaged
+    // current wanders, and CC Delta always agrees with it.
+    void currentCalibrationsOnTheSimulatedLoad()
+    {
+        Rig r;
+        PackSimulation pack(r.gauge, r.clock);
+        pack.attach(r.board);
+        pack.setLoadLine(1);
+        // the pack as of each request
+        connect(&r.board, &BoardSimulator::requestReceived, &pack, [&] { pack.update(); });
+        QStringList gains;
+        for (int run = 0; run < 4; ++run) {
+            r.page().txtCurrent->setText(QStringLiteral("-2000"));
+            r.page().cmdCurrentCal->click();
+            QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+            const int gain = quint8(r.bytes(186, 1)[0]) << 8 | quint8(r.bytes(187, 1)[0]);
+            const QByteArray cc = r.bytes(188, 4);
+            const double ccDelta =
+                BytesToFloat(quint8(cc[0]), quint8(cc[1]), quint8(cc[2]), quint8(cc[3]));
+            gains << QString::number(gain);
+            QVERIFY2(qAbs(gain - 15000) <= 30, qPrintable(gains.join(' ')));
+            QVERIFY(CcDeltaMatches(ccDelta, CcDelta(gain)));
+            r.clock.waitEvents(17000, QEventLoop::AllEvents); // the next one a while later
+        }
     }
 
     void voltageAndTemperature()

@@ -3,6 +3,9 @@
 #include "support/program_rig.h"
 
 #include <QAction>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
@@ -90,6 +93,46 @@ private slots:
         QVERIFY(rig.rs232.PortOpen());
         QTRY_VERIFY_WITH_TIMEOUT(wordReadsOf(board2) > 5, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(f.panelText(1), CommStatusText(Status::Ok), 3000);
+    }
+
+    // The board on port 1 goes away during a scan; a new board comes up at
+    // the same device path. While the port is closed its ticked menu item
+    // is offered again, and choosing it opens the port afresh: scanning
+    // goes on with the new board. Nothing touches the closed port meanwhile.
+    void lostPortIsChosenAgain()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("not open")));
+        ProgramRig rig;
+        QTemporaryDir devices;
+        const QString path = devices.filePath(QStringLiteral("com1"));
+        QVERIFY(QFile::link(rig.board.slavePath(), path));
+        qputenv("VK4410_COM1", path.toLocal8Bit());
+        Form2 &f = *rig.form;
+        QAction *port1 = f.mnuOptionsCommportSelect[1];
+        f.Form_Load();
+        f.show();
+        QVERIFY(rig.rs232.PortOpen());
+        QVERIFY(port1->isChecked());
+        QVERIFY(!port1->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(wordReadsOf(rig.board) > 5, 5000);
+
+        rig.board.unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.rs232.PortOpen(), 3000);
+        QVERIFY(port1->isChecked());
+        QVERIFY(port1->isEnabled());
+        QVERIFY(!f.mnuOptionsCommportSelect[2]->isChecked());
+        runFor(rig.rs232, 500); // the scan goes on against the closed port
+
+        BoardSimulator board2(rig.gauge);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(board2.slavePath(), path));
+        port1->trigger();
+        QVERIFY(rig.rs232.PortOpen());
+        QVERIFY(port1->isChecked());
+        QVERIFY(!port1->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(wordReadsOf(board2) > 5, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.panelText(1), CommStatusText(Status::Ok), 3000);
+        QVERIFY(f.tmrScan->isActive());
     }
 };
 

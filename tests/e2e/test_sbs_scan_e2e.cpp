@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(value(f, 1), QString("440"));
         QCOMPARE(value(f, 21), QString("12600"));
         QCOMPARE(value(f, 24), QString("00"));
-        QCOMPARE(value(f, 25), QString("03"));
+        QCOMPARE(value(f, 25), QString("02"));
         QCOMPARE(value(f, 29), QString("0"));
         QCOMPARE(value(f, 3), Hex4(rig.gauge.word(BatteryMode)));
         // moving ones: near what the pack says now

@@ -16,7 +16,7 @@ private slots:
                              g.word(Gauge::CellVoltage3) + g.word(Gauge::CellVoltage4));
         QCOMPARE(g.word(Gauge::CellVoltage4), quint16(0));
         QVERIFY(!g.sealed());
-        QCOMPARE(g.packConfiguration(), quint8(0x03));
+        QCOMPARE(g.packConfiguration(), quint8(0x02));
         for (int c = 0x00; c <= 0x1C; ++c)
             QCOMPARE(g.readWord(quint8(c), w), Status::Ok);
         for (int c = 0x3C; c <= 0x3F; ++c)
@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(w, quint16(4400));
         QCOMPARE(g.flashByte(186) << 8 | g.flashByte(187), 15000); // Sense Resistor
         QCOMPARE(g.flashByte(184) << 8 | g.flashByte(185), 1230);  // AFE Vref
-        QCOMPARE(g.flash().mid(188, 4), QByteArray::fromHex("9A5B8C00"));
+        QCOMPARE(g.flash().mid(188, 4), QByteArray::fromHex("94055660"));
         QCOMPARE(g.flash().mid(14, 12), QByteArray("\x06vkSemi     "));
         // Design Voltage at 4-5
         g.writeWord(Gauge::FlashWriteByte, quint16(0x2A << 8 | 4));
@@ -129,7 +129,7 @@ private slots:
         quint16 status = 0;
         QCOMPARE(g.readWord(Gauge::PackStatus, status), Status::Ok);
         QCOMPARE(bool(status & 0x20), sealed);
-        QCOMPARE(status >> 8, 0x03); // pack configuration kept
+        QCOMPARE(status >> 8, 0x02); // pack configuration kept
     }
 
     void resetNeedsBothWords()

@@ -9,6 +9,7 @@
 #include "gauge_model.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -377,6 +378,52 @@ private slots:
         rig.gauge.setWord(Gauge::Voltage, 0x0102);
         QCOMPARE(rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo), Status::Ok);
         QCOMPARE(hi << 8 | lo, 0x0102);
+    }
+
+    // The board goes away while a request waits for the answer of the one
+    // before it: the request fails as a closed port does, and nothing is
+    // written to (or cleared on) the closed port.
+    void boardLostBeforeARequestWritesNothing_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::newRow("word read") << int(ReadWord);
+        QTest::newRow("word write") << int(WriteWord);
+        QTest::newRow("block read") << int(ReadBlock);
+        QTest::newRow("four-byte write") << int(FourByteWrite);
+    }
+    void boardLostBeforeARequestWritesNothing()
+    {
+        QFETCH(int, op);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("not open")));
+        Rig rig(0.3f);
+        QVERIFY(rig.open);
+        rig.board.injectFault({BoardSimulator::Fault::Silence});
+        quint8 hi = 0, lo = 0;
+        QCOMPARE(rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo), Status::NoResponse);
+        // The next request first waits for that answer; the board goes
+        // during that wait.
+        QTimer::singleShot(100, &rig.board, [&] { rig.board.unplug(); });
+        const int before = int(rig.board.requests().size());
+        QString text;
+        CommStatus status = 0;
+        switch (op) {
+        case ReadWord:
+            status = rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo);
+            break;
+        case WriteWord:
+            status = rig.rs.WriteSMBusWord(Gauge::AtRate, 0, 0);
+            break;
+        case ReadBlock:
+            status = rig.rs.ReadSMBusBlock(Gauge::DeviceChemistry, text);
+            break;
+        default:
+            status = rig.rs.I2CWrite(0x41, 1, 0, 0);
+            break;
+        }
+        QCOMPARE(status, Status::CheckCommPort);
+        QVERIFY(!rig.rs.PortOpen());
+        QCOMPARE(int(rig.board.requests().size()), before);
+        QVERIFY(text.isEmpty());
     }
 
     void testerReplyGathersAndClears()

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -296,6 +297,36 @@ private slots:
         QCOMPARE(fx.board2.requests().size(), 1);
         QVERIFY(fx.board1.requests().isEmpty());
         QVERIFY(fx.adapter.calls().isEmpty());
+    }
+
+    // A port in use that is not open (no device at start, or one that did
+    // not open when chosen) stays ticked but can be chosen again; once open,
+    // its item is disabled as usual.
+    void closedPortInUseCanBeChosenAgain()
+    {
+        MainWindowFixture fx;
+        const QByteArray board1 = qgetenv("VK4410_COM1");
+        qputenv("VK4410_COM1", fx.dir.filePath("absent").toLocal8Bit());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("serial port 1 .*absent"));
+        Form2 &f = fx.start();
+        QAction *port1 = f.mnuOptionsCommportSelect[1];
+        QVERIFY(!fx.serial.PortOpen());
+        QVERIFY(port1->isChecked());
+        QVERIFY(port1->isEnabled());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("serial port 1 .*absent"));
+        port1->trigger();
+        QVERIFY(!fx.serial.PortOpen());
+        QVERIFY(port1->isChecked());
+        QVERIFY(port1->isEnabled());
+
+        qputenv("VK4410_COM1", board1);
+        port1->trigger();
+        QVERIFY(fx.serial.PortOpen());
+        QVERIFY(port1->isChecked());
+        QVERIFY(!port1->isEnabled());
+        QVERIFY(f.mnuOptionsCommportSelect[2]->isEnabled());
+        QCOMPARE(fx.form->staticReads, 3);
     }
 
     void commPortWithoutScanningStillReadsStaticData()

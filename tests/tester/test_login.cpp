@@ -133,6 +133,61 @@ private slots:
         QVERIFY(!f.file().contains("kwoz"));
     }
 
+    // What an administrator writes as "Master PW" with a text editor: a word
+    // that is no hash disables it (and stays), an empty value brings the
+    // default back, and the "PW" hash of a password set with Change Password,
+    // copied over, makes that password the second one.
+    void masterPasswordByHand_data()
+    {
+        QTest::addColumn<QString>("master"); // "<none>": no key; "<PW>": copied
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("kept"); // "Master PW" afterwards; "" = the default
+        QTest::newRow("missing: the default") << "<none>"
+                                              << "kwoz" << true << "";
+        QTest::newRow("empty: the default") << ""
+                                            << "kwoz" << true << "";
+        QTest::newRow("a word disables it") << "off"
+                                            << "kwoz" << false << "off";
+        QTest::newRow("a word is no password") << "off"
+                                               << "off" << false << "off";
+        QTest::newRow("a comment disables it") << "disabled ; by admin"
+                                               << "kwoz" << false << "disabled ; by admin";
+        QTest::newRow("copied hash: its password") << "<PW>"
+                                                   << "Admin-7" << true << "<PW>";
+        QTest::newRow("copied hash: the default gone") << "<PW>"
+                                                       << "kwoz" << false << "<PW>";
+    }
+    void masterPasswordByHand()
+    {
+        QFETCH(QString, master);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(QString, kept);
+        Fixture f;
+        QString copied;
+        if (master == "<PW>") {
+            QVERIFY(StoreLoginPassword("Admin-7", f.state.IniFileName));
+            copied = f.key("PW");
+            master = copied;
+            kept = copied;
+        }
+        // The operators' own password, set afterwards (few rounds: quick).
+        QVERIFY(WriteProfileString("Security", "PW",
+                                   EncodePassword("Operator1", QByteArray(16, 'S'), 3),
+                                   f.state.IniFileName));
+        if (master != "<none>")
+            QVERIFY(WriteProfileString("Security", "Master PW", master, f.state.IniFileName));
+        frmLogin login(f.state, f.bus, f.dialogs);
+        f.nextWindow([&](QDialog &d) { typeLogin(d, "admin", typed); });
+        QCOMPARE(login.DoLogin() == QDialog::Accepted, accepted);
+        QCOMPARE(f.key("Master PW"), kept.isEmpty() ? Security::DefaultMasterPasswordHash() : kept);
+        // The operators' password works whatever the second one is.
+        frmLogin again(f.state, f.bus, f.dialogs);
+        f.nextWindow([&](QDialog &d) { typeLogin(d, "op", "Operator1"); });
+        QCOMPARE(again.DoLogin(), int(QDialog::Accepted));
+    }
+
     void clearTextInTheFileIsNoPassword()
     {
         // Only hashes are taken: a numeral left in the file opens nothing.

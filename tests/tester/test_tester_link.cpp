@@ -216,6 +216,31 @@ private slots:
         QCOMPARE(rig.page.lblModuleStatus[2]->text(), QStringLiteral("Idle"));
     }
 
+    // A module that failed leaves its position in a state of its own, so its
+    // lamp says "Error" while a passed module's says "Done".
+    void failedModuleLightsItsLampRed()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        QCOMPARE(rig.send(QStringLiteral("CTEDEV=vk4410A,PEM=3,TMO=1")), 0);
+        QCOMPARE(rig.send(QStringLiteral("WEBADD=0,BYT=1,DAT=FF")), 0);
+        QCOMPARE(rig.send(QStringLiteral("SRT")), 0);
+        rig.sim.queueRecordStatus(0x0001);
+        rig.sim.queueRecordStatus(0xFFFE);
+        rig.sim.testNext();
+        rig.sim.testNext();
+        for (int tick = 0; tick < 3; ++tick)
+            rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.lines().size(), 2);
+        QVERIFY(rig.lines()[0].endsWith(QStringLiteral("PASS")));
+        QVERIFY(rig.lines()[1].endsWith(QStringLiteral("FAIL")));
+        QCOMPARE(rig.link().status().MS2.toInt(nullptr, 16), TesterSimulator::FailedModuleState);
+        QCOMPARE(rig.page.lblModuleStatus[0]->text(), QStringLiteral("Done"));
+        QCOMPARE(rig.page.shpModuleStatus[0]->fillColor(), QColor(0, 255, 0));
+        QCOMPARE(rig.page.lblModuleStatus[1]->text(), QStringLiteral("Error"));
+        QCOMPARE(rig.page.shpModuleStatus[1]->fillColor(), QColor(255, 0, 0));
+    }
+
     void closedPortAndOverlongText()
     {
         AppState state(Clock::system());

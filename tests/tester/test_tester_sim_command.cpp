@@ -6,6 +6,7 @@
 #include "production_test.h"
 #include "test_page.h"
 #include "tester_host.h"
+#include "tester_simulator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,7 +34,9 @@ private slots:
         if (!QFileInfo::exists(program))
             QSKIP("vk4410-sim is not built");
         QProcess sim;
-        sim.start(program, {QStringLiteral("--tester")});
+        // A short module time keeps the test quick.
+        sim.start(program, {QStringLiteral("--tester"), QStringLiteral("--module-time"),
+                            QStringLiteral("1")});
         QVERIFY(sim.waitForStarted());
         QVERIFY(sim.waitForReadyRead(5000));
         const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
@@ -68,7 +71,7 @@ private slots:
 
             QElapsedTimer t;
             t.start();
-            while (page.lstStatusLog->count() == 0 && t.elapsed() < 8000) {
+            while (page.lstStatusLog->count() == 0 && t.elapsed() < 4000) {
                 tester.tmrAutotest_Timer();
                 QTest::qWait(200);
             }
@@ -82,6 +85,42 @@ private slots:
         sim.terminate();
         QVERIFY(sim.waitForFinished(5000));
         QCOMPARE(sim.exitCode(), 0);
+    }
+
+    // Left to itself the simulated tester takes longer for a module than the
+    // program's poll takes to fetch its record, as a real tester does; a
+    // module time that is no number of seconds is refused.
+    void moduleTime_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("default") << QStringList() << true;
+        QTest::newRow("12 s") << QStringList{"--module-time", "12"} << true;
+        QTest::newRow("zero") << QStringList{"--module-time", "0"} << false;
+        QTest::newRow("words") << QStringList{"--module-time", "slow"} << false;
+    }
+    void moduleTime()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, accepted);
+        QVERIFY(TesterSimulator::DefaultModuleMs >= 8000 &&
+                TesterSimulator::DefaultModuleMs <= 15000);
+        const QString program =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../sim/vk4410-sim");
+        if (!QFileInfo::exists(program))
+            QSKIP("vk4410-sim is not built");
+        QProcess sim;
+        sim.start(program, QStringList{QStringLiteral("--tester")} + arguments);
+        QVERIFY(sim.waitForStarted());
+        if (accepted) {
+            QVERIFY(sim.waitForReadyRead(5000));
+            QVERIFY(sim.readLine().startsWith("/dev/"));
+            sim.terminate();
+        }
+        QVERIFY(sim.waitForFinished(5000));
+        QCOMPARE(sim.exitCode(), accepted ? 0 : 1);
+        if (!accepted)
+            QVERIFY(sim.readAllStandardError().contains("module time"));
     }
 };
 

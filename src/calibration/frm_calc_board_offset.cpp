@@ -9,6 +9,7 @@
 #include "delay.h"
 #include "dialogs.h"
 #include "flash_codec.h"
+#include "long_operation.h"
 #include "twips.h"
 
 #include <QGroupBox>
@@ -111,6 +112,9 @@ ProgressFn frmCalcBoardOffset::progressOf(QProgressBar *bar)
 void frmCalcBoardOffset::cmdCalcBoardOffset_Click()
 {
     AppState &state = link_.bus.state();
+    const OperationGuard guard(state, Operation::BoardOffset);
+    if (!guard)
+        return;
     cmdCalcBoardOffset->setEnabled(false);
     cmdClose->setEnabled(false);
     lblOffset[4]->clear();
@@ -222,6 +226,9 @@ void frmCalcBoardOffset::cmdCancel_Click()
 void frmCalcBoardOffset::cmdDoBdOffset_Click(int Index)
 {
     if (Index < 0 || Index > 1)
+        return;
+    const OperationGuard guard(link_.bus.state(), Operation::MeasureOffset);
+    if (!guard)
         return;
     pbExtOffset->show();
     pbIntOffset->show();

@@ -44,7 +44,7 @@ public:
     // Puts the editor's text into the cell the editor was opened on and
     // writes that row: to the gauge with read-back, or only into FlashImage
     // in production-test mode. A failed row is reported as Write All reports
-    // it. Nothing happens while another data-flash command holds FlashBusy.
+    // it. Nothing happens while another long operation runs.
     void WriteSelectedFlash(bool bDate);
     void cmdReadSelectedFlash_Click();
     void cmdWriteSelectedFlash_Click();

@@ -19,6 +19,7 @@
 #include "gauge_commands.h"
 #include "helpers.h"
 #include "login_menu.h"
+#include "long_operation.h"
 #include "offset_menus.h"
 #include "pro_page.h"
 #include "production_test.h"
@@ -976,10 +977,11 @@ void Form2::picSBS_MouseMove()
 void Form2::mnuFile_Click()
 {
     SetScanTimer(false);
-    // The flash-constant files wait while a data-flash command runs.
+    // The flash-constant files wait while a long operation runs.
     if (!state_.TesterMode && !picFlash->isHidden()) {
-        mnuFileOpenDataFlash->setEnabled(!state_.FlashBusy);
-        mnuFileSaveDataFlash->setEnabled(!state_.FlashBusy && state_.FlashDataLoaded);
+        const bool free = OperationGuard::Free(state_);
+        mnuFileOpenDataFlash->setEnabled(free);
+        mnuFileSaveDataFlash->setEnabled(free && state_.FlashDataLoaded);
     }
 }
 
@@ -1043,6 +1045,9 @@ void Form2::closeEvent(QCloseEvent *event)
 void Form2::mnuOptionsCommportSelect_Click(int Index)
 {
     if (Index < 1 || Index > 3)
+        return;
+    const OperationGuard guard(state_, Operation::CommPort);
+    if (!guard)
         return;
     SetScanTimer(false);
     Delay(1.0f, *state_.clock);
@@ -1146,22 +1151,20 @@ void Form2::EnablePlanCommands()
     mnuFileSaveTestPlan->setEnabled(true);
 }
 
-void Form2::cmdStart_Click()
-{
-    // A Start inside a load's row pass would send a half-built image.
-    if (testPlans_->loading())
-        return;
-    startRun_->cmdStart_Click();
-}
+void Form2::cmdStart_Click() { startRun_->cmdStart_Click(); }
 
 void Form2::mnuFileOpenDataFlash_Click()
 {
+    if (!OperationGuard::Free(state_))
+        return;
     ResumeScan();
     picFlash->mnuFileOpenDataFlash_Click();
 }
 
 void Form2::mnuFileSaveDataFlash_Click()
 {
+    if (!OperationGuard::Free(state_))
+        return;
     ResumeScan();
     picFlash->mnuFileSaveDataFlash_Click();
 }
@@ -1184,7 +1187,7 @@ void Form2::cmdSeal_Click() { deviceCommands_->cmdSeal_Click(); }
 
 void Form2::mnuOptionsUnseal_Click() { deviceCommands_->mnuOptionsUnseal_Click(); }
 
-void Form2::mnuSpecialOptionsReset_Click() { ResetDevice(); }
+void Form2::mnuSpecialOptionsReset_Click() { deviceCommands_->mnuSpecialOptionsReset_Click(); }
 
 CommStatus Form2::ResetDevice() { return deviceCommands_->ResetDevice(); }
 

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "delay.h"
 #include "dialogs.h"
+#include "long_operation.h"
 #include "production_test.h"
 #include "tester_host.h"
 #include "tester_payloads.h"
@@ -16,7 +17,8 @@ StartRun::StartRun(AppState &state, ProductionTest &tester, TesterHost &host, Di
 
 void StartRun::cmdStart_Click()
 {
-    if (running_)
+    const OperationGuard guard(state_, Operation::Start);
+    if (!guard)
         return;
     if (!state_.LoggedIn) {
         dialogs_.tell(parent_, QStringLiteral("Please log in first"));
@@ -29,7 +31,6 @@ void StartRun::cmdStart_Click()
         return;
     }
 
-    running_ = true;
     hooks_.setStartEnabled(false);
     host_.SetTesterPanelText(QString());
     hooks_.setPoll(false);
@@ -51,5 +52,4 @@ void StartRun::cmdStart_Click()
     tester_.link().ResetStatistics();
     hooks_.setPoll(true);
     hooks_.setStartEnabled(true);
-    running_ = false;
 }

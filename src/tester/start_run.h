@@ -23,7 +23,6 @@ public:
              QWidget *parent, Hooks hooks);
 
     void cmdStart_Click();
-    bool running() const { return running_; }
 
 private:
     AppState &state_;
@@ -32,5 +31,4 @@ private:
     Dialogs &dialogs_;
     QWidget *parent_;
     Hooks hooks_;
-    bool running_ = false;
 };

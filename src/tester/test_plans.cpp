@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "flash_grid_access.h"
 #include "flash_rows.h"
+#include "long_operation.h"
 #include "test_plan.h"
 
 #include <QCursor>
@@ -41,14 +42,14 @@ TestPlans::TestPlans(AppState &state, FlashRows &rows, Dialogs &dialogs, TestPla
 
 qint32 TestPlans::LoadTestFile(const QString &sFilename)
 {
-    if (loading_)
+    const OperationGuard guard(state_, Operation::OpenTestPlan);
+    if (!guard)
         return 1;
-    loading_ = true;
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done{loading_};
+    return load(sFilename);
+}
 
+qint32 TestPlans::load(const QString &sFilename)
+{
     host_.CloseFlashEditing();
     const PlanReadResult read =
         ReadTestPlan(sFilename, state_.DeviceName, state_.clock->now().date(), rows_.grids(),
@@ -78,7 +79,8 @@ qint32 TestPlans::LoadTestFile(const QString &sFilename)
 
 void TestPlans::mnuFileOpenTestPlan_Click()
 {
-    if (loading_)
+    const OperationGuard guard(state_, Operation::OpenTestPlan);
+    if (!guard)
         return;
     const QString name =
         dialogs_.openFile(parent_, QStringLiteral("Open Test Plan File"),
@@ -91,7 +93,7 @@ void TestPlans::mnuFileOpenTestPlan_Click()
         return;
     }
     const BusyCursor busy;
-    LoadTestFile(name);
+    load(name);
 }
 
 QString TestPlans::chooseSaveFile()
@@ -118,7 +120,8 @@ QString TestPlans::chooseSaveFile()
 
 void TestPlans::mnuFileSaveTestPlan_Click()
 {
-    if (loading_)
+    const OperationGuard guard(state_, Operation::SaveTestPlan);
+    if (!guard)
         return;
     if (!state_.LoggedIn) {
         dialogs_.tell(parent_, QStringLiteral("Please log in first"));

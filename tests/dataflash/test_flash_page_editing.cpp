@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(r.host.staticReads, 1);
         QVERIFY(!editor->isVisible());
         QVERIFY(!r.page.cmdWriteSelectedFlash->isEnabled());
-        QVERIFY(!r.state.FlashBusy);
+        QCOMPARE(r.state.RunningOperation, Operation::None);
         QVERIFY(r.dialogs.messages.isEmpty());
         // The static data come from the same bytes.
         const quint16 word =
@@ -337,7 +337,7 @@ private slots:
     void nothingStartsWhileBusy()
     {
         Rig r;
-        r.state.FlashBusy = true;
+        const OperationGuard other(r.state, Operation::ReadAll);
         r.dialogs.files << r.path("a.gg") << r.path("b.gg");
         r.page.mnuFileOpenDataFlash_Click();
         r.page.mnuFileSaveDataFlash_Click();

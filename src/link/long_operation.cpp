@@ -1,0 +1,23 @@
+#include "long_operation.h"
+
+#include "app_state.h"
+
+bool OperationGuard::Free(const AppState &state)
+{
+    return state.RunningOperation == Operation::None;
+}
+
+OperationGuard::OperationGuard(AppState &state, Operation op)
+    : state_(state), taken_(op != Operation::None && Free(state))
+{
+    if (!taken_)
+        return;
+    state_.RunningOperation = op;
+}
+
+OperationGuard::~OperationGuard()
+{
+    if (!taken_)
+        return;
+    state_.RunningOperation = Operation::None;
+}

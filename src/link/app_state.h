@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 #include "test_configuration.h"
 
@@ -27,6 +28,9 @@ struct AppState : TestConfiguration {
     // The long operation that runs now, taken and given back by an
     // OperationGuard; no other starts while it is not None.
     Operation RunningOperation = Operation::None;
+    // Told when an operation starts and when it ends, so the window can hold
+    // the controls whose input the running one must not meet.
+    std::function<void()> OperationChanged;
 
     // transport and bus
     bool bUseUSB = false;

@@ -13,6 +13,8 @@ OperationGuard::OperationGuard(AppState &state, Operation op)
     if (!taken_)
         return;
     state_.RunningOperation = op;
+    if (state_.OperationChanged)
+        state_.OperationChanged();
 }
 
 OperationGuard::~OperationGuard()
@@ -20,4 +22,6 @@ OperationGuard::~OperationGuard()
     if (!taken_)
         return;
     state_.RunningOperation = Operation::None;
+    if (state_.OperationChanged)
+        state_.OperationChanged();
 }

@@ -8,6 +8,7 @@
 #include "device_commands.h"
 #include "dialogs.h"
 #include "event_label.h"
+#include "flash_editors.h"
 #include "flash_page.h"
 #include "flex_grid.h"
 #include "fonts.h"
@@ -42,7 +43,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -208,9 +211,21 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
         state_, bus_, dialogs_, gSBS[0], picSBS, [this](bool on) { SetScanTimer(on); }, this);
     BuildLogging();
     resize(DefaultSize());
+    state_.OperationChanged = [this] { HoldInputsForOperation(); };
 }
 
-Form2::~Form2() = default;
+Form2::~Form2() { state_.OperationChanged = nullptr; }
+
+void Form2::HoldInputsForOperation()
+{
+    // What a running operation may read or write takes no input meanwhile:
+    // the test configuration and an editor left open over a flash cell.
+    const bool free = OperationGuard::Free(state_);
+    for (QGroupBox *frame : picSystem->fraSystem)
+        frame->setEnabled(free);
+    picFlash->editors->txtFlashWrite->setEnabled(free);
+    picFlash->editors->mskDateWrite->setEnabled(free);
+}
 
 frmAbout *Form2::AboutWindow() const { return about_.data(); }
 

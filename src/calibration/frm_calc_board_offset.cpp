@@ -39,6 +39,15 @@ QProgressBar *addBar(QWidget *parent, const char *name, int top)
     return bar;
 }
 
+// Marks the dialog as measuring for one handler, however it ends.
+struct Running {
+    bool &flag;
+    explicit Running(bool &f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+};
+
 } // namespace
 
 frmCalcBoardOffset::frmCalcBoardOffset(CalLink link, const CalTable &table, QWidget *parent)
@@ -115,6 +124,7 @@ void frmCalcBoardOffset::cmdCalcBoardOffset_Click()
     const OperationGuard guard(state, Operation::BoardOffset);
     if (!guard)
         return;
+    const Running running(running_);
     cmdCalcBoardOffset->setEnabled(false);
     cmdClose->setEnabled(false);
     lblOffset[4]->clear();
@@ -197,11 +207,20 @@ void frmCalcBoardOffset::cmdCalcBoardOffset_Click()
     lblOffset[3]->show();
     cmdCalcBoardOffset->setEnabled(true);
     cmdClose->setEnabled(true);
-    if (CancelPressed)
+    if (CancelPressed) {
+        running_ = false;
         reject();
+    }
 }
 
 void frmCalcBoardOffset::cmdClose_Click() { reject(); }
+
+void frmCalcBoardOffset::reject()
+{
+    // Escape and the title-bar close wait for a running measurement.
+    if (!running_)
+        QDialog::reject();
+}
 
 QString frmCalcBoardOffset::NotesText()
 {
@@ -230,6 +249,7 @@ void frmCalcBoardOffset::cmdDoBdOffset_Click(int Index)
     const OperationGuard guard(link_.bus.state(), Operation::MeasureOffset);
     if (!guard)
         return;
+    const Running running(running_);
     pbExtOffset->show();
     pbIntOffset->show();
     const bool external = Index == 0;

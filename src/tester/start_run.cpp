@@ -24,17 +24,21 @@ void StartRun::cmdStart_Click()
         dialogs_.tell(parent_, QStringLiteral("Please log in first"));
         return;
     }
-    // Nothing goes to the tester unless all of it can be sent as it stands.
-    const QString failure = StartCheckFailure(state_, state_.FlashImage);
-    if (!failure.isEmpty()) {
-        dialogs_.tell(parent_, failure, QString(), Dialogs::Exclamation);
-        return;
-    }
 
     hooks_.setStartEnabled(false);
     host_.SetTesterPanelText(QString());
     hooks_.setPoll(false);
     Delay(0.2f, *state_.clock);
+
+    // Nothing goes to the tester unless all of it can be sent as it stands.
+    // Checked after the pause, whose events could have changed it.
+    const QString failure = StartCheckFailure(state_, state_.FlashImage);
+    if (!failure.isEmpty()) {
+        dialogs_.tell(parent_, failure, QString(), Dialogs::Exclamation);
+        hooks_.setPoll(true);
+        hooks_.setStartEnabled(true);
+        return;
+    }
 
     tester_.RunStep(QStringLiteral("STP"));
     // The tester must never run with the configuration or image of an earlier

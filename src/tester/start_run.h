@@ -8,8 +8,8 @@ class ProductionTest;
 class TesterHost;
 class QWidget;
 
-// The Start button: the log-in gate and the checks, then "STP", "CTE", "WEB"
-// and "SRT" with the poll paused, then a fresh run's statistics.
+// The Start button: the log-in gate, the poll paused, the checks of what will
+// be sent, then "STP", "CTE", "WEB" and "SRT", then a fresh run's statistics.
 class StartRun {
 public:
     struct Hooks {

@@ -5,23 +5,39 @@
 #include "calibration_host.h"
 #include "delay.h"
 #include "dialogs.h"
+#include "long_operation.h"
 
 CalibrationFrame::CalibrationFrame(CalLink link, CalPageControls &controls)
     : link_(link), controls_(controls)
 {
 }
 
+namespace {
+Operation OperationOf(CalKind kind)
+{
+    switch (kind) {
+    case CalKind::Offset:
+        return Operation::OffsetCal;
+    case CalKind::Current:
+        return Operation::CurrentCal;
+    case CalKind::VltgTemp:
+        return Operation::VltgTempCal;
+    }
+    return Operation::None;
+}
+} // namespace
+
 bool CalibrationFrame::Run(const CalFrameSetup &setup, const Steps &steps)
 {
-    if (running_)
-        return false;
     AppState &state = link_.bus.state();
+    const OperationGuard guard(state, OperationOf(setup.kind));
+    if (!guard)
+        return false;
     if (state.PartSealed) {
         link_.dialogs.tell(link_.host.dialogParent(),
                            QStringLiteral("Part is sealed, cannot calibrate"));
         return false;
     }
-    running_ = true;
     link_.host.SetScanTimer(false);
     controls_.setStartButtonsEnabled(false);
     link_.host.SetMenuPattern(3);
@@ -46,6 +62,5 @@ bool CalibrationFrame::Run(const CalFrameSetup &setup, const Steps &steps)
     link_.host.SetScanTimer(true);
     if (setup.holdsCommBusy)
         state.CommBusy = false;
-    running_ = false;
     return true;
 }

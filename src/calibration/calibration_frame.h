@@ -46,13 +46,11 @@ public:
 
     CalibrationFrame(CalLink link, CalPageControls &controls);
 
-    // False when refused (sealed, or a calibration already running).
+    // False when refused (sealed, or another long operation running).
     bool Run(const CalFrameSetup &setup, const Steps &steps);
-    bool running() const { return running_; }
     CalLink &link() { return link_; }
 
 private:
     CalLink link_;
     CalPageControls &controls_;
-    bool running_ = false;
 };

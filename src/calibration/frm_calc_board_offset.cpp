@@ -9,6 +9,7 @@
 #include "delay.h"
 #include "dialogs.h"
 #include "flash_codec.h"
+#include "long_operation.h"
 #include "twips.h"
 
 #include <QGroupBox>
@@ -37,6 +38,15 @@ QProgressBar *addBar(QWidget *parent, const char *name, int top)
     bar->hide();
     return bar;
 }
+
+// Marks the dialog as measuring for one handler, however it ends.
+struct Running {
+    bool &flag;
+    explicit Running(bool &f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+};
 
 } // namespace
 
@@ -113,6 +123,10 @@ ProgressFn frmCalcBoardOffset::progressOf(QProgressBar *bar)
 void frmCalcBoardOffset::cmdCalcBoardOffset_Click()
 {
     AppState &state = link_.bus.state();
+    const OperationGuard guard(state, Operation::BoardOffset);
+    if (!guard)
+        return;
+    const Running running(running_);
     cmdCalcBoardOffset->setEnabled(false);
     cmdClose->setEnabled(false);
     lblOffset[4]->clear();
@@ -195,11 +209,20 @@ void frmCalcBoardOffset::cmdCalcBoardOffset_Click()
     lblOffset[3]->show();
     cmdCalcBoardOffset->setEnabled(true);
     cmdClose->setEnabled(true);
-    if (CancelPressed)
+    if (CancelPressed) {
+        running_ = false;
         reject();
+    }
 }
 
 void frmCalcBoardOffset::cmdClose_Click() { reject(); }
+
+void frmCalcBoardOffset::reject()
+{
+    // Escape and the title-bar close wait for a running measurement.
+    if (!running_)
+        QDialog::reject();
+}
 
 QString frmCalcBoardOffset::NotesText()
 {
@@ -225,6 +248,10 @@ void frmCalcBoardOffset::cmdDoBdOffset_Click(int Index)
 {
     if (Index < 0 || Index > 1)
         return;
+    const OperationGuard guard(link_.bus.state(), Operation::MeasureOffset);
+    if (!guard)
+        return;
+    const Running running(running_);
     pbExtOffset->show();
     pbIntOffset->show();
     const bool external = Index == 0;

@@ -43,6 +43,11 @@ public:
     QProgressBar *pbIntOffset = nullptr;
     std::array<QLabel *, 6> lblOffset{};
 
+public slots:
+    // Escape and the title-bar close end here; ignored while a measurement
+    // runs.
+    void reject() override;
+
 private:
     void setBold(QLabel *label, bool bold);
     ProgressFn progressOf(QProgressBar *bar);
@@ -51,4 +56,5 @@ private:
     const CalTable &table_;
     qint32 sum_ = 0;
     qint32 adOffset_ = 0;
+    bool running_ = false;
 };

@@ -5,6 +5,7 @@
 #include "calibration_host.h"
 #include "dialogs.h"
 #include "frm_calc_board_offset.h"
+#include "long_operation.h"
 #include "numbers.h"
 
 #include <QApplication>
@@ -50,6 +51,10 @@ void OffsetMenus::resumeScan()
 
 void OffsetMenus::mnuSpecialOptionsCalcBoardOffset_Click()
 {
+    // The dialog's Start takes the long-operation slot; inside another
+    // operation the dialog does not even open.
+    if (!OperationGuard::Free(link_.bus.state()))
+        return;
     if (link_.bus.state().PartSealed) {
         link_.dialogs.tell(link_.host.dialogParent(), kSealed);
     } else {
@@ -64,6 +69,9 @@ void OffsetMenus::mnuSpecialOptionsCalcBoardOffset_Click()
 void OffsetMenus::mnuSpecialOptionsMeasOffset_Click(int Index)
 {
     if (Index < 0 || Index > 1)
+        return;
+    const OperationGuard guard(link_.bus.state(), Operation::MeasureOffset);
+    if (!guard)
         return;
     if (link_.bus.state().PartSealed) {
         link_.dialogs.tell(link_.host.dialogParent(), kSealed);

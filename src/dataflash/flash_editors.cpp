@@ -11,6 +11,7 @@
 #include "flash_rows.h"
 #include "flex_grid.h"
 #include "helpers.h"
+#include "long_operation.h"
 #include "twips.h"
 
 #include <QKeyEvent>
@@ -70,6 +71,9 @@ bool FlashEditors::eventFilter(QObject *watched, QEvent *event)
     if (watched == txtFlashWrite || watched == mskDateWrite) {
         auto *editor = static_cast<QLineEdit *>(watched);
         if (event->type() == QEvent::KeyPress) {
+            // An editor left open takes no input while a long operation runs.
+            if (!OperationGuard::Free(state_))
+                return true;
             auto *key = static_cast<QKeyEvent *>(event);
             int ascii = 0;
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
@@ -123,8 +127,8 @@ void FlashEditors::gFlash_MouseDown(int, int x)
 
 void FlashEditors::gFlash_Click(int Index)
 {
-    // Nothing opens while a pass or a Selected command is running.
-    if (!state_.GridEditEnabled || state_.FlashBusy)
+    // Nothing opens while a pass or any other long operation runs.
+    if (!state_.GridEditEnabled || !OperationGuard::Free(state_))
         return;
     state_.EditGridIndex = Index;
     mskDateWrite->hide();
@@ -161,13 +165,14 @@ void FlashEditors::openEditor(int Index)
 
 void FlashEditors::txtFlashWrite_KeyPress(int KeyAscii)
 {
+    if (!OperationGuard::Free(state_))
+        return;
     if (KeyAscii == kEnter) {
         if (state_.PartSealed) {
             refuseSealed(txtFlashWrite);
             return;
         }
-        // A second Enter while the write runs is ignored.
-        if (!state_.FlashBusy && writeSelected_)
+        if (writeSelected_)
             writeSelected_(false);
         return;
     }
@@ -182,13 +187,15 @@ void FlashEditors::txtFlashWrite_KeyPress(int KeyAscii)
 
 void FlashEditors::mskDateWrite_KeyPress(int KeyAscii)
 {
+    if (!OperationGuard::Free(state_))
+        return;
     if (KeyAscii == kEnter) {
         if (state_.PartSealed) {
             refuseSealed(mskDateWrite);
             mskDateWrite->clear();
             return;
         }
-        if (!state_.FlashBusy && writeSelected_)
+        if (writeSelected_)
             writeSelected_(true);
         return;
     }
@@ -229,15 +236,17 @@ void FlashEditors::cmdReadSelectedFlash_Click() { ReadSelectedFlash(); }
 
 void FlashEditors::cmdWriteSelectedFlash_Click()
 {
+    if (!OperationGuard::Free(state_))
+        return;
     WriteSelectedFlash(mskDateWrite->isVisible());
     c_.cmdWriteSelectedFlash->setEnabled(false);
 }
 
 void FlashEditors::ReadSelectedFlash()
 {
-    if (state_.FlashBusy)
+    const OperationGuard guard(state_, Operation::ReadSelected);
+    if (!guard)
         return;
-    state_.FlashBusy = true;
     c_.cmdReadSelectedFlash->setEnabled(false);
     c_.cmdWriteSelectedFlash->setEnabled(false);
     host_.SetScanTimer(false);
@@ -248,16 +257,15 @@ void FlashEditors::ReadSelectedFlash()
     const CommStatus status = rows_.ReadWriteFlashRow(value, page, row, false, true, false);
     CloseFlashEditing();
     resumeScan();
-    state_.FlashBusy = false;
     if (status != Status::Ok)
         report(false, page, row, status);
 }
 
 void FlashEditors::WriteSelectedFlash(bool bDate)
 {
-    if (state_.FlashBusy)
+    const OperationGuard guard(state_, Operation::WriteSelected);
+    if (!guard)
         return;
-    state_.FlashBusy = true;
     c_.cmdReadSelectedFlash->setEnabled(false);
     c_.cmdWriteSelectedFlash->setEnabled(false);
     host_.SetScanTimer(false);
@@ -276,7 +284,6 @@ void FlashEditors::WriteSelectedFlash(bool bDate)
     CloseFlashEditing();
     if (!image)
         host_.ReadStaticData();
-    state_.FlashBusy = false;
     if (status != Status::Ok)
         report(true, page, row, status, text);
 }

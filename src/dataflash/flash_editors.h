@@ -45,8 +45,8 @@ public:
     // writes that row: to the gauge with read-back, or only into FlashImage
     // in production-test mode. A failed row is reported as Write All reports
     // it; a refused text ("{Missing}", no number, no date, bad hex) is sent
-    // nowhere and gets one message. Nothing happens while another data-flash
-    // command holds FlashBusy.
+    // nowhere and gets one message. Nothing happens while another long
+    // operation runs.
     void WriteSelectedFlash(bool bDate);
     void cmdReadSelectedFlash_Click();
     void cmdWriteSelectedFlash_Click();

@@ -11,6 +11,7 @@
 #include "flash_table.h"
 #include "flex_grid.h"
 #include "frm_hex_dump.h"
+#include "long_operation.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -202,8 +203,8 @@ frmHexDump *FlashPage::hexDumpWindow() const { return hexDump_.data(); }
 
 void FlashPage::cmdDataFlashHexDump_Click()
 {
-    // Another data-flash sequence is on the link.
-    if (state_.FlashBusy)
+    const OperationGuard guard(state_, Operation::HexDump);
+    if (!guard)
         return;
     cmdDataFlashHexDump->setEnabled(false);
     host_.SetScanTimer(false);
@@ -224,7 +225,6 @@ void FlashPage::cmdDataFlashHexDump_Click()
 
 void FlashPage::beginPass()
 {
-    state_.FlashBusy = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     host_.SetMenuPattern(1);
     cmdCancel->show();
@@ -251,7 +251,8 @@ void FlashPage::endPass()
 
 void FlashPage::ReadAllFlash()
 {
-    if (state_.FlashBusy)
+    const OperationGuard guard(state_, Operation::ReadAll);
+    if (!guard)
         return;
     if (state_.PartSealed) {
         dialogs_.tell(this, kSealed);
@@ -283,7 +284,6 @@ void FlashPage::ReadAllFlash()
     state_.FlashDataLoaded = true;
     host_.SetSaveFlashEnabled(true);
     cmdReadAllFlash->setFocus();
-    state_.FlashBusy = false;
     const FlashFailureReport report = FlashFailureMessage(false, failures);
     if (!report.isEmpty())
         dialogs_.tellDetails(this, report.text, report.details);
@@ -291,7 +291,8 @@ void FlashPage::ReadAllFlash()
 
 void FlashPage::WriteAllFlash(int iIndex)
 {
-    if (state_.FlashBusy)
+    const OperationGuard guard(state_, Operation::WriteAll);
+    if (!guard)
         return;
     if (state_.PartSealed) {
         dialogs_.tell(this, kSealed);
@@ -323,7 +324,6 @@ void FlashPage::WriteAllFlash(int iIndex)
     cmdWriteAllFlash[1]->setEnabled(true);
     endPass();
     host_.ReadStaticData();
-    state_.FlashBusy = false;
     const FlashFailureReport report = FlashFailureMessage(true, failures);
     if (!report.isEmpty())
         dialogs_.tellDetails(this, report.text, report.details);

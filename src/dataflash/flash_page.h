@@ -60,7 +60,7 @@ public:
 
     // File > Open / Save Gas Gauge Flash Constants: a flash-constant file
     // into the grids, or the grids into one. Neither starts while another
-    // data-flash command holds FlashBusy.
+    // long operation runs.
     void mnuFileOpenDataFlash_Click();
     void mnuFileSaveDataFlash_Click();
     // A click on the page's background closes the editors.

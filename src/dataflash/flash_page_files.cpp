@@ -5,6 +5,7 @@
 #include "flash_file.h"
 #include "flash_host.h"
 #include "flash_page.h"
+#include "long_operation.h"
 
 #include <QApplication>
 #include <QFile>
@@ -27,7 +28,8 @@ struct Hourglass {
 
 void FlashPage::mnuFileOpenDataFlash_Click()
 {
-    if (state_.FlashBusy)
+    const OperationGuard guard(state_, Operation::OpenFlashFile);
+    if (!guard)
         return;
     const QString name = dialogs_.openFile(
         this, QStringLiteral("Open Gas Gauge Flash Constant File"), kFilter, kSuffix, kInitialName);
@@ -48,7 +50,6 @@ void FlashPage::mnuFileOpenDataFlash_Click()
     }
     probe.close();
 
-    state_.FlashBusy = true;
     // An editor left open would write its text into whatever row the load
     // leaves current.
     CloseFlashEditing();
@@ -71,12 +72,12 @@ void FlashPage::mnuFileOpenDataFlash_Click()
         dialogs_.tell(this, QStringLiteral("Invalid File"));
     }
     host_.ReadStaticData();
-    state_.FlashBusy = false;
 }
 
 void FlashPage::mnuFileSaveDataFlash_Click()
 {
-    if (state_.FlashBusy)
+    const OperationGuard guard(state_, Operation::SaveFlashFile);
+    if (!guard)
         return;
     QString name;
     for (;;) {
@@ -97,14 +98,12 @@ void FlashPage::mnuFileSaveDataFlash_Click()
             return;
     }
 
-    state_.FlashBusy = true;
     QString error;
     bool saved = false;
     {
         Hourglass hourglass;
         saved = WriteFlashConstantFile(name, FlashFileRowsOf(gridAccess()), error);
     }
-    state_.FlashBusy = false;
     if (!saved)
         dialogs_.message(this,
                          QStringLiteral("Error Saving Gas Gauge Flash Constant File: ") + error,

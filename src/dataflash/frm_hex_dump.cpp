@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "flex_grid.h"
 #include "hex_dump.h"
+#include "long_operation.h"
 #include "twips.h"
 
 #include <QClipboard>
@@ -12,24 +13,24 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include <optional>
+
 namespace {
-// Holds the scan loop and every other data-flash sequence off the link for
-// one dump, and gives back what it found.
+// Holds the scan loop off the link for one dump, and gives back what it
+// found.
 class DumpHold {
 public:
     DumpHold(AppState &state, const frmHexDump::Host &host)
-        : state_(state), host_(host), commBusy_(state.CommBusy), flashBusy_(state.FlashBusy),
+        : state_(state), host_(host), commBusy_(state.CommBusy),
           scanOn_(host.scanTimerActive && host.scanTimerActive())
     {
         if (host_.setScanTimer)
             host_.setScanTimer(false);
         state_.CommBusy = true;
-        state_.FlashBusy = true;
     }
     ~DumpHold()
     {
         state_.CommBusy = commBusy_;
-        state_.FlashBusy = flashBusy_;
         if (host_.setScanTimer && scanOn_)
             host_.setScanTimer(true);
     }
@@ -40,7 +41,6 @@ private:
     AppState &state_;
     const frmHexDump::Host &host_;
     bool commBusy_;
-    bool flashBusy_;
     bool scanOn_;
 };
 } // namespace
@@ -75,6 +75,14 @@ frmHexDump::frmHexDump(AppState &state, Bus &bus, Host host, QWidget *parent)
 
 void frmHexDump::DoHexDump(qint16 iRow15BlankOut, qint16 iRow16BlankOut)
 {
+    // The Hex Dump button holds the long-operation slot for its dump; any
+    // other caller takes it here, and inside another operation nothing runs.
+    std::optional<OperationGuard> own;
+    if (state_.RunningOperation != Operation::HexDump) {
+        own.emplace(state_, Operation::HexDump);
+        if (!*own)
+            return;
+    }
     GrayFromCol15 = iRow15BlankOut;
     GrayFromCol16 = iRow16BlankOut;
     if (gHexDump->Rows() == 0)
@@ -84,7 +92,7 @@ void frmHexDump::DoHexDump(qint16 iRow15BlankOut, qint16 iRow16BlankOut)
     activateWindow();
     // This dump stands for the activation that showing the window brings.
     left_ = false;
-    Form_Activate();
+    Dump();
 }
 
 void frmHexDump::Form_Load()
@@ -123,9 +131,17 @@ void frmHexDump::ShowNotice()
 
 void frmHexDump::Form_Activate()
 {
-    // A return to the window while its dump (or another data-flash sequence)
+    // A return to the window while its dump (or another long operation)
     // runs starts nothing: two passes would mix their bytes.
-    if (running_ || state_.FlashBusy)
+    const OperationGuard guard(state_, Operation::HexDump);
+    if (!guard)
+        return;
+    Dump();
+}
+
+void frmHexDump::Dump()
+{
+    if (running_)
         return;
     running_ = true;
     cmdCopy->setEnabled(false);

@@ -38,11 +38,11 @@ public:
     QString DumpText;
 
     // Stores the shading columns, shows the window and runs a dump before
-    // it returns.
+    // it returns; nothing while another long operation runs.
     void DoHexDump(qint16 iRow15BlankOut, qint16 iRow16BlankOut);
     void Form_Load();
-    // One full dump. Starts nothing while a data-flash sequence (this window's
-    // own dump included) holds FlashBusy.
+    // One full dump when the user returns to the window. Starts nothing while
+    // a long operation (this window's own dump included) runs.
     void Form_Activate();
     void cmdCopy_Click();
     void cmdClose_Click();
@@ -55,6 +55,8 @@ protected:
 
 private:
     void ShowNotice();
+    // One full dump; the caller holds the long-operation slot.
+    void Dump();
 
     AppState &state_;
     Bus &bus_;

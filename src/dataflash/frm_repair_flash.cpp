@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "flash_host.h"
 #include "flash_repair.h"
+#include "long_operation.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -56,8 +57,8 @@ frmRepairFlash::frmRepairFlash(AppState &state, Bus &bus, Dialogs &dialogs, Flas
 
 void frmRepairFlash::cmdRepairFlash_Click(int Index)
 {
-    // Another data-flash sequence (or this one) is on the link.
-    if (running_ || state_.FlashBusy)
+    const OperationGuard guard(state_, Operation::Repair);
+    if (!guard)
         return;
     running_ = true;
     Label2[2]->hide();
@@ -68,7 +69,6 @@ void frmRepairFlash::cmdRepairFlash_Click(int Index)
 
     host_.SetScanTimer(false);
     state_.CommBusy = true;
-    state_.FlashBusy = true;
 
     const FlashRepairResult result = RepairDataFlash(
         bus_, state_.FlashImage, qint16(Index),
@@ -82,7 +82,6 @@ void frmRepairFlash::cmdRepairFlash_Click(int Index)
     if (state_.ScanMode == 1)
         host_.SetScanTimer(true);
     state_.CommBusy = false;
-    state_.FlashBusy = false;
     cmdOK->setEnabled(true);
     Label2[0]->hide();
     running_ = false;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "clock.h"
+#include "long_operation.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 #include "test_configuration.h"
 
@@ -22,6 +24,13 @@ struct AppState : TestConfiguration {
     // setting is written.
     bool Ending = false;
     bool ending() const { return Ending || clock->stopping(); }
+
+    // The long operation that runs now, taken and given back by an
+    // OperationGuard; no other starts while it is not None.
+    Operation RunningOperation = Operation::None;
+    // Told when an operation starts and when it ends, so the window can hold
+    // the controls whose input the running one must not meet.
+    std::function<void()> OperationChanged;
 
     // transport and bus
     bool bUseUSB = false;
@@ -45,9 +54,6 @@ struct AppState : TestConfiguration {
     // Page and row of the flash cell last opened for editing.
     int EditGridIndex = 0;
     int EditFlashRow = 0;
-    // Held by Read All and Write All; other data-flash commands do not start
-    // while it is set.
-    bool FlashBusy = false;
 
     // settings
     QString IniFileName = QStringLiteral("vk4410EV.ini");

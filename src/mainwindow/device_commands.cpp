@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "frm_login.h"
 #include "gauge_commands.h"
+#include "long_operation.h"
 
 #include <QApplication>
 
@@ -83,6 +84,9 @@ void DeviceCommands::resumeScan()
 void DeviceCommands::mnuOptionsSeal_Click()
 {
     AppState &state = bus_.state();
+    const OperationGuard guard(state, Operation::Seal);
+    if (!guard)
+        return;
     state.PartSealed = SealDevice(bus_, dialogs_, window_, state.PartSealed, panel3_);
     resumeScan();
 }
@@ -90,6 +94,9 @@ void DeviceCommands::mnuOptionsSeal_Click()
 void DeviceCommands::cmdSeal_Click()
 {
     AppState &state = bus_.state();
+    const OperationGuard guard(state, Operation::Seal);
+    if (!guard)
+        return;
     state.PartSealed = SealDevice(bus_, dialogs_, window_, state.PartSealed, panel3_);
 }
 
@@ -97,18 +104,29 @@ void DeviceCommands::mnuOptionsUnseal_Click()
 {
     // The seal state is read whether the window was confirmed or cancelled;
     // scanning comes back by the window's own mouse-over resume.
+    const OperationGuard guard(bus_.state(), Operation::Unseal);
+    if (!guard)
+        return;
     frmLogin login(bus_.state(), bus_, dialogs_, window_);
     login.DoPassword();
     ReadSealState(bus_, panel3_);
 }
 
-void DeviceCommands::mnuSpecialOptionsReset_Click() { ResetDevice(); }
+void DeviceCommands::mnuSpecialOptionsReset_Click()
+{
+    const OperationGuard guard(bus_.state(), Operation::Reset);
+    if (guard)
+        ResetDevice();
+}
 
 CommStatus DeviceCommands::ResetDevice() { return ::ResetDevice(bus_, scanTimer_); }
 
 void DeviceCommands::mnuSpecialOptionsMonitor_Click()
 {
     AppState &state = bus_.state();
+    const OperationGuard guard(state, Operation::BootRom);
+    if (!guard)
+        return;
     if (state.PartSealed) {
         dialogs_.tell(window_, QStringLiteral("Part is sealed, cannot jump to rom monitor"));
     } else if (dialogs_.message(window_,

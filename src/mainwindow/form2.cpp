@@ -8,6 +8,7 @@
 #include "device_commands.h"
 #include "dialogs.h"
 #include "event_label.h"
+#include "flash_editors.h"
 #include "flash_page.h"
 #include "flex_grid.h"
 #include "fonts.h"
@@ -19,6 +20,7 @@
 #include "gauge_commands.h"
 #include "helpers.h"
 #include "login_menu.h"
+#include "long_operation.h"
 #include "offset_menus.h"
 #include "pro_page.h"
 #include "production_test.h"
@@ -41,7 +43,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -208,12 +212,25 @@ Form2::Form2(AppState &state, Dialogs &dialogs, frmRS232 &serial, frmUSB &usb, Q
         state_, bus_, dialogs_, gSBS[0], picSBS, [this](bool on) { SetScanTimer(on); }, this);
     BuildLogging();
     resize(DefaultSize());
+    state_.OperationChanged = [this] { HoldInputsForOperation(); };
 }
 
 Form2::~Form2()
 {
+    state_.OperationChanged = nullptr;
     // The port outlives the window and its menu.
     disconnect(&serial_, nullptr, this, nullptr);
+}
+
+void Form2::HoldInputsForOperation()
+{
+    // What a running operation may read or write takes no input meanwhile:
+    // the test configuration and an editor left open over a flash cell.
+    const bool free = OperationGuard::Free(state_);
+    for (QGroupBox *frame : picSystem->fraSystem)
+        frame->setEnabled(free);
+    picFlash->editors->txtFlashWrite->setEnabled(free);
+    picFlash->editors->mskDateWrite->setEnabled(free);
 }
 
 frmAbout *Form2::AboutWindow() const { return about_.data(); }
@@ -995,10 +1012,11 @@ void Form2::picSBS_MouseMove()
 void Form2::mnuFile_Click()
 {
     SetScanTimer(false);
-    // The flash-constant files wait while a data-flash command runs.
+    // The flash-constant files wait while a long operation runs.
     if (!state_.TesterMode && !picFlash->isHidden()) {
-        mnuFileOpenDataFlash->setEnabled(!state_.FlashBusy);
-        mnuFileSaveDataFlash->setEnabled(!state_.FlashBusy && state_.FlashDataLoaded);
+        const bool free = OperationGuard::Free(state_);
+        mnuFileOpenDataFlash->setEnabled(free);
+        mnuFileSaveDataFlash->setEnabled(free && state_.FlashDataLoaded);
     }
 }
 
@@ -1062,6 +1080,9 @@ void Form2::closeEvent(QCloseEvent *event)
 void Form2::mnuOptionsCommportSelect_Click(int Index)
 {
     if (Index < 1 || Index > 3)
+        return;
+    const OperationGuard guard(state_, Operation::CommPort);
+    if (!guard)
         return;
     SetScanTimer(false);
     Delay(1.0f, *state_.clock);
@@ -1165,22 +1186,20 @@ void Form2::EnablePlanCommands()
     mnuFileSaveTestPlan->setEnabled(true);
 }
 
-void Form2::cmdStart_Click()
-{
-    // A Start inside a load's row pass would send a half-built image.
-    if (testPlans_->loading())
-        return;
-    startRun_->cmdStart_Click();
-}
+void Form2::cmdStart_Click() { startRun_->cmdStart_Click(); }
 
 void Form2::mnuFileOpenDataFlash_Click()
 {
+    if (!OperationGuard::Free(state_))
+        return;
     ResumeScan();
     picFlash->mnuFileOpenDataFlash_Click();
 }
 
 void Form2::mnuFileSaveDataFlash_Click()
 {
+    if (!OperationGuard::Free(state_))
+        return;
     ResumeScan();
     picFlash->mnuFileSaveDataFlash_Click();
 }
@@ -1203,7 +1222,7 @@ void Form2::cmdSeal_Click() { deviceCommands_->cmdSeal_Click(); }
 
 void Form2::mnuOptionsUnseal_Click() { deviceCommands_->mnuOptionsUnseal_Click(); }
 
-void Form2::mnuSpecialOptionsReset_Click() { ResetDevice(); }
+void Form2::mnuSpecialOptionsReset_Click() { deviceCommands_->mnuSpecialOptionsReset_Click(); }
 
 CommStatus Form2::ResetDevice() { return deviceCommands_->ResetDevice(); }
 

@@ -341,6 +341,8 @@ private:
     void ShowFuelLevel(bool visible);
     void PlaceTabStrips(int Index);
     void ShowAbout();
+    // Called whenever a long operation starts or ends.
+    void HoldInputsForOperation();
 
     AppState &state_;
     Dialogs &dialogs_;

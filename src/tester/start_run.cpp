@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "delay.h"
 #include "dialogs.h"
+#include "long_operation.h"
 #include "production_test.h"
 #include "tester_host.h"
 #include "tester_payloads.h"
@@ -16,26 +17,31 @@ StartRun::StartRun(AppState &state, ProductionTest &tester, TesterHost &host, Di
 
 void StartRun::cmdStart_Click()
 {
-    if (running_)
+    const OperationGuard guard(state_, Operation::Start);
+    if (!guard)
         return;
     if (!state_.LoggedIn) {
         dialogs_.tell(parent_, QStringLiteral("Please log in first"));
         return;
     }
-    // Nothing goes to the tester unless all of it can be sent as it stands.
-    const QString failure = StartCheckFailure(state_, state_.FlashImage);
-    if (!failure.isEmpty()) {
-        dialogs_.tell(parent_, failure, QString(), Dialogs::Exclamation);
-        return;
-    }
-    if (!startingSerialConfirmed())
-        return;
 
-    running_ = true;
     hooks_.setStartEnabled(false);
     host_.SetTesterPanelText(QString());
     hooks_.setPoll(false);
     Delay(0.2f, *state_.clock);
+
+    // Nothing goes to the tester unless all of it can be sent as it stands.
+    // Checked after the pause, whose events could have changed it.
+    // The question is modal and the guard is held, so nothing checked can
+    // change while it is open.
+    const QString failure = StartCheckFailure(state_, state_.FlashImage);
+    if (!failure.isEmpty())
+        dialogs_.tell(parent_, failure, QString(), Dialogs::Exclamation);
+    if (!failure.isEmpty() || !startingSerialConfirmed()) {
+        hooks_.setPoll(true);
+        hooks_.setStartEnabled(true);
+        return;
+    }
 
     tester_.RunStep(QStringLiteral("STP"));
     // The tester must never run with the configuration or image of an earlier
@@ -53,7 +59,6 @@ void StartRun::cmdStart_Click()
     tester_.link().ResetStatistics();
     hooks_.setPoll(true);
     hooks_.setStartEnabled(true);
-    running_ = false;
 }
 
 bool StartRun::startingSerialConfirmed()

@@ -8,8 +8,8 @@ class ProductionTest;
 class TesterHost;
 class QWidget;
 
-// The Start button: the log-in gate and the checks, then "STP", "CTE", "WEB"
-// and "SRT" with the poll paused, then a fresh run's statistics.
+// The Start button: the log-in gate, the poll paused, the checks of what will
+// be sent, then "STP", "CTE", "WEB" and "SRT", then a fresh run's statistics.
 class StartRun {
 public:
     struct Hooks {
@@ -23,7 +23,6 @@ public:
              QWidget *parent, Hooks hooks);
 
     void cmdStart_Click();
-    bool running() const { return running_; }
 
 private:
     // Asks before a run could number modules with serial numbers that records
@@ -36,5 +35,4 @@ private:
     Dialogs &dialogs_;
     QWidget *parent_;
     Hooks hooks_;
-    bool running_ = false;
 };

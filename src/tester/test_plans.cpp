@@ -7,6 +7,7 @@
 #include "flash_passes.h"
 #include "flash_rows.h"
 #include "flash_table.h"
+#include "long_operation.h"
 #include "test_plan.h"
 
 #include <QCursor>
@@ -43,14 +44,14 @@ TestPlans::TestPlans(AppState &state, FlashRows &rows, Dialogs &dialogs, TestPla
 
 qint32 TestPlans::LoadTestFile(const QString &sFilename)
 {
-    if (loading_)
+    const OperationGuard guard(state_, Operation::OpenTestPlan);
+    if (!guard)
         return 1;
-    loading_ = true;
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done{loading_};
+    return load(sFilename);
+}
 
+qint32 TestPlans::load(const QString &sFilename)
+{
     host_.CloseFlashEditing();
     const PlanReadResult read =
         ReadTestPlan(sFilename, state_.DeviceName, state_.clock->now().date(), rows_.grids(),
@@ -91,7 +92,8 @@ qint32 TestPlans::LoadTestFile(const QString &sFilename)
 
 void TestPlans::mnuFileOpenTestPlan_Click()
 {
-    if (loading_)
+    const OperationGuard guard(state_, Operation::OpenTestPlan);
+    if (!guard)
         return;
     const QString name =
         dialogs_.openFile(parent_, QStringLiteral("Open Test Plan File"),
@@ -104,7 +106,7 @@ void TestPlans::mnuFileOpenTestPlan_Click()
         return;
     }
     const BusyCursor busy;
-    LoadTestFile(name);
+    load(name);
 }
 
 QString TestPlans::chooseSaveFile()
@@ -131,7 +133,8 @@ QString TestPlans::chooseSaveFile()
 
 void TestPlans::mnuFileSaveTestPlan_Click()
 {
-    if (loading_)
+    const OperationGuard guard(state_, Operation::SaveTestPlan);
+    if (!guard)
         return;
     if (!state_.LoggedIn) {
         dialogs_.tell(parent_, QStringLiteral("Please log in first"));

@@ -29,16 +29,15 @@ public:
               QWidget *parent);
 
     // Loads a plan into the grids, FlashImage and the test configuration:
-    // 0 when loaded, 1 when refused (its device name differs; nothing changed).
+    // 0 when loaded, 1 when refused (its device name differs, or another long
+    // operation runs; nothing changed). The load's row pass dispatches
+    // events, so it holds the long-operation slot throughout.
     qint32 LoadTestFile(const QString &sFilename);
     void mnuFileOpenTestPlan_Click();
     void mnuFileSaveTestPlan_Click();
 
-    // A load is running (its row pass dispatches events); Start, Open and
-    // Save wait for it to end.
-    bool loading() const { return loading_; }
-
 private:
+    qint32 load(const QString &sFilename);
     QString chooseSaveFile();
 
     AppState &state_;
@@ -46,5 +45,4 @@ private:
     Dialogs &dialogs_;
     TestPlanHost &host_;
     QWidget *parent_;
-    bool loading_ = false;
 };

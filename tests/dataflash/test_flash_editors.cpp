@@ -6,11 +6,14 @@
 #include "flash_rig.h"
 #include "flash_rows.h"
 #include "flex_grid.h"
+#include "long_operation.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 struct ScanHost : NullFlashHost {
@@ -238,7 +241,9 @@ private slots:
         QFETCH(bool, busy);
         Rig r;
         r.state.GridEditEnabled = gridEdit;
-        r.state.FlashBusy = busy;
+        std::optional<OperationGuard> other;
+        if (busy)
+            other.emplace(r.state, Operation::ReadSelected);
         r.state.EditGridIndex = 2;
         r.click(1, 3, 1);
         QVERIFY(r.closed());
@@ -251,9 +256,8 @@ private slots:
         r.click(1, 3, 1);
         r.editors->setWriteSelected([&r](bool bDate) {
             r.writes << bDate;
-            r.state.FlashBusy = true;
+            const OperationGuard writing(r.state, Operation::WriteSelected);
             QTest::keyClick(r.box(), Qt::Key_Return); // arrives during the write
-            r.state.FlashBusy = false;
         });
         QTest::keyClick(r.box(), Qt::Key_Return);
         QCOMPARE(r.writes, QList<bool>{false});

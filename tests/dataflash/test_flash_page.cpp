@@ -118,7 +118,7 @@ private slots:
         QVERIFY(r.state.FlashDataLoaded);
         QVERIFY(r.host.saveEnabled);
         QVERIFY(r.state.GridEditEnabled);
-        QVERIFY(!r.state.FlashBusy);
+        QCOMPARE(r.state.RunningOperation, Operation::None);
         QCOMPARE(r.host.menuPatterns, QList<int>({1, 100}));
         QCOMPARE(r.host.scanTimer, QList<bool>({false, true}));
         QCOMPARE(r.state.TestVoltage, QString("10.8"));

@@ -7,6 +7,7 @@
 #include "flash_table.h"
 #include "flex_grid.h"
 #include "gauge_commands.h"
+#include "long_operation.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -122,7 +123,7 @@ private slots:
         QCOMPARE(r.host.staticReads, 1);
         QVERIFY(!editor->isVisible());
         QVERIFY(!r.page.cmdWriteSelectedFlash->isEnabled());
-        QVERIFY(!r.state.FlashBusy);
+        QCOMPARE(r.state.RunningOperation, Operation::None);
         QVERIFY(r.dialogs.messages.isEmpty());
         // The static data come from the same bytes.
         const quint16 word =
@@ -191,7 +192,7 @@ private slots:
         QVERIFY(r.flashFrames().isEmpty());
         QCOMPARE(r.value(grid, row), typed.isEmpty() ? cell : typed);
         QVERIFY(!editor->isVisible());
-        QVERIFY(!r.state.FlashBusy);
+        QCOMPARE(r.state.RunningOperation, Operation::None);
     }
 
     void productionTestWritesTheImageOnly()
@@ -442,7 +443,7 @@ private slots:
     void nothingStartsWhileBusy()
     {
         Rig r;
-        r.state.FlashBusy = true;
+        const OperationGuard other(r.state, Operation::ReadAll);
         r.dialogs.files << r.path("a.gg") << r.path("b.gg");
         r.page.mnuFileOpenDataFlash_Click();
         r.page.mnuFileSaveDataFlash_Click();

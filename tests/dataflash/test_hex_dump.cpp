@@ -9,6 +9,7 @@
 #include "frm_hex_dump.h"
 #include "frm_rs232.h"
 #include "gauge_model.h"
+#include "long_operation.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -239,14 +240,15 @@ private slots:
         r.state.CommBusy = commBusy;
         bool held = false;
         QObject::connect(&r.board, &BoardSimulator::requestReceived, [&](const QByteArray &) {
-            held = r.state.CommBusy && r.state.FlashBusy && !r.tmrScan.isActive() &&
-                   !r.window->cmdCopy->isEnabled() && !r.window->cmdClose->isEnabled();
+            held = r.state.CommBusy && r.state.RunningOperation == Operation::HexDump &&
+                   !r.tmrScan.isActive() && !r.window->cmdCopy->isEnabled() &&
+                   !r.window->cmdClose->isEnabled();
         });
         r.window->DoHexDump(11, 1);
         QVERIFY(held);
         QCOMPARE(r.tmrScan.isActive(), scanOn);
         QCOMPARE(r.state.CommBusy, commBusy);
-        QVERIFY(!r.state.FlashBusy);
+        QCOMPARE(r.state.RunningOperation, Operation::None);
         QVERIFY(r.window->cmdCopy->isEnabled());
         QVERIFY(r.window->cmdClose->isEnabled());
     }
@@ -255,10 +257,10 @@ private slots:
     {
         DumpRig r;
         QVERIFY(r.ready());
-        r.state.FlashBusy = true;
+        const OperationGuard other(r.state, Operation::ReadAll);
         r.window->DoHexDump(11, 1);
         QVERIFY(r.flashLog().isEmpty());
-        QVERIFY(r.state.FlashBusy);
+        QCOMPARE(r.state.RunningOperation, Operation::ReadAll);
     }
 
     void productionTestModeShowsTheImageAsStored()

@@ -18,7 +18,8 @@ private slots:
         QCOMPARE(b->text(), QString("Hex Dump"));
         bool heldDuring = false;
         QObject::connect(&r.board, &BoardSimulator::requestReceived, [&](const QByteArray &) {
-            heldDuring = r.state.CommBusy && r.state.FlashBusy && !b->isEnabled();
+            heldDuring = r.state.CommBusy && r.state.RunningOperation == Operation::HexDump &&
+                         !b->isEnabled();
         });
         const qint64 start = r.clock.monotonicMs();
         b->click();
@@ -30,7 +31,7 @@ private slots:
         QCOMPARE(r.host.scanTimer.first(), false);
         QCOMPARE(r.host.scanTimer.last(), true); // ScanMode 1
         QVERIFY(!r.state.CommBusy);
-        QVERIFY(!r.state.FlashBusy);
+        QCOMPARE(r.state.RunningOperation, Operation::None);
         QVERIFY(b->isEnabled());
         QCOMPARE(w->gHexDump->TextMatrix(16, 16),
                  QString::asprintf("%02X", r.gauge.flashByte(0xFF)));
@@ -44,7 +45,7 @@ private slots:
     void noDumpWhileAFlashPassRuns()
     {
         FlashPageRig r;
-        r.state.FlashBusy = true;
+        const OperationGuard other(r.state, Operation::ReadAll);
         r.page.cmdDataFlashHexDump->click();
         QVERIFY(!r.page.hexDumpWindow());
         QCOMPARE(r.flashTransactions(), 0);

@@ -13,6 +13,7 @@
 #include "frm_rs232.h"
 #include "frm_usb.h"
 #include "gauge_model.h"
+#include "long_operation.h"
 #include "main_window_fixture.h"
 #include "scripted_dialogs.h"
 #include "sim_velkor.h"
@@ -158,7 +159,7 @@ private slots:
         QVERIFY(r.dialogs.messages.isEmpty());
         QVERIFY(r.host.tmrScan.isActive());
         QVERIFY(!r.state.CommBusy);
-        QVERIFY(!r.state.FlashBusy);
+        QCOMPARE(r.state.RunningOperation, Operation::None);
         // the reset pack's static data are read again
         QCOMPARE(r.host.calls, (QStringList{"reset", "static data"}));
 
@@ -181,7 +182,7 @@ private slots:
                  qPrintable(r.dialogs.messages[0].text));
         QTRY_VERIFY(r.window.isNull()); // closed as after any failure
         QVERIFY(!r.state.CommBusy);
-        QVERIFY(!r.state.FlashBusy);
+        QCOMPARE(r.state.RunningOperation, Operation::None);
         QCOMPARE(r.host.calls, (QStringList{"reset", "static data"}));
     }
 
@@ -202,7 +203,8 @@ private slots:
         int nestedWrites = -1;
         QObject::connect(&r.gauge, &GaugeModel::transactionDone, [&](const GaugeTransaction &t) {
             if (t.command == 0x50 && (t.word() & 0xFF) == 50 && nestedWrites < 0) {
-                QVERIFY(r.state.FlashBusy && r.state.CommBusy && !r.host.tmrScan.isActive());
+                QVERIFY(r.state.RunningOperation == Operation::Repair && r.state.CommBusy &&
+                        !r.host.tmrScan.isActive());
                 QCOMPARE(r.window->Label2[0]->text(), QString("50"));
                 closed = r.window->close();
                 const int before = r.writes().size();
@@ -220,7 +222,7 @@ private slots:
     void noRepairWhileAnotherFlashPassRuns()
     {
         UsbRig r;
-        r.state.FlashBusy = true;
+        const OperationGuard other(r.state, Operation::ReadAll);
         r.window->cmdRepairFlash[0]->click();
         QVERIFY(r.writes().isEmpty());
         QVERIFY(r.window->cmdRepairFlash[0]->isEnabled());
@@ -261,7 +263,7 @@ private slots:
                 QVERIFY2(r.dialogs.messages.value(0).text.startsWith("Data flash repair failed"),
                          qPrintable(QString("seed %1").arg(seed)));
             doneShown ? ++done : ++failed;
-            QVERIFY(!r.state.CommBusy && !r.state.FlashBusy);
+            QVERIFY(!r.state.CommBusy && r.state.RunningOperation == Operation::None);
             delete w.data();
         }
         // Both outcomes were met.

@@ -1,5 +1,6 @@
 #include "flash_table.h"
 #include "ini_file.h"
+#include "long_operation.h"
 #include "plan_rig.h"
 #include "test_plan.h"
 
@@ -463,7 +464,7 @@ private slots:
         QList<bool> loading;
         QList<qint32> nested;
         r.host.duringSync = [&] {
-            loading << r.plans.loading();
+            loading << (r.state.RunningOperation == Operation::OpenTestPlan);
             r.plans.mnuFileOpenTestPlan_Click();
             r.plans.mnuFileSaveTestPlan_Click();
             nested << r.plans.LoadTestFile(path);
@@ -474,7 +475,7 @@ private slots:
         QVERIFY(!nested.contains(0));
         QVERIFY(r.dialogs.fileRequests.isEmpty());
         QVERIFY(r.dialogs.messages.isEmpty());
-        QVERIFY(!r.plans.loading());
+        QCOMPARE(r.state.RunningOperation, Operation::None);
     }
 
     void openChecksTheFile()

@@ -1,0 +1,27 @@
+#include "long_operation.h"
+
+#include "app_state.h"
+
+bool OperationGuard::Free(const AppState &state)
+{
+    return state.RunningOperation == Operation::None;
+}
+
+OperationGuard::OperationGuard(AppState &state, Operation op)
+    : state_(state), taken_(op != Operation::None && Free(state))
+{
+    if (!taken_)
+        return;
+    state_.RunningOperation = op;
+    if (state_.OperationChanged)
+        state_.OperationChanged();
+}
+
+OperationGuard::~OperationGuard()
+{
+    if (!taken_)
+        return;
+    state_.RunningOperation = Operation::None;
+    if (state_.OperationChanged)
+        state_.OperationChanged();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+struct AppState;
+
+// The operations whose pauses dispatch user input, so that a click could
+// start a second one inside the first. One of them runs at a time.
+enum class Operation {
+    None,
+    ReadAll,
+    WriteAll,
+    ReadSelected,
+    WriteSelected,
+    OpenFlashFile,
+    SaveFlashFile,
+    HexDump,
+    Repair,
+    OffsetCal,
+    CurrentCal,
+    VltgTempCal,
+    BoardOffset,
+    MeasureOffset,
+    OpenTestPlan,
+    SaveTestPlan,
+    Start,
+    CommPort,
+    Seal,
+    Unseal,
+    Reset,
+    BootRom,
+};
+
+// Takes the program's one long-operation slot (AppState::RunningOperation)
+// when it is free and gives it back when it goes out of scope, however the
+// operation ends. Every entry point of a long operation takes one before it
+// does anything and does nothing when it is refused:
+//
+//     const OperationGuard guard(state, Operation::ReadAll);
+//     if (!guard)
+//         return;
+class OperationGuard {
+public:
+    OperationGuard(AppState &state, Operation op);
+    ~OperationGuard();
+    OperationGuard(const OperationGuard &) = delete;
+    OperationGuard &operator=(const OperationGuard &) = delete;
+
+    explicit operator bool() const { return taken_; }
+
+    // Whether a long operation may start now. Entry points that do some work
+    // of their own before the operation proper (a scan resume) ask first.
+    static bool Free(const AppState &state);
+
+private:
+    AppState &state_;
+    bool taken_;
+};

@@ -77,14 +77,7 @@ private slots:
         QCOMPARE(r.row(14), QStringLiteral("5"));
         QVERIFY(r.dialogs.messages.isEmpty());
         QVERIFY(!r.page().imgOffsetCal->isHidden());
-        // everything back
-        QVERIFY(r.page().prgOffsetCal->isHidden());
-        QVERIFY(r.page().cmdOffsetCal->isEnabled() && r.page().cmdCurrentCal->isEnabled() &&
-                r.page().cmdVltgTempCal->isEnabled());
-        for (int i = 0; i < 4; ++i)
-            QVERIFY(r.form->txtPage[i]->isEnabled());
-        QVERIFY(!r.state.CommBusy);
-        QVERIFY(r.form->tmrScan->isActive()); // even with ScanMode 0
+        r.checkRestored(CalKind::Offset); // scanning again even with ScanMode 0
         QVERIFY(!r.gauge.sampler().sampling() && r.gauge.sampler().normalMode());
     }
 

@@ -1,4 +1,5 @@
 #include "support/calibration_rig.h"
+#include "support/cpu_time.h"
 
 #include "comm_status.h"
 #include "event_label.h"
@@ -12,16 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <ctime>
-
 namespace {
-
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
 
 struct Figures {
     double cpuMs = 0;
@@ -62,14 +54,8 @@ struct Rig : CalibrationRig {
     // that ended early: nothing stored, nothing shown, everything usable.
     void checkRestored()
     {
-        QVERIFY(page().prgOffsetCal->isHidden());
         QVERIFY(page().imgOffsetCal->isHidden());
-        for (QPushButton *b : {page().cmdOffsetCal, page().cmdCurrentCal, page().cmdVltgTempCal})
-            QVERIFY(b->isEnabled());
-        for (int i = 0; i < 4; ++i)
-            QVERIFY(form->txtPage[i]->isEnabled());
-        QVERIFY(form->tmrScan->isActive());
-        QVERIFY(!state.CommBusy);
+        CalibrationRig::checkRestored(CalKind::Offset);
     }
 };
 

@@ -59,18 +59,6 @@ struct Rig : CalibrationRig {
             n += t.kind == GaugeTransaction::ReadWord && t.command == command;
         return n;
     }
-    // Buttons, tabs and scanning as before the run.
-    void checkRestored(CalKind kind)
-    {
-        QProgressBar *bars[3] = {page().prgOffsetCal, page().prgCurrentCal, page().prgVltgTempCal};
-        QVERIFY(bars[int(kind)]->isHidden());
-        for (QPushButton *b : {page().cmdOffsetCal, page().cmdCurrentCal, page().cmdVltgTempCal})
-            QVERIFY(b->isEnabled());
-        for (int i = 0; i < 4; ++i)
-            QVERIFY(form->txtPage[i]->isEnabled());
-        QVERIFY(form->tmrScan->isActive());
-        QVERIFY(!state.CommBusy);
-    }
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "comm_status.h"
 #include "gauge_commands.h"
+#include "support/cpu_time.h"
 #include "support/program_rig.h"
 
 #include <QAction>
@@ -8,17 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <ctime>
 #include <memory>
 
 namespace {
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
 // Lets the program run for `ms` of real time; returns the processor time it
 // used and the most output the serial port held queued at any moment.
 struct RunFigures {

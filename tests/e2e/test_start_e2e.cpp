@@ -1,14 +1,12 @@
 // Start against the simulated production tester: the master plan at start-up,
 // the log-in gate, the checks, and the four commands of a run.
+#include "support/operation_rig.h"
+
 #include "app_state.h"
-#include "clock.h"
 #include "flash_grid_access.h"
 #include "flash_page.h"
 #include "flash_rows.h"
 #include "form2.h"
-#include "frm_login.h"
-#include "frm_rs232.h"
-#include "frm_usb.h"
 #include "ini_file.h"
 #include "production_test.h"
 #include "scripted_dialogs.h"
@@ -25,75 +23,18 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <memory>
 
 namespace {
 
 const QString kInvalidPlan = QStringLiteral(
     "Invalid Data File. Please insure vk4410EV.tst is installed in the application directory.");
 
-QString SamplePlanPath()
-{
-    return qEnvironmentVariable("VK4410_TEST_DATA") + QStringLiteral("/../../sim/vk4410EV.tst");
-}
-
-struct Rig {
-    QTemporaryDir settings;
-    QTemporaryDir work;
-    QString oldCurrent = QDir::currentPath();
-    SystemClock clock;
-    TesterSimulator sim;
-    AppState state{clock};
-    ScriptedDialogs dialogs;
-    frmRS232 rs232{state};
-    frmUSB usb;
-    std::unique_ptr<Form2> form;
-
-    explicit Rig(bool masterPlan = true)
-    {
-        qputenv("VK4410_CONFIG_DIR", settings.path().toLocal8Bit());
-        qputenv("VK4410_COM1", sim.slavePath().toLocal8Bit());
-        WriteProfileString(QStringLiteral("System"), QStringLiteral("Autotest Mode"),
-                           QStringLiteral("True"), settings.filePath("vk4410EV.ini"));
-        if (masterPlan)
-            QFile::copy(SamplePlanPath(), work.filePath("vk4410EV.tst"));
-        QDir::setCurrent(work.path());
-        form = std::make_unique<Form2>(state, dialogs, rs232, usb);
-        form->Form_Load();
-        form->tester().link().setEndWaitOnReply(true);
-        // The poll runs only when a test asks for it.
-        form->tmrAutotest->setInterval(3600 * 1000);
-    }
-    ~Rig()
-    {
-        form.reset();
-        QDir::setCurrent(oldCurrent);
-        qunsetenv("VK4410_COM1");
-        qunsetenv("VK4410_CONFIG_DIR");
-    }
-    void logIn()
-    {
-        dialogs.dialogs << [](QDialog &d) {
-            auto &l = static_cast<frmLogin &>(d);
-            l.txtUID->setText("op");
-            l.txtPW->setText("kwoz");
-            l.cmdOK_Click(0);
-            return l.result();
-        };
-        form->mnuLogIn->trigger();
-        QVERIFY(state.LoggedIn);
-    }
-    QByteArrayList names() const
-    {
-        QByteArrayList n;
-        for (const auto &c : sim.commands())
-            n << c.name();
-        return n;
-    }
+// The program's pauses take their real time: a poll tick that fell into
+// Start's pause would show.
+struct Rig : TesterRig {
+    explicit Rig(Plan plan = Plan::Sample) : TesterRig(plan, Pauses::Real) {}
     void start() { QTest::mouseClick(form->picTest->cmdStart, Qt::LeftButton); }
 };
 
@@ -104,7 +45,7 @@ class TestStartE2e : public QObject {
 private slots:
     void startUpWithoutAMasterPlan()
     {
-        Rig rig(false);
+        Rig rig(Rig::Plan::None);
         QCOMPARE(rig.dialogs.messageTexts(), QStringList{kInvalidPlan});
         QVERIFY(!rig.form->picTest->cmdStart->isEnabled());
         QVERIFY(!rig.form->mnuFileSaveTestPlan->isEnabled());

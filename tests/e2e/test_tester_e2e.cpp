@@ -1,11 +1,9 @@
 // The whole program in production-test mode, its serial port 1 being the
 // simulated production tester.
+#include "support/operation_rig.h"
+
 #include "app_state.h"
-#include "clock.h"
 #include "form2.h"
-#include "frm_rs232.h"
-#include "frm_usb.h"
-#include "ini_file.h"
 #include "production_test.h"
 #include "scripted_dialogs.h"
 #include "test_page.h"
@@ -16,11 +14,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <memory>
 
 namespace {
 
@@ -28,32 +23,10 @@ const QByteArray kRecord = "TME=08:15:00,DAT=10/03/15,SSN=0101,STS=0001,BSN=0000
                            "LVC=0C80,TVC=0CE4,MVC=0D48,LIC=0064,TIC=0096,MIC=00C8,LBV=2EE0,"
                            "TBV=3840,MBV=41A0,DCR=01F4,PCR=01F5,DBV=3700,PBV=3841,CCR=0064";
 
-struct Rig {
-    QTemporaryDir settings;
-    SystemClock clock;
-    TesterSimulator sim;
-    AppState state{clock};
-    ScriptedDialogs dialogs;
-    frmRS232 rs232{state};
-    frmUSB usb;
-    std::unique_ptr<Form2> form;
-
-    Rig()
-    {
-        qputenv("VK4410_CONFIG_DIR", settings.path().toLocal8Bit());
-        qputenv("VK4410_COM1", sim.slavePath().toLocal8Bit());
-        WriteProfileString(QStringLiteral("System"), QStringLiteral("Autotest Mode"),
-                           QStringLiteral("True"), settings.filePath("vk4410EV.ini"));
-        form = std::make_unique<Form2>(state, dialogs, rs232, usb);
-        form->Form_Load();
-        form->tester().link().setEndWaitOnReply(true);
-    }
-    ~Rig()
-    {
-        form.reset();
-        qunsetenv("VK4410_COM1");
-        qunsetenv("VK4410_CONFIG_DIR");
-    }
+// Without a master plan; the program's waits take their real time, as the
+// poll timer's do.
+struct Rig : TesterRig {
+    Rig() : TesterRig(Plan::None, Pauses::Real) {}
     QString path(const char *name) const { return settings.filePath(QLatin1String(name)); }
     QString panel1() const { return form->panelText(1); }
 };

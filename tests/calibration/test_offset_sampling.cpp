@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include <utility>
 
 Q_DECLARE_METATYPE(QList<int>)
 
@@ -127,6 +128,30 @@ struct RecordingHost : CalibrationHost {
     QWidget *dialogParent() override { return nullptr; }
 };
 
+// An offset calibration's parts: the sampling transport behind USB or the
+// serial port, with the bus, the dialogs and the host around it.
+template <class ClockT> struct Sampling {
+    ClockT clock;
+    AppState state{clock};
+    SamplingTransport link{&clock};
+    Bus bus;
+    ScriptedDialogs dialogs;
+    RecordingHost host;
+    CalLink cal{bus, dialogs, host};
+
+    template <class... ClockArgs>
+    explicit Sampling(bool usb, ClockArgs &&...clockArgs)
+        : clock(std::forward<ClockArgs>(clockArgs)...),
+          bus(
+              state, [this, usb] { return usb ? nullptr : &link; },
+              [this, usb] { return usb ? &link : nullptr; })
+    {
+        state.bUseUSB = usb;
+    }
+    Sampling(const Sampling &) = delete;
+    Sampling &operator=(const Sampling &) = delete;
+};
+
 } // namespace
 
 class TestOffsetSampling : public QObject {
@@ -213,35 +238,30 @@ private slots:
         QFETCH(QTime, startTime);
         QFETCH(bool, samplesFollowCounter);
 
-        FakeClock clock(QDateTime(QDate(2010, 3, 15), startTime));
-        AppState state(clock);
-        state.bUseUSB = true;
-        state.ScanMode = scanMode;
-        SamplingTransport link(&clock);
-        link.counters = counters;
-        link.step = step;
-        link.samples = samples;
-        link.blockTexts = blocks;
-        link.writeFailures[Gauge::ManufacturerAccess] = startFailures;
-        link.samplesFollowCounter = samplesFollowCounter;
-        Bus bus(state, nullptr, [&] { return &link; });
-        ScriptedDialogs dialogs;
-        RecordingHost host;
-        CalLink cal{bus, dialogs, host};
+        Sampling<FakeClock> s(true, QDateTime(QDate(2010, 3, 15), startTime));
+        s.state.ScanMode = scanMode;
+        s.link.counters = counters;
+        s.link.step = step;
+        s.link.samples = samples;
+        s.link.blockTexts = blocks;
+        s.link.writeFailures[Gauge::ManufacturerAccess] = startFailures;
+        s.link.samplesFollowCounter = samplesFollowCounter;
 
         qint32 sum = -1, ad = -2;
         QList<int> progress;
-        const bool complete = DoOffsetCal(cal, external, 4, sum, ad, [&](int p) { progress << p; });
+        const bool complete =
+            DoOffsetCal(s.cal, external, 4, sum, ad, [&](int p) { progress << p; });
 
         QTEST(complete, "complete");
         QTEST(int(sum), "ccSum");
         QTEST(int(ad), "adOffset");
-        QTEST(link.count(ScriptedTransport::ReadWord, Gauge::CcOffsetSample), "sampleReads");
+        QTEST(s.link.count(ScriptedTransport::ReadWord, Gauge::CcOffsetSample), "sampleReads");
         QFETCH(QString, message);
-        QCOMPARE(dialogs.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(s.dialogs.messageTexts(),
+                 message.isEmpty() ? QStringList() : QStringList{message});
 
         // the mode is started as asked and always ended
-        const QList<ScriptedTransport::Call> w = link.writes();
+        const QList<ScriptedTransport::Call> w = s.link.writes();
         QVERIFY(w.size() >= 5);
         // three calls at most, then on as if it had gone through
         const int startWrites = qMin(startFailures + 1, 3);
@@ -260,43 +280,29 @@ private slots:
 
         QCOMPARE(progress.first(), 30);
         QCOMPARE(progress.last(), 100);
-        QVERIFY(!state.CommBusy);
-        QCOMPARE(host.timer, scanMode == 1 ? (QList<bool>{false, true}) : (QList<bool>{false}));
+        QVERIFY(!s.state.CommBusy);
+        QCOMPARE(s.host.timer, scanMode == 1 ? (QList<bool>{false, true}) : (QList<bool>{false}));
         // the limits hold whatever the time of day
-        QVERIFY(clock.monotonicMs() < 60000);
+        QVERIFY(s.clock.monotonicMs() < 60000);
     }
 
     void progressClimbsWithEachSample()
     {
-        FakeClock clock;
-        AppState state(clock);
-        state.bUseUSB = true;
-        SamplingTransport link(&clock);
-        Bus bus(state, nullptr, [&] { return &link; });
-        ScriptedDialogs dialogs;
-        RecordingHost host;
-        CalLink cal{bus, dialogs, host};
+        Sampling<FakeClock> s(true);
         qint32 sum = 0, ad = 0;
         QList<int> progress;
-        QVERIFY(DoOffsetCal(cal, false, 4, sum, ad, [&](int p) { progress << p; }));
+        QVERIFY(DoOffsetCal(s.cal, false, 4, sum, ad, [&](int p) { progress << p; }));
         QCOMPARE(progress, (QList<int>{30, 50, 72, 83, 94, 100, 100}));
     }
 
     void busyFlagHeldWhileSampling()
     {
-        FakeClock clock;
-        AppState state(clock);
-        state.bUseUSB = true;
-        SamplingTransport link(&clock);
-        Bus bus(state, nullptr, [&] { return &link; });
-        ScriptedDialogs dialogs;
-        RecordingHost host;
-        CalLink cal{bus, dialogs, host};
+        Sampling<FakeClock> s(true);
         qint32 sum = 0, ad = 0;
         bool busyAlways = true;
-        DoOffsetCal(cal, false, 4, sum, ad, [&](int p) {
+        DoOffsetCal(s.cal, false, 4, sum, ad, [&](int p) {
             if (p < 100)
-                busyAlways = busyAlways && state.CommBusy;
+                busyAlways = busyAlways && s.state.CommBusy;
         });
         QVERIFY(busyAlways);
     }
@@ -328,31 +334,23 @@ private slots:
         QFETCH(int, failure);
         QFETCH(int, stall);
         QFETCH(QString, message);
-        TickingClock clock;
-        AppState state(clock);
-        state.bUseUSB = usb;
-        SamplingTransport link(&clock);
-        link.counterFailure = failure;
-        link.step = 0;
+        Sampling<TickingClock> s(usb);
+        s.link.counterFailure = failure;
+        s.link.step = 0;
         for (int i = 0; i < stall; ++i)
-            link.counters << i;
-        Bus bus(
-            state, [&] { return usb ? nullptr : &link; }, [&] { return usb ? &link : nullptr; });
-        ScriptedDialogs dialogs;
-        RecordingHost host;
-        CalLink cal{bus, dialogs, host};
+            s.link.counters << i;
         qint32 sum = -1, ad = -2;
-        const qint64 waited0 = clock.totalWaitedMs();
-        QVERIFY(!DoOffsetCal(cal, false, 4, sum, ad, {}));
-        QCOMPARE(dialogs.messageTexts(), QStringList{message});
-        const int polls = link.count(ScriptedTransport::ReadWord, Gauge::SampleCounter);
+        const qint64 waited0 = s.clock.totalWaitedMs();
+        QVERIFY(!DoOffsetCal(s.cal, false, 4, sum, ad, {}));
+        QCOMPARE(s.dialogs.messageTexts(), QStringList{message});
+        const int polls = s.link.count(ScriptedTransport::ReadWord, Gauge::SampleCounter);
         // one poll per 80 ms pause at most
         QVERIFY2(polls <= (stall ? 20000 : 30000) / 80 + stall + 5,
                  qPrintable(QString::number(polls)));
         // the time went by in waits that dispatch events, not in polling
-        QVERIFY(clock.totalWaitedMs() - waited0 >= (stall ? 20000 : 30000) - 1000);
-        QVERIFY(!state.CommBusy);
-        QCOMPARE(link.writes().last().command, Gauge::ManufacturerAccess);
+        QVERIFY(s.clock.totalWaitedMs() - waited0 >= (stall ? 20000 : 30000) - 1000);
+        QVERIFY(!s.state.CommBusy);
+        QCOMPARE(s.link.writes().last().command, Gauge::ManufacturerAccess);
     }
 
     // A closed port ("Check Comm Port") or the program ending ends the run at
@@ -380,53 +378,45 @@ private slots:
         QFETCH(bool, usb);
         QFETCH(bool, ending);
         QFETCH(int, after);
-        TickingClock clock;
-        AppState state(clock);
-        state.bUseUSB = usb;
-        SamplingTransport link(&clock);
+        Sampling<TickingClock> s(usb);
         // the counter stands still once the CC phase is done, so the A/D
         // phase keeps polling
-        link.counters = {0, 1, 2, 3, 4, 5, 5, 5};
-        link.step = 0;
+        s.link.counters = {0, 1, 2, 3, 4, 5, 5, 5};
+        s.link.step = 0;
         qint64 lostAt = -1;
         auto lose = [&] {
-            lostAt = clock.monotonicMs();
+            lostAt = s.clock.monotonicMs();
             if (ending)
-                state.Ending = true;
+                s.state.Ending = true;
             else
-                link.failAll = Status::CheckCommPort;
+                s.link.failAll = Status::CheckCommPort;
         };
-        link.afterCounterRead = [&](int n) {
+        s.link.afterCounterRead = [&](int n) {
             if (n == after)
                 lose();
         };
         if (after == 0)
             lose();
-        Bus bus(
-            state, [&] { return usb ? nullptr : &link; }, [&] { return usb ? &link : nullptr; });
-        ScriptedDialogs dialogs;
-        RecordingHost host;
-        CalLink cal{bus, dialogs, host};
         qint32 sum = -1, ad = -2;
         QList<int> progress;
-        QVERIFY(!DoOffsetCal(cal, false, 4, sum, ad, [&](int p) { progress << p; }));
-        QCOMPARE(dialogs.messageTexts(), ending ? QStringList() : QStringList{"Check Comm Port"});
+        QVERIFY(!DoOffsetCal(s.cal, false, 4, sum, ad, [&](int p) { progress << p; }));
+        QCOMPARE(s.dialogs.messageTexts(), ending ? QStringList() : QStringList{"Check Comm Port"});
         QTEST(int(sum), "ccSum");
         QCOMPARE(ad, -2);
         // no more than the closing's own two pauses of 0.2 s (and the first
         // 0.5 s pause when the port was closed from the start)
-        QVERIFY2(clock.monotonicMs() - lostAt < (after == 0 ? 1000 : 500),
-                 qPrintable(QString::number(clock.monotonicMs() - lostAt)));
+        QVERIFY2(s.clock.monotonicMs() - lostAt < (after == 0 ? 1000 : 500),
+                 qPrintable(QString::number(s.clock.monotonicMs() - lostAt)));
         // the closing was tried (a program that is ending reaches no device)
-        const QList<ScriptedTransport::Call> w = link.writes();
+        const QList<ScriptedTransport::Call> w = s.link.writes();
         if (!ending) {
             QVERIFY(w.size() >= 3);
             QCOMPARE(w[w.size() - 3].command, Gauge::EndSampling);
             QCOMPARE(w.last().command, Gauge::ManufacturerAccess);
         }
         QCOMPARE(progress.last(), 100);
-        QVERIFY(!state.CommBusy);
-        QCOMPARE(host.timer, (QList<bool>{false, true}));
+        QVERIFY(!s.state.CommBusy);
+        QCOMPARE(s.host.timer, (QList<bool>{false, true}));
     }
 };
 

@@ -32,6 +32,23 @@ class TestCaptionsFit : public QObject {
             .arg(cut.join(QStringLiteral("\n  ")));
     }
 
+    // Rows name the mode (`tester`) and the page (`tab`) to show.
+    static void pageColumns()
+    {
+        QTest::addColumn<bool>("tester");
+        QTest::addColumn<int>("tab");
+    }
+    // The window started in the row's mode, shown on the row's page.
+    static Form2 &showPage(MainWindowFixture &r)
+    {
+        QFETCH(bool, tester);
+        QFETCH(int, tab);
+        Form2 &f = tester ? r.startTester() : r.start();
+        f.show();
+        f.txtPage_Click(tab);
+        return f;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -112,8 +129,7 @@ private slots:
 
     void pages_data()
     {
-        QTest::addColumn<bool>("tester");
-        QTest::addColumn<int>("tab");
+        pageColumns();
         QTest::newRow("SBS") << false << 0;
         QTest::newRow("Data Flash") << false << 1;
         QTest::newRow("Pro") << false << 2;
@@ -124,12 +140,8 @@ private slots:
     }
     void pages()
     {
-        QFETCH(bool, tester);
-        QFETCH(int, tab);
         MainWindowFixture r;
-        Form2 &f = tester ? r.startTester() : r.start();
-        f.show();
-        f.txtPage_Click(tab);
+        Form2 &f = showPage(r);
         const QStringList cut = CutTexts(&f);
         QVERIFY2(cut.isEmpty(), qPrintable(report(cut)));
     }
@@ -139,20 +151,16 @@ private slots:
     // statistic of the Test page.
     void workingStates_data()
     {
-        QTest::addColumn<bool>("tester");
-        QTest::addColumn<int>("tab");
+        pageColumns();
         QTest::newRow("SBS") << false << 0;
         QTest::newRow("Data Flash") << false << 1;
         QTest::newRow("Test") << true << 0;
     }
     void workingStates()
     {
-        QFETCH(bool, tester);
         QFETCH(int, tab);
         MainWindowFixture r;
-        Form2 &f = tester ? r.startTester() : r.start();
-        f.show();
-        f.txtPage_Click(tab);
+        Form2 &f = showPage(r);
         f.tmrScan->stop();
         const QStringList panel2 = {"AutoCycle On - Discharging", "AutoCycle On - Charging",
                                     "AutoCycle Off"};

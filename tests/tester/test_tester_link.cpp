@@ -95,6 +95,19 @@ struct Rig {
             out << page.lstStatusLog->item(i)->text();
         return out;
     }
+    // Configures and starts a run, then has the tester test one module per
+    // record status given, in turn. False when the tester refused a step.
+    bool runModules(const QString &cte, std::initializer_list<quint16> statuses)
+    {
+        if (send(cte) != 0 || send(QStringLiteral("WEBADD=0,BYT=1,DAT=FF")) != 0 ||
+            send(QStringLiteral("SRT")) != 0)
+            return false;
+        for (quint16 status : statuses)
+            sim.queueRecordStatus(status);
+        for (size_t i = 0; i < statuses.size(); ++i)
+            sim.testNext();
+        return true;
+    }
     // Lets a reply that came after its wait reach the port.
     static void settle(int ms) { QTest::qWait(ms); }
 };
@@ -222,13 +235,7 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.open);
-        QCOMPARE(rig.send(QStringLiteral("CTEDEV=vk4410A,PEM=3,TMO=1")), 0);
-        QCOMPARE(rig.send(QStringLiteral("WEBADD=0,BYT=1,DAT=FF")), 0);
-        QCOMPARE(rig.send(QStringLiteral("SRT")), 0);
-        rig.sim.queueRecordStatus(0x0001);
-        rig.sim.queueRecordStatus(0xFFFE);
-        rig.sim.testNext();
-        rig.sim.testNext();
+        QVERIFY(rig.runModules(QStringLiteral("CTEDEV=vk4410A,PEM=3,TMO=1"), {0x0001, 0xFFFE}));
         for (int tick = 0; tick < 3; ++tick)
             rig.tester.tmrAutotest_Timer();
         QCOMPARE(rig.lines().size(), 2);
@@ -449,14 +456,8 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.open);
-        QCOMPARE(rig.send(QStringLiteral("CTEDEV=vk4410A,SSN=65535,PEM=3,TMO=1")), 0);
-        QCOMPARE(rig.send(QStringLiteral("WEBADD=0,BYT=1,DAT=FF")), 0);
-        QCOMPARE(rig.send(QStringLiteral("SRT")), 0);
-        rig.sim.queueRecordStatus(0x0001);
-        rig.sim.queueRecordStatus(0x0001);
-        rig.sim.queueRecordStatus(0xFFFE);
-        for (int i = 0; i < 3; ++i)
-            rig.sim.testNext();
+        QVERIFY(rig.runModules(QStringLiteral("CTEDEV=vk4410A,SSN=65535,PEM=3,TMO=1"),
+                               {0x0001, 0x0001, 0xFFFE}));
         for (int tick = 0; tick < 4; ++tick)
             rig.tester.tmrAutotest_Timer();
         QCOMPARE(rig.lines().size(), 3);

@@ -59,7 +59,7 @@ public:
 struct QuietHost : CalibrationHost {
     void SetScanTimer(bool) override {}
     void SetMenuPattern(int) override {}
-    void showFlashResult(int, int, const QString &) override {}
+    void showFlashResult(int, int, const QString &, const QByteArray &) override {}
     QWidget *dialogParent() override { return nullptr; }
 };
 

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "gauge_commands.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -370,6 +371,11 @@ void GaugeModel::injectFailingWrite(int times, int command, int address, int ski
 {
     if (times != 0)
         faults_.append({Fault::IgnoreWrite, 0, command, times, address, skip});
+}
+
+void GaugeModel::injectKeptFlashByte(int address, int which, int times)
+{
+    injectFailingWrite(times, Gauge::FlashWriteByte, address, std::max(which - 1, 0));
 }
 
 void GaugeModel::setRandomFaults(quint32 seed, double rate)

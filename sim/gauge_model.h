@@ -122,6 +122,10 @@ public:
                      int skip = 0);
     // The next matching writes are acknowledged but do not take effect.
     void injectFailingWrite(int times = 1, int command = -1, int address = -1, int skip = 0);
+    // A data-flash byte write (0x50) that is acknowledged while the old byte
+    // stays: the `which`-th write to `address` from now on (1 = the next),
+    // and the `times` - 1 writes to it after that one.
+    void injectKeptFlashByte(int address, int which = 1, int times = 1);
     // Random faults from a seeded generator: each transaction fails with
     // probability `rate` (a NACK, another board error code, or for a write an
     // acknowledged write that does not take effect). Rate 0 ends them.

@@ -31,7 +31,9 @@ QString CcDeltaText(float ccDelta);
 // The accepted ranges of the average reading and the typed current (mA).
 bool CurrentAverageInRange(double average);
 bool TypedCurrentInRange(double typed);
-// Whether the value read back (the stored 2^32 x CC Delta) is close enough.
+// Whether a stored value (2^32 x CC Delta) lies within 0.000001 of a CC
+// Delta: what goes with a gain. The calibration itself checks its write
+// byte for byte, since an old CC Delta can lie that close to a new one.
 bool CcDeltaMatches(double readBack, float ccDelta);
 // Grid texts: Sense Resistor as 306.25 / gain ohm, CC Delta as value / 2^32.
 QString SenseResistorCellText(double gain);

@@ -8,7 +8,6 @@
 #include "calibration_host.h"
 #include "delay.h"
 #include "dialogs.h"
-#include "flash_access.h"
 #include "flash_codec.h"
 #include "gauge_commands.h"
 #include "numbers.h"
@@ -66,25 +65,19 @@ CalOutcome RunCurrentCalibration(CalLink &link, const CalTable &table, const Cal
     status = GainText(newGain, gainText);
     if (status != CalcStatus::Ok)
         return calcError(status);
-    QString readBack;
+    CalReadBack back;
     // The constant cannot hold it, and 0 cannot be shown: nothing is written.
     if (!GainInRange(Val(gainText)) ||
-        !WriteCalConstant(link, table, CalSenseResistor, FlashUnsigned16, gainText, readBack))
+        !WriteCalConstant(link, table, CalSenseResistor, FlashUnsigned16, gainText, back))
         return refuse("sense resistor gain writing error");
-    ShowCalResult(link, table, CalSenseResistor, SenseResistorCellText(Val(readBack)));
+    ShowCalResult(link, table, CalSenseResistor, SenseResistorCellText(Val(back.text)), back);
     progress(80);
 
-    const float ccDelta = CcDelta(newGain);
-    const QString deltaText = CcDeltaText(ccDelta);
-    // Compared by value: the text read back need not be the text written.
-    // But a byte the gauge refused is an error even when the old CC Delta
-    // reads back within the tolerance (a gain changed by less than 0.8 %).
-    CommStatus deltaStatus = Status::Ok;
-    WriteCalConstant(link, table, CalCcDelta, FlashFloat, deltaText, readBack, &deltaStatus);
-    const bool everyByteWritten =
-        deltaStatus == Status::Ok || deltaStatus == FlashStatus::ReadBackDiffers;
-    if (everyByteWritten && !readBack.isEmpty() && CcDeltaMatches(Val(readBack), ccDelta))
-        ShowCalResult(link, table, CalCcDelta, CcDeltaCellText(Val(readBack)));
+    // Compared byte for byte: an old CC Delta the gauge kept can lie within
+    // any tolerance of the new one.
+    const QString deltaText = CcDeltaText(CcDelta(newGain));
+    if (WriteCalConstant(link, table, CalCcDelta, FlashFloat, deltaText, back))
+        ShowCalResult(link, table, CalCcDelta, CcDeltaCellText(Val(back.text)), back);
     else
         link.dialogs.tell(link.host.dialogParent(), QStringLiteral("cc delta writing error"));
 

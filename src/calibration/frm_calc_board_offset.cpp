@@ -189,11 +189,11 @@ void frmCalcBoardOffset::cmdCalcBoardOffset_Click()
         link_.host.SetScanTimer(false);
         Delay(0.2f, *state.clock);
         const QString text = QString::number(offset);
-        QString readBack;
+        CalReadBack back;
         // An offset a signed byte cannot hold is not written at all.
         if (BoardOffsetInRange(offset) &&
-            WriteCalConstant(link_, table_, CalBoardOffset, FlashSigned8, text, readBack)) {
-            ShowCalResult(link_, table_, CalBoardOffset, readBack);
+            WriteCalConstant(link_, table_, CalBoardOffset, FlashSigned8, text, back)) {
+            ShowCalResult(link_, table_, CalBoardOffset, back.text, back);
         } else {
             link_.dialogs.tell(this, QStringLiteral("Board offset writing error. Offset may be too "
                                                     "large due to current flow. Check power "

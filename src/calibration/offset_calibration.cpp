@@ -27,12 +27,12 @@ CalOutcome RunOffsetCalibration(CalLink &link, const CalTable &table, const Prog
 
     bool failed = false;
     const QString ccText = QString::number(qint64(ccSum) * 16);
-    QString readBack;
-    if (WriteCalConstant(link, table, CalCcOffset, FlashUnsigned16, ccText, readBack)) {
-        ShowCalResult(link, table, CalCcOffset, readBack);
+    CalReadBack back;
+    if (WriteCalConstant(link, table, CalCcOffset, FlashUnsigned16, ccText, back)) {
+        ShowCalResult(link, table, CalCcOffset, back.text, back);
     } else {
         tell(QStringLiteral("cc offset writing error. Wrote: ") + ccText +
-             QStringLiteral("  Read: ") + readBack);
+             QStringLiteral("  Read: ") + back.text);
         failed = true;
     }
 
@@ -44,8 +44,8 @@ CalOutcome RunOffsetCalibration(CalLink &link, const CalTable &table, const Prog
                   {CalAdcOffset, "adc offset writing error"}};
     for (const auto &b : bytes) {
         if (FitsSigned8(adOffset) &&
-            WriteCalConstant(link, table, b.index, FlashSigned8, adText, readBack)) {
-            ShowCalResult(link, table, b.index, readBack);
+            WriteCalConstant(link, table, b.index, FlashSigned8, adText, back)) {
+            ShowCalResult(link, table, b.index, back.text, back);
         } else {
             tell(QString::fromLatin1(b.error));
             failed = true;

@@ -34,11 +34,16 @@ public:
         // so that a run ending early can put it back.
         if (!ReadCalConstant(link_, table_, CalTemperatureOffset, FlashSigned8, oldOffset_))
             return refuse("Error reading old temperature offset");
-        if (!writeOffset(QStringLiteral("0")))
+        const bool resetKept = writeOffset(QStringLiteral("0"));
+        if (!resetKept)
             tell(kOffsetWritingError);
         offsetChanged_ = true;
 
         if (!entries_.temperatureOnly && !calibrateVoltage())
+            return end();
+        // Measured with an offset still applied, the temperature would give
+        // a wrong one: no new offset, no tick (the message is shown).
+        if (!resetKept)
             return end();
         return calibrateTemperature();
     }
@@ -71,9 +76,9 @@ private:
             return fail(CalcErrorText(status));
         progress_(40);
         const QString text = QString::number(newVref);
-        QString readBack;
-        if (WriteCalConstant(link_, table_, CalAfeVref, FlashUnsigned16, text, readBack))
-            ShowCalResult(link_, table_, CalAfeVref, readBack);
+        CalReadBack back;
+        if (WriteCalConstant(link_, table_, CalAfeVref, FlashUnsigned16, text, back))
+            ShowCalResult(link_, table_, CalAfeVref, back.text, back);
         else
             tell("afe ref writing error");
         return true;
@@ -101,7 +106,7 @@ private:
             if (writeOffset(text)) {
                 offsetChanged_ = false;
                 ShowCalResult(link_, table_, CalTemperatureOffset,
-                              TemperatureOffsetCellText(Val(readBack_)));
+                              TemperatureOffsetCellText(Val(readBack_.text)), readBack_);
             } else {
                 // The new offset did not hold: the pack keeps its old one
                 // rather than the 0 of the reset.
@@ -166,7 +171,7 @@ private:
     const VltgTempEntries &entries_;
     const ProgressFn &progress_;
     QString oldOffset_;
-    QString readBack_;
+    CalReadBack readBack_;
     bool offsetChanged_ = false;
 };
 

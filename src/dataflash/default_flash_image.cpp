@@ -1,8 +1,9 @@
 #include "default_flash_image.h"
 
 // A 2200 mAh 3S pack: 10800 mV design voltage, 12600 mV charging at 1500 mA,
-// cell limits 4300/2700 mV, 20 mOhm sense resistor, AFE Vref 1230 mV, no
-// calibration offsets yet; bytes that no constant uses are 00.
+// cell limits 4300/2700 mV, 20 mOhm sense resistor (gain 15312) with the CC
+// Delta the current calibration derives from it (15312 / 32767 / 3600), AFE
+// Vref 1230 mV, no calibration offsets yet; bytes that no constant uses are 00.
 // clang-format off
 const std::array<const char *, 256> DefaultFlashImage = {
     "00", "0A", "00", "DC", "2A", "30", "00", "31", "34", "C1", "00", "01", "00", "00", "0B", "76", // 0x00
@@ -16,7 +17,7 @@ const std::array<const char *, 256> DefaultFlashImage = {
     "00", "00", "00", "00", "29", "04", "25", "80", "26", "AC", "11", "94", "00", "FA", "0C", "0A", // 0x80
     "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "64", "00", "00", "00", "00", // 0x90
     "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", // 0xA0
-    "00", "02", "0A", "0A", "0F", "00", "0C", "01", "04", "CE", "3B", "D0", "94", "51", "B7", "17", // 0xB0
+    "00", "02", "0A", "0A", "0F", "00", "0C", "01", "04", "CE", "3B", "D0", "94", "08", "1C", "5F", // 0xB0
     "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "00", "01", "10", "00", "10", // 0xC0
     "04", "0B", "B8", "00", "0A", "00", "00", "0F", "3C", "00", "32", "28", "14", "00", "00", "00", // 0xD0
     "00", "00", "00", "9A", "0A", "14", "00", "14", "14", "05", "FF", "FF", "FF", "FF", "00", "00", // 0xE0

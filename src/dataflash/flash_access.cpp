@@ -47,9 +47,14 @@ QString FlashStatusText(CommStatus status)
     case FlashStatus::NoNumber:
         return QStringLiteral("Not a number");
     case FlashStatus::NoDate:
-        return QStringLiteral("Not a date from 1980-01-01 to 2107-12-31");
+        return QStringLiteral(
+            "Not a date YYYY-MM-DD of year 1980 to 2107, month 1 to 12 and day 1 to 31");
     case FlashStatus::NoValue:
         return QStringLiteral("No value");
+    case FlashStatus::NoGain:
+        return QStringLiteral("Not a resistance from 0.0047 to 612 Ohm (a gain of 1 to 65535)");
+    case FlashStatus::BadCharacters:
+        return QStringLiteral("Characters the gauge cannot store");
     default:
         break;
     }
@@ -105,9 +110,9 @@ CommStatus ReadWriteFlashConstant(FlashLink &link, qint16 iType, int yAddr, QStr
 
     CommStatus result = Status::Ok;
     QByteArray written;
+    quint8 lengthByte = 0;
     bool wroteAll = false;
     if (bWrite) {
-        quint8 lengthByte = 0;
         if (io && io->useBytes && io->bytes.size() == width) {
             written = io->bytes;
             if (isString) {
@@ -116,7 +121,13 @@ CommStatus ReadWriteFlashConstant(FlashLink &link, qint16 iType, int yAddr, QStr
             }
         } else {
             QString text = sValue;
-            if (EncodeFlashText(iType, text, written, lengthByte) != FlashEncode::Ok) {
+            switch (EncodeFlashText(iType, text, written, lengthByte)) {
+            case FlashEncode::Ok:
+                break;
+            case FlashEncode::BadCharacters:
+                return FlashStatus::BadCharacters; // the caller names the row
+            case FlashEncode::BadHex:
+            case FlashEncode::NotAType:
                 link.dialogs.tell(link.window, QStringLiteral("Bad Hex Entry!"));
                 return FlashStatus::Refused;
             }
@@ -150,6 +161,15 @@ CommStatus ReadWriteFlashConstant(FlashLink &link, qint16 iType, int yAddr, QStr
                 break;
             bytes[index] = char(data);
         }
+        // A string's length byte, written last, is checked too: a gauge that
+        // dropped it keeps the old length and answers another text.
+        const bool checkLength = isString && bWrite && !bImage && wroteAll;
+        bool lengthKept = true;
+        if (readStatus == Status::Ok && checkLength) {
+            quint8 length = 0;
+            readStatus = ReadFlashByte(link.bus, quint8(yAddr - 1), length, carry);
+            lengthKept = length == lengthByte;
+        }
         if (readStatus != Status::Ok) {
             if (result == Status::Ok)
                 result = readStatus;
@@ -159,7 +179,8 @@ CommStatus ReadWriteFlashConstant(FlashLink &link, qint16 iType, int yAddr, QStr
                 io->readOk = true;
                 io->read = bytes;
             }
-            if (bWrite && !bImage && wroteAll && bytes != written && result == Status::Ok)
+            if (bWrite && !bImage && wroteAll && (bytes != written || !lengthKept) &&
+                result == Status::Ok)
                 result = FlashStatus::ReadBackDiffers;
         }
     }

@@ -23,6 +23,10 @@ constexpr CommStatus NoNumber = 0x7F03;
 constexpr CommStatus NoDate = 0x7F04;
 // The text holds the "{Missing}" marker: the row has no value to write.
 constexpr CommStatus NoValue = 0x7F05;
+// A Sense Resistor text that gives no gain from 1 to 65535.
+constexpr CommStatus NoGain = 0x7F06;
+// A string text holding characters outside the gauge's 8-bit set.
+constexpr CommStatus BadCharacters = 0x7F07;
 } // namespace FlashStatus
 
 // Words for a data-flash outcome: ours, or the bus's status text.
@@ -59,9 +63,13 @@ struct FlashBytesIO {
 // converted and written to the gauge (into FlashImage with `bImage`), then
 // with `bRead` the constant is read from the gauge and `sValue` becomes its
 // text. Writes stop at the first failed one; the read-back still runs and a
-// read stops at its first failure, leaving `sValue` as it was. Returns 0, the
-// first failing bus status, FlashStatus::ReadBackDiffers when a complete
-// write to the gauge came back different, or FlashStatus::Refused after a
-// message (bad hex text, an address outside the flash).
+// read stops at its first failure, leaving `sValue` as it was. After a
+// complete write of a string to the gauge its length byte is read back as
+// well. Returns 0, the first failing bus status,
+// FlashStatus::ReadBackDiffers when a complete write to the gauge came back
+// different (any byte, a string's length byte included),
+// FlashStatus::BadCharacters for a string text the gauge cannot store
+// (nothing sent, no message), or FlashStatus::Refused after a message (bad
+// hex text, an address outside the flash).
 CommStatus ReadWriteFlashConstant(FlashLink &link, qint16 iType, int yAddr, QString &sValue,
                                   bool bWrite, bool bRead, bool bImage, FlashBytesIO *io = nullptr);

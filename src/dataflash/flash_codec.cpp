@@ -98,6 +98,11 @@ quint8 FlashStringLength(const QByteArray &chars)
     return quint8(n);
 }
 
+bool IsFlashStringText(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
 FlashEncode EncodeFlashText(qint16 type, QString &sValue, QByteArray &data, quint8 &lengthByte)
 {
     data.clear();
@@ -146,6 +151,8 @@ FlashEncode EncodeFlashText(qint16 type, QString &sValue, QByteArray &data, quin
     }
     if (!IsFlashString(type))
         return FlashEncode::NotAType;
+    if (!IsFlashStringText(sValue))
+        return FlashEncode::BadCharacters;
     const int n = FlashTypeWidth(type);
     sValue = sValue.left(n).leftJustified(n, QLatin1Char(' '));
     data = sValue.toLatin1();

@@ -32,8 +32,12 @@ double BytesToFloat(quint8 e, quint8 b1, quint8 b2, quint8 b3);
 
 // Text to the bytes at A, A+1, ... (most significant first). A string text is
 // cut to n characters and padded with blanks in `sValue` itself; its length
-// byte counts the text without its padding.
-enum class FlashEncode { Ok, BadHex, NotAType };
+// byte counts the text without its padding. A string text holding a
+// character outside the gauge's 8-bit set (Latin-1) is refused whole
+// (BadCharacters), `sValue` unchanged: it would be stored as "?".
+enum class FlashEncode { Ok, BadHex, BadCharacters, NotAType };
+// True when every character of `text` has an 8-bit code.
+bool IsFlashStringText(const QString &text);
 FlashEncode EncodeFlashText(qint16 type, QString &sValue, QByteArray &data, quint8 &lengthByte);
 // The length byte of a string written from these characters: trailing
 // blanks, NUL and 0xFF bytes are padding and do not count.

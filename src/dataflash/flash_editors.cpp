@@ -276,16 +276,32 @@ void FlashEditors::WriteSelectedFlash(bool bDate)
     const int row = state_.EditFlashRow;
     const QString text =
         bDate ? dateEditorText(rows_.grids().valueText(page, row)) : txtFlashWrite->text();
-    rows_.grids().setValueText(page, row, text);
     const bool image = state_.TesterMode;
     QString value;
-    const CommStatus status = rows_.ReadWriteFlashRow(value, page, row, true, !image, image);
+    const CommStatus status = rows_.WriteRowText(value, page, row, text, !image, image);
     resumeScan();
+    if (status == FlashStatus::Refused || IsFlashTextRefusal(status)) {
+        // Nothing was sent and the cell shows what it showed; the text stays
+        // in the editor to be corrected (Esc gives it up).
+        report(true, page, row, status, text);
+        keepRefusedText(bDate ? mskDateWrite : txtFlashWrite);
+        return;
+    }
     CloseFlashEditing();
     if (!image)
         host_.ReadStaticData();
     if (status != Status::Ok)
         report(true, page, row, status, text);
+}
+
+void FlashEditors::keepRefusedText(QLineEdit *editor)
+{
+    editor->show();
+    editor->raise();
+    editor->setFocus();
+    editor->selectAll();
+    if (!state_.PartSealed)
+        c_.cmdReadSelectedFlash->setEnabled(true);
 }
 
 QString FlashEditors::dateEditorText(const QString &cellText) const

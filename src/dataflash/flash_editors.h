@@ -44,8 +44,10 @@ public:
     // Puts the editor's text into the cell the editor was opened on and
     // writes that row: to the gauge with read-back, or only into FlashImage
     // in production-test mode. A failed row is reported as Write All reports
-    // it; a refused text ("{Missing}", no number, no date, bad hex) is sent
-    // nowhere and gets one message. Nothing happens while another long
+    // it. A refused text ("{Missing}", no number, no date, no gain, bad hex,
+    // characters the gauge cannot store) is sent nowhere, gets one message
+    // and never reaches the cell: it stays in the open editor, selected, to
+    // be corrected or given up with Esc. Nothing happens while another long
     // operation runs.
     void WriteSelectedFlash(bool bDate);
     void cmdReadSelectedFlash_Click();
@@ -76,6 +78,9 @@ private:
     // What Write Selected takes from the date editor opened on `cellText`.
     QString dateEditorText(const QString &cellText) const;
     void refuseSealed(QLineEdit *editor);
+    // After a refused Enter: the editor open again on its text, all of it
+    // selected.
+    void keepRefusedText(QLineEdit *editor);
     void resumeScan();
     // One message for a failed Read or Write Selected; `text` the text written.
     void report(bool write, int page, int row, int status, const QString &text = QString());

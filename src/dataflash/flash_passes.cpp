@@ -21,7 +21,8 @@ namespace {
 QString FailureLine(const FlashRowFailure &f)
 {
     QString line = f.name + QStringLiteral(" - ") + FlashStatusText(f.status);
-    if (f.status == FlashStatus::NoNumber || f.status == FlashStatus::NoDate)
+    if (f.status == FlashStatus::NoNumber || f.status == FlashStatus::NoDate ||
+        f.status == FlashStatus::NoGain || f.status == FlashStatus::BadCharacters)
         line += QStringLiteral(": \"") + f.text + QLatin1Char('"');
     return line;
 }
@@ -56,7 +57,8 @@ FlashFailureReport FlashFailureMessage(bool write, const QList<FlashRowFailure> 
 bool IsFlashTextRefusal(CommStatus status)
 {
     return status == FlashStatus::NoNumber || status == FlashStatus::NoDate ||
-           status == FlashStatus::NoValue;
+           status == FlashStatus::NoValue || status == FlashStatus::NoGain ||
+           status == FlashStatus::BadCharacters;
 }
 
 QString FlashRefusalMessage(const QString &name, CommStatus status, const QString &text)
@@ -65,7 +67,12 @@ QString FlashRefusalMessage(const QString &name, CommStatus status, const QStrin
     if (status == FlashStatus::NoNumber)
         why = QStringLiteral("is not a number");
     else if (status == FlashStatus::NoDate)
-        why = QStringLiteral("is not a date from 1980-01-01 to 2107-12-31");
+        why = QStringLiteral("is not a date YYYY-MM-DD of year 1980 to 2107, month 1 to 12 and "
+                             "day 1 to 31");
+    else if (status == FlashStatus::NoGain)
+        why = QStringLiteral("is not a resistance from 0.0047 to 612 Ohm (a gain of 1 to 65535)");
+    else if (status == FlashStatus::BadCharacters)
+        why = QStringLiteral("holds characters the gauge cannot store");
     else
         why = QStringLiteral("is no value to write");
     return QStringLiteral("%1: \"%2\" %3. Nothing was written.").arg(name, text, why);

@@ -32,7 +32,7 @@ FlashFailureReport FlashFailureList(const QString &heading, const QList<FlashRow
 FlashFailureReport FlashFailureMessage(bool write, const QList<FlashRowFailure> &failures);
 
 // A text the row operation refused without a message of its own (no number,
-// no date, "{Missing}").
+// no date, no gain, characters the gauge cannot store, "{Missing}").
 bool IsFlashTextRefusal(CommStatus status);
 // The message for such a refusal of one row, naming the row and the text.
 QString FlashRefusalMessage(const QString &name, CommStatus status, const QString &text);

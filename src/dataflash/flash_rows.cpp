@@ -13,9 +13,19 @@ FlashRows::FlashRows(FlashLink link, FlashGridAccess &grids, FlashHost &host)
 {
 }
 
-void FlashRows::SetRowValue(int page, int row, const QString &text)
+void FlashRows::SetRowValue(int page, int row, const QString &text, const QByteArray &bytes)
 {
-    kept_.remove(page * 100 + row);
+    const int key = page * 100 + row;
+    const FlashConstant *c = FlashConstantAt(page, row);
+    if (c && c->conversion != FlashConversion::BatteryLow && !bytes.isEmpty() &&
+        bytes.size() == FlashTypeWidth(c->type)) {
+        Kept k;
+        k.text = text;
+        k.bytes[0] = bytes;
+        kept_.insert(key, k);
+    } else {
+        kept_.remove(key);
+    }
     grids_.setValueText(page, row, text);
 }
 
@@ -24,8 +34,76 @@ void FlashRows::LoadRowValue(int page, int row, const QString &text)
     grids_.setValueText(page, row, text);
 }
 
+CommStatus FlashRows::refusal(const FlashConstant &c, const QString &text, bool useKept,
+                              QString raw[2])
+{
+    if (text.contains(MissingMarker()))
+        return FlashStatus::NoValue;
+    // A text as it was read stands for the bytes read, whatever it looks like.
+    if (useKept) {
+        FlashRawTexts(c, text, raw);
+        return Status::Ok;
+    }
+    switch (FlashValueTextFault(c, text)) {
+    case FlashTextFault::NoNumber:
+        return FlashStatus::NoNumber;
+    case FlashTextFault::NoDate:
+        return FlashStatus::NoDate;
+    case FlashTextFault::NoGain:
+        return FlashStatus::NoGain;
+    case FlashTextFault::BadCharacters:
+        return FlashStatus::BadCharacters;
+    case FlashTextFault::None:
+        break;
+    }
+    if (!FlashRawTexts(c, text, raw))
+        return FlashStatus::NoGain;
+    // What the codec would refuse is refused before the first byte goes.
+    const int parts = c.conversion == FlashConversion::BatteryLow ? 2 : 1;
+    for (int i = 0; i < parts; ++i) {
+        QString codecText = raw[i];
+        QByteArray bytes;
+        quint8 length = 0;
+        switch (EncodeFlashText(c.type, codecText, bytes, length)) {
+        case FlashEncode::Ok:
+            break;
+        case FlashEncode::BadCharacters:
+            return FlashStatus::BadCharacters;
+        case FlashEncode::BadHex:
+        case FlashEncode::NotAType:
+            link_.dialogs.tell(link_.window, QStringLiteral("Bad Hex Entry!"));
+            return FlashStatus::Refused;
+        }
+    }
+    return Status::Ok;
+}
+
 CommStatus FlashRows::ReadWriteFlashRow(QString &sValue, int iPage, int vRow, bool bWrite,
                                         bool bRead, bool bImage)
+{
+    return readWriteRow(sValue, iPage, vRow, bWrite, bRead, bImage, nullptr);
+}
+
+CommStatus FlashRows::WriteRowText(QString &sValue, int iPage, int vRow, const QString &text,
+                                   bool bRead, bool bImage)
+{
+    const QString before = grids_.valueText(iPage, vRow);
+    if (const FlashConstant *c = FlashConstantAt(iPage, vRow)) {
+        const auto kept = kept_.constFind(iPage * 100 + vRow);
+        QString raw[2];
+        const CommStatus status =
+            refusal(*c, text, kept != kept_.constEnd() && kept->text == text, raw);
+        if (status != Status::Ok) {
+            sValue = before;
+            return status;
+        }
+    }
+    grids_.setValueText(iPage, vRow, text);
+    return readWriteRow(sValue, iPage, vRow, true, bRead, bImage, &before);
+}
+
+CommStatus FlashRows::readWriteRow(QString &sValue, int iPage, int vRow, bool bWrite, bool bRead,
+                                   bool bImage, const QString *before)
 {
     link_.bus.state().clock->processPending(QEventLoop::AllEvents);
     if (iPage < 0 || iPage > 2)
@@ -50,30 +128,16 @@ CommStatus FlashRows::ReadWriteFlashRow(QString &sValue, int iPage, int vRow, bo
     QString raw[2];
     if (bWrite) {
         // Refused texts send nothing; the cell keeps them.
-        if (cellText.contains(MissingMarker()))
-            return FlashStatus::NoValue;
-        // A text as it was read stands for the bytes read, whatever it looks like.
-        if (!useKept) {
-            switch (FlashValueTextFault(*c, cellText)) {
-            case FlashTextFault::NoNumber:
-                return FlashStatus::NoNumber;
-            case FlashTextFault::NoDate:
-                return FlashStatus::NoDate;
-            case FlashTextFault::None:
-                break;
-            }
-        }
-        QString error;
-        if (!FlashRawTexts(*c, cellText, raw, &error)) {
-            link_.dialogs.tell(link_.window, error);
-            return FlashStatus::Refused;
-        }
+        const CommStatus refused = refusal(*c, cellText, useKept, raw);
+        if (refused != Status::Ok)
+            return refused;
     } else {
         FlashRawTexts(*c, cellText, raw);
     }
 
     CommStatus result = Status::Ok;
     bool readOk = bRead;
+    bool writing = bWrite;
     QByteArray readBytes[2];
     for (int i = 0; i < parts; ++i) {
         FlashBytesIO io;
@@ -82,7 +146,7 @@ CommStatus FlashRows::ReadWriteFlashRow(QString &sValue, int iPage, int vRow, bo
             io.bytes = kept->bytes[i];
         }
         const CommStatus status = ReadWriteFlashConstant(link_, c->type, addresses[i], raw[i],
-                                                         bWrite, bRead, bImage, &io);
+                                                         writing, bRead, bImage, &io);
         if (status == FlashStatus::Refused)
             return status; // the codec said why; the cell keeps its text
         if (result == Status::Ok)
@@ -90,12 +154,20 @@ CommStatus FlashRows::ReadWriteFlashRow(QString &sValue, int iPage, int vRow, bo
         if (bRead && !io.readOk)
             readOk = false;
         readBytes[i] = io.read;
+        // The row stops at its first byte that fails: the bytes after it
+        // keep their old value rather than make a mixed one. They are still
+        // read, so that the row shows what the gauge holds.
+        if (status != Status::Ok) {
+            writing = false;
+            if (!bRead)
+                break;
+        }
     }
 
     bool known = true; // the row's text stands for what the gauge or image holds
     if (bRead && !readOk) {
         kept_.remove(key);
-        sValue = bWrite ? cellText : MissingMarker();
+        sValue = bWrite ? (before ? *before : cellText) : MissingMarker();
         known = false;
     } else if (useKept && !bRead) {
         sValue = cellText; // the kept bytes are what this text stands for

@@ -8,6 +8,7 @@
 
 class FlashGridAccess;
 class FlashHost;
+struct FlashConstant;
 
 // The text a row shows when its read failed: no value is invented for it.
 inline QString MissingMarker() { return QStringLiteral("{Missing}"); }
@@ -31,18 +32,32 @@ public:
     // from the gauge. The Value cell and `sValue` receive the row's text:
     // the value read; "{Missing}" when a read alone failed; the old text when
     // the read-back of a write failed; the text as written without a read.
+    // A row of two constants ("Battery Low %") writes its second only when
+    // the first went through, so a refused byte leaves the old value whole.
     // A write refuses, sending nothing and keeping the cell, a text holding
-    // "{Missing}" (FlashStatus::NoValue), no number in a number row (NoNumber)
-    // and no real date in the date row (NoDate), without a message.
+    // "{Missing}" (FlashStatus::NoValue), no number in a number row
+    // (NoNumber), no date in the date row (NoDate), a Sense Resistor text
+    // without a gain of 1 to 65535 (NoGain) and a string text with
+    // characters the gauge cannot store (BadCharacters), without a message.
     // Returns 0, the first failing status of the row's constants, one of
-    // those, or FlashStatus::Refused after a message (bad hex, Sense
-    // Resistor 0).
+    // those, or FlashStatus::Refused after a message (bad hex).
     CommStatus ReadWriteFlashRow(QString &sValue, int iPage, int vRow, bool bWrite, bool bRead,
                                  bool bImage);
+    // Writes `text` to a row as the editor's Enter does: a text the row
+    // refuses (as above) is sent nowhere and never reaches the Value cell,
+    // which keeps what it showed; otherwise the text goes into the cell and
+    // the row is written (with the read-back `bRead`, or into FlashImage with
+    // `bImage`). When the read-back of the write fails, the cell shows again
+    // what it showed before: a cell only holds what the gauge, a file or a
+    // write that was taken gave it.
+    CommStatus WriteRowText(QString &sValue, int iPage, int vRow, const QString &text, bool bRead,
+                            bool bImage);
 
-    // Puts a value that came from elsewhere (a calibration's verified result)
-    // into a row's Value cell; the bytes kept from the last read are dropped.
-    void SetRowValue(int page, int row, const QString &text);
+    // Puts a calibration's verified result into a row's Value cell, with the
+    // bytes it wrote and read back: writing that text unchanged writes those
+    // bytes again, as after a read. Without bytes (or with bytes the row
+    // cannot hold) the row keeps none.
+    void SetRowValue(int page, int row, const QString &text, const QByteArray &bytes = {});
     // Puts a value loaded from a file into a row's Value cell. One that is,
     // letter for letter, what the row showed after its last read is written
     // as that read's bytes, as an unchanged cell is.
@@ -51,6 +66,14 @@ public:
     void ForgetReads() { kept_.clear(); }
 
 private:
+    // Why `text` cannot be written to the row of `c`: 0, a refusal status
+    // without a message, or FlashStatus::Refused after "Bad Hex Entry!".
+    // `useKept`: the text is the one the row keeps bytes for, and stands for
+    // them whatever it looks like. `raw` receives the codec texts.
+    CommStatus refusal(const FlashConstant &c, const QString &text, bool useKept, QString raw[2]);
+    CommStatus readWriteRow(QString &sValue, int iPage, int vRow, bool bWrite, bool bRead,
+                            bool bImage, const QString *before);
+
     struct Kept {
         QString text;
         QByteArray bytes[2];

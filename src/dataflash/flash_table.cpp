@@ -4,7 +4,6 @@
 #include "helpers.h"
 #include "numbers.h"
 
-#include <QDate>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -171,7 +170,7 @@ const FlashConstant *FlashConstantNamed(const QString &name)
     return nullptr;
 }
 
-bool FlashRawTexts(const FlashConstant &c, const QString &valueText, QString raw[2], QString *error)
+bool FlashRawTexts(const FlashConstant &c, const QString &valueText, QString raw[2])
 {
     raw[0] = valueText;
     raw[1].clear();
@@ -210,13 +209,12 @@ bool FlashRawTexts(const FlashConstant &c, const QString &valueText, QString raw
         return true;
     }
     case C::SenseResistor: {
-        const double ohms = valueText.isEmpty() ? 1.0 : x;
-        if (ohms == 0 || !std::isfinite(ohms)) {
-            if (error)
-                *error = QStringLiteral("Sense Resistor cannot be 0");
+        // A gain the constant cannot hold would be limited, and one of 0
+        // measures no current at all.
+        double gain = 0;
+        if (!SenseResistorGain(valueText, gain))
             return false;
-        }
-        raw[0] = NumText(306.25 / ohms);
+        raw[0] = NumText(306.25 / (valueText.isEmpty() ? 1.0 : x));
         return true;
     }
     }
@@ -231,12 +229,19 @@ FlashTextFault FlashValueTextFault(const FlashConstant &c, const QString &valueT
         return FlashTextFault::None;
     case C::MfrDate:
         return IsFlashDate(valueText) ? FlashTextFault::None : FlashTextFault::NoDate;
-    case C::SenseResistor:
+    case C::SenseResistor: {
         if (valueText.isEmpty())
             return FlashTextFault::None; // taken as 1
-        break;
+        if (!IsNumeric(valueText))
+            return FlashTextFault::NoNumber;
+        double gain = 0;
+        return SenseResistorGain(valueText, gain) ? FlashTextFault::None : FlashTextFault::NoGain;
+    }
     case C::AsIs:
-        if (c.type == FlashHex16 || c.type == FlashHex8 || IsFlashString(c.type))
+        if (IsFlashString(c.type))
+            return IsFlashStringText(valueText) ? FlashTextFault::None
+                                                : FlashTextFault::BadCharacters;
+        if (c.type == FlashHex16 || c.type == FlashHex8)
             return FlashTextFault::None;
         break;
     case C::Scaled:
@@ -253,8 +258,17 @@ bool IsFlashDate(const QString &text)
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return false;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    return date.isValid() && date >= QDate(1980, 1, 1) && date <= QDate(2107, 12, 31);
+    const int year = m.captured(1).toInt();
+    const int month = m.captured(2).toInt();
+    const int day = m.captured(3).toInt();
+    return year >= 1980 && year <= 2107 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+bool SenseResistorGain(const QString &valueText, double &gain)
+{
+    const double ohms = valueText.isEmpty() ? 1.0 : Val(valueText);
+    gain = RoundHalfEven(306.25 / ohms);
+    return std::isfinite(gain) && gain >= 1 && gain <= 65535;
 }
 
 QString FlashShownText(const FlashConstant &c, const QString raw[2])

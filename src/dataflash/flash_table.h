@@ -53,17 +53,23 @@ inline bool IsCalibrationRow(int page, int row)
 
 // The codec text of the constants of a row for a Value text (two for
 // "Battery Low %": high, then low). False when the text cannot be written
-// ("Sense Resistor" 0); `error` then holds the message.
-bool FlashRawTexts(const FlashConstant &c, const QString &valueText, QString raw[2],
-                   QString *error = nullptr);
+// (a "Sense Resistor" text whose gain is not 1 to 65535).
+bool FlashRawTexts(const FlashConstant &c, const QString &valueText, QString raw[2]);
 // Why a Value text cannot be written to its row: a row of a number type
-// takes only a text that is one number (blanks around it allowed), the date
-// row only a real date "YYYY-MM-DD" from 1980-01-01 to 2107-12-31. Hex,
-// string and "Version" texts are left to the codec and the row's conversion.
-enum class FlashTextFault { None, NoNumber, NoDate };
+// takes only a text that is one number (blanks around it allowed), "Sense
+// Resistor" only one whose gain 306.25 / x rounds to 1..65535, the date row
+// only a date "YYYY-MM-DD" that the packed date word stores and gives back
+// unchanged, a string row only characters of the gauge's 8-bit set. Hex and
+// "Version" texts are left to the codec and the row's conversion.
+enum class FlashTextFault { None, NoNumber, NoDate, NoGain, BadCharacters };
 FlashTextFault FlashValueTextFault(const FlashConstant &c, const QString &valueText);
-// A real calendar date "YYYY-MM-DD" that the packed date word can hold.
+// A date "YYYY-MM-DD" that the packed date word holds and gives back as the
+// same text: year 1980 to 2107, month 1 to 12, day 1 to 31 (not every one
+// a calendar day: gauges hold such dates, and they load back from a file).
 bool IsFlashDate(const QString &text);
+// The gain a "Sense Resistor" text stands for: 306.25 / x rounded half to
+// even (the empty text counts as 1 ohm). False when it is not 1 to 65535.
+bool SenseResistorGain(const QString &valueText, double &gain);
 // The Value text for the codec text(s) of a row.
 QString FlashShownText(const FlashConstant &c, const QString raw[2]);
 // The test voltage that a "Pack Configuration" text selects: "14.4" when

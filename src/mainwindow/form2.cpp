@@ -1242,9 +1242,9 @@ void Form2::mnuSpecialOptionsMeasOffset_Click(int Index)
     offsetMenus_->mnuSpecialOptionsMeasOffset_Click(Index);
 }
 
-void Form2::showFlashResult(int gridIndex, int row, const QString &text)
+void Form2::showFlashResult(int gridIndex, int row, const QString &text, const QByteArray &bytes)
 {
-    picFlash->rows().SetRowValue(gridIndex, row, text);
+    picFlash->rows().SetRowValue(gridIndex, row, text, bytes);
 }
 
 frmRepairFlash *Form2::RepairWindow() const { return repairWindow_.data(); }

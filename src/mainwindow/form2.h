@@ -112,7 +112,8 @@ public:
     void SetScanTimer(bool enabled) override;
 
     // ---- CalibrationHost
-    void showFlashResult(int gridIndex, int row, const QString &text) override;
+    void showFlashResult(int gridIndex, int row, const QString &text,
+                         const QByteArray &bytes) override;
     QWidget *dialogParent() override { return this; }
     void Form_MouseMove();
     // A click on the bare window closes the flash editors.

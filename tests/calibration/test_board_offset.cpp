@@ -25,10 +25,14 @@ struct RecordingHost : CalibrationHost {
     QMap<int, QString> grid2; // row -> text of gFlash(2)
     void SetScanTimer(bool on) override { timer << on; }
     void SetMenuPattern(int mode) override { patterns << mode; }
-    void showFlashResult(int gridIndex, int row, const QString &text) override
+    QMap<int, QByteArray> bytes2; // row -> the bytes given with the text
+    void showFlashResult(int gridIndex, int row, const QString &text,
+                         const QByteArray &bytes) override
     {
-        if (gridIndex == 2)
+        if (gridIndex == 2) {
             grid2[row] = text;
+            bytes2[row] = bytes;
+        }
     }
     QWidget *dialogParent() override { return nullptr; }
 };

@@ -1,4 +1,7 @@
 #include "cal_arithmetic.h"
+#include "default_flash_image.h"
+#include "flash_codec.h"
+#include "gauge_model.h"
 
 #include <QTest>
 
@@ -20,6 +23,32 @@ private slots:
         QVERIFY(CcDeltaMatches(557073.0, delta));
         QVERIFY(!CcDeltaMatches(557073.0 + 4295.0 * 2, delta)); // 2e-6 away
         QCOMPARE(CcDeltaCellText(557073.0), QString("0.0001297"));
+    }
+
+    // The image a repair writes and the one a fresh simulated gauge holds
+    // carry the CC Delta that the current calibration derives from their
+    // Sense Resistor, so that a repaired pack counts charge at its rate.
+    void defaultImagesAgreeWithTheirSenseResistor_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QVector<QString> repair(256);
+        BuildDefaultFlashImage(repair, 0);
+        QByteArray bytes;
+        for (const QString &entry : repair)
+            bytes += char(entry.toInt(nullptr, 16));
+        QTest::newRow("repair image") << bytes;
+        QTest::newRow("simulated gauge") << GaugeModel::DefaultFlashImage();
+    }
+    void defaultImagesAgreeWithTheirSenseResistor()
+    {
+        QFETCH(QByteArray, image);
+        const int gain = quint8(image[186]) << 8 | quint8(image[187]);
+        QVERIFY(gain > 0);
+        QString text = CcDeltaText(CcDelta(gain));
+        QByteArray expected;
+        quint8 unused = 0;
+        QCOMPARE(EncodeFlashText(FlashFloat, text, expected, unused), FlashEncode::Ok);
+        QCOMPARE(image.mid(188, 4).toHex().toUpper(), expected.toHex().toUpper());
     }
 
     void gainRoundsHalfToEven()

@@ -22,10 +22,14 @@ struct RecordingHost : CalibrationHost {
     QMap<int, QString> grid2; // row -> text of gFlash(2)
     void SetScanTimer(bool) override {}
     void SetMenuPattern(int) override {}
-    void showFlashResult(int gridIndex, int row, const QString &text) override
+    QMap<int, QByteArray> bytes2; // row -> the bytes given with the text
+    void showFlashResult(int gridIndex, int row, const QString &text,
+                         const QByteArray &bytes) override
     {
-        if (gridIndex == 2)
+        if (gridIndex == 2) {
             grid2[row] = text;
+            bytes2[row] = bytes;
+        }
     }
     QWidget *dialogParent() override { return nullptr; }
 };
@@ -125,6 +129,9 @@ private slots:
                  QStringLiteral("186:59 187:196 188:148 189:8 190:1 191:16"));
         QCOMPARE(r.host.grid2.value(10), QStringLiteral("0.0200"));
         QCOMPARE(r.host.grid2.value(11), QStringLiteral("0.0001297"));
+        // with the bytes the rows keep for them
+        QCOMPARE(r.host.bytes2.value(10), QByteArray::fromHex("3BC4"));
+        QCOMPARE(r.host.bytes2.value(11), QByteArray::fromHex("94080110"));
         QCOMPARE(r.progress, (QList<int>{0, 10, 20, 30, 40, 50, 70, 80, 100}));
         QCOMPARE(r.clock.monotonicMs() - t0, qint64(2200)); // two waits of 1.1 s
         QCOMPARE(r.reads(Gauge::Current), 3);
@@ -235,10 +242,13 @@ private slots:
     void ccDeltaNotTaken_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("refusedAt"); // first CC Delta byte NACKed; -1: all ignored
+        // first CC Delta byte NACKed; -1: all ignored; -2: all acknowledged,
+        // the old bytes kept
+        QTest::addColumn<int>("refusedAt");
         QTest::addColumn<int>("gain");
         QTest::addColumn<int>("newBytes"); // CC Delta bytes that took the new value
         QTest::newRow("ignored, gain +2 %") << "-2040" << -1 << 15300 << 0;
+        QTest::newRow("old bytes kept, gain +0.35 %") << "-2007" << -2 << 15052 << 0;
         QTest::newRow("refused, gain +0.35 %") << "-2007" << 188 << 15052 << 0;
         QTest::newRow("last byte refused, gain +2 %") << "-2040" << 191 << 15300 << 3;
     }
@@ -257,7 +267,10 @@ private slots:
         for (int i = 0; i < 4; ++i)
             r.gauge.setFlashByte(188 + i, quint8(oldDelta[i]));
         r.gauge.setTrueCurrent(-2000);
-        if (refusedAt < 0)
+        if (refusedAt == -2)
+            for (int a = 188; a <= 191; ++a)
+                r.gauge.injectKeptFlashByte(a);
+        else if (refusedAt < 0)
             r.ignoreWritesAfter(187, 4);
         else
             r.gauge.injectError(Status::NoAcknowledge, -1, Gauge::FlashWriteByte, refusedAt);
@@ -478,6 +491,38 @@ private slots:
             QCOMPARE(r.dialogs.messageTexts(), (QStringList{refused, kOffsetError}));
             QCOMPARE(r.gauge.flashByte(197), quint8(0));
         }
+    }
+
+    // A reset to 0 the gauge acknowledges but does not keep: the voltage
+    // step runs; the temperature, which the old offset would falsify, is
+    // not measured and no offset but the old one is written; no tick.
+    void offsetResetNotKeptSkipsTheTemperature_data()
+    {
+        QTest::addColumn<bool>("temperatureOnly");
+        QTest::addColumn<QString>("writes");
+        QTest::newRow("voltage and temperature") << false << "197:0 184:4 185:206 197:7";
+        QTest::newRow("temperature only") << true << "197:0 197:7";
+    }
+    void offsetResetNotKeptSkipsTheTemperature()
+    {
+        QFETCH(bool, temperatureOnly);
+        Rig r;
+        r.setFlashWord(184, 1225);
+        r.gauge.setFlashByte(197, 7);
+        r.gauge.queueReadings(Gauge::Voltage, {16700, 16740});
+        r.gauge.setTrueTemperature(2971);
+        r.gauge.injectKeptFlashByte(197);
+        Box volts{QStringLiteral("16800")};
+        Box temp{QStringLiteral("25")};
+        const CalOutcome outcome = RunVltgTempCalibration(
+            r.link, r.table, {volts.entry(), temp.entry(), temperatureOnly}, r.progressFn);
+        QVERIFY(!outcome.tick);
+        QCOMPARE(r.dialogs.messageTexts(), QStringList{kOffsetError});
+        QTEST(r.flashWrites().join(" "), "writes");
+        QCOMPARE(r.reads(Gauge::Temperature), 0);
+        QCOMPARE(r.gauge.flashByte(197), quint8(7));
+        QVERIFY(!r.host.grid2.contains(15));
+        QCOMPARE(r.host.grid2.contains(9), !temperatureOnly);
     }
 
     // A new offset the gauge does not take: the message, the old offset

@@ -124,7 +124,7 @@ struct RecordingHost : CalibrationHost {
     QList<bool> timer;
     void SetScanTimer(bool on) override { timer << on; }
     void SetMenuPattern(int) override {}
-    void showFlashResult(int, int, const QString &) override {}
+    void showFlashResult(int, int, const QString &, const QByteArray &) override {}
     QWidget *dialogParent() override { return nullptr; }
 };
 

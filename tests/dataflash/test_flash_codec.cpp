@@ -1,6 +1,7 @@
 #include "flash_access.h"
 #include "flash_codec.h"
 #include "flash_rig.h"
+#include "flash_table.h"
 #include "gauge_commands.h"
 #include "numbers.h"
 
@@ -202,6 +203,101 @@ private slots:
         for (const QString &t : r.flashLog().filter(QStringLiteral("51:")))
             QVERIFY(!t.endsWith(QStringLiteral("0E")));
         QCOMPARE(r.flashLog().filter(QStringLiteral("52")).size(), 11);
+    }
+
+    // What a row of Sense Resistor or string texts takes and the bytes it
+    // stores; the others are refused whole, before a byte is sent.
+    void senseResistorAndStringTexts_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("bytes"); // stored at A.. when taken
+        const int none = int(FlashTextFault::None), noGain = int(FlashTextFault::NoGain),
+                  noNumber = int(FlashTextFault::NoNumber),
+                  badCharacters = int(FlashTextFault::BadCharacters);
+        const QString sense = QStringLiteral("Sense Resistor");
+        QTest::newRow("0.02") << sense << "0.02" << none << "3BD0"; // 15312.5, half to even
+        QTest::newRow("0.0204") << sense << "0.0204" << none << "3AA4";
+        QTest::newRow("empty as 1 ohm") << sense << "" << none << "0132";
+        QTest::newRow("612: gain 1") << sense << "612" << none << "0001";
+        QTest::newRow("0.0047: gain 65160") << sense << "0.0047" << none << "FE88";
+        QTest::newRow("612.5: gain 0.5 to 0") << sense << "612.5" << noGain << "";
+        QTest::newRow("1000: gain 0") << sense << "1000" << noGain << "";
+        QTest::newRow("0") << sense << "0" << noGain << "";
+        QTest::newRow("-0") << sense << "-0" << noGain << "";
+        QTest::newRow("-0.02") << sense << "-0.02" << noGain << "";
+        QTest::newRow("-1e-9") << sense << "-1e-9" << noGain << "";
+        QTest::newRow("0.004673: gain 65536") << sense << "0.004673" << noGain << "";
+        QTest::newRow("1e-9") << sense << "1e-9" << noGain << "";
+        QTest::newRow("not a number") << sense << "0,02" << noNumber << "";
+        const QString name = QStringLiteral("Device Name");
+        QTest::newRow("abc") << name << "abc" << none << "61626320202020";
+        QTest::newRow("Latin-1 letter") << name << "caf\u00E9" << none << "636166E9202020";
+        QTest::newRow("cut to 7") << name << "vk4410 rev B" << none << "766B3434313020";
+        QTest::newRow("CJK") << name << "\u65E5\u672C" << badCharacters << "";
+        QTest::newRow("euro sign") << name << "abc\u20AC" << badCharacters << "";
+        QTest::newRow("beyond the 7 kept") << name << "abcdefg\u65E5" << badCharacters << "";
+        QTest::newRow("empty string") << name << "" << none << "20202020202020";
+    }
+    void senseResistorAndStringTexts()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, text);
+        QFETCH(int, fault);
+        QFETCH(QString, bytes);
+        const FlashConstant *c = FlashConstantNamed(row);
+        QVERIFY(c);
+        QCOMPARE(int(FlashValueTextFault(*c, text)), fault);
+        QString raw[2];
+        const bool rawOk = FlashRawTexts(*c, text, raw);
+        QByteArray data;
+        quint8 length = 0;
+        if (fault == int(FlashTextFault::NoGain)) {
+            QVERIFY(!rawOk);
+            double gain = 0;
+            QVERIFY(!SenseResistorGain(text, gain));
+        } else if (fault == int(FlashTextFault::BadCharacters)) {
+            QString value = raw[0];
+            QCOMPARE(EncodeFlashText(c->type, value, data, length), FlashEncode::BadCharacters);
+            QCOMPARE(value, text); // left as it was
+            // and through the codec to the gauge: nothing sent, no message
+            FlashRig r;
+            QCOMPARE(ReadWriteFlashConstant(r.link, c->type, c->address, value, true, true, false),
+                     FlashStatus::BadCharacters);
+            QVERIFY(r.gauge.log().isEmpty());
+            QVERIFY(r.dialogs.messages.isEmpty());
+        } else if (fault == int(FlashTextFault::None)) {
+            QVERIFY(rawOk);
+            QCOMPARE(EncodeFlashText(c->type, raw[0], data, length), FlashEncode::Ok);
+            QCOMPARE(QString::fromLatin1(data.toHex().toUpper()), bytes);
+        }
+    }
+
+    // After a string is written its length byte is read back with its
+    // characters: a gauge that keeps the old length fails the write.
+    void stringLengthByteIsReadBack_data()
+    {
+        QTest::addColumn<bool>("lengthKept");
+        QTest::newRow("length byte taken") << true;
+        QTest::newRow("length byte acknowledged, old one kept") << false;
+    }
+    void stringLengthByteIsReadBack()
+    {
+        QFETCH(bool, lengthKept);
+        FlashRig r;
+        r.gauge.setFlashByte(26, 0);
+        if (!lengthKept)
+            r.gauge.injectKeptFlashByte(26);
+        QString value = QStringLiteral("abc");
+        QCOMPARE(ReadWriteFlashConstant(r.link, FlashString(7), 27, value, true, true, false),
+                 lengthKept ? Status::Ok : FlashStatus::ReadBackDiffers);
+        QCOMPARE(int(r.gauge.flashByte(26)), lengthKept ? 3 : 0);
+        QCOMPARE(value, QString("abc    "));
+        // the characters 27..33, then the length byte 26
+        const QStringList selects = r.flashLog().filter(QStringLiteral("51:"));
+        QCOMPARE(selects.size(), 8);
+        QVERIFY(selects.last().endsWith(QStringLiteral("1A")));
     }
 
     void floatReadOrderCarriesHighBytes()

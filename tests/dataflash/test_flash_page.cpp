@@ -147,7 +147,8 @@ private slots:
         for (int p = 0; p < 3; ++p)
             for (int row = 1; row <= 28; ++row)
                 QCOMPARE(r.value(p, row), kGolden[p][row - 1]);
-        QCOMPARE(r.flashTransactions(), index == 0 ? 462 : 420);
+        // each string's length byte is read back too
+        QCOMPARE(r.flashTransactions(), index == 0 ? 468 : 426);
     }
 
     void editedDesignVoltageChangesOnlyItsBytes()
@@ -264,16 +265,21 @@ private slots:
         r.page.ReadAllFlash();
         const QByteArray before = r.gauge.flash();
         r.setValue(0, 6, "2024-13-45");
-        r.setValue(0, 20, "abc"); // Design Capacity
+        r.setValue(0, 10, QString::fromUtf8("\u65E5\u672C")); // Device Name
+        r.setValue(0, 20, "abc");                             // Design Capacity
         r.setValue(0, 4, "12000");
         r.gauge.clearLog();
         r.page.WriteAllFlash(1);
         QCOMPARE(r.dialogs.messageTexts(),
                  QStringList("Data flash write failed:\n"
-                             "MfrDate(yyyy-mm-dd) - Not a date from 1980-01-01 to 2107-12-31: "
-                             "\"2024-13-45\"\n"
+                             "MfrDate(yyyy-mm-dd) - Not a date YYYY-MM-DD of year 1980 to 2107, "
+                             "month 1 to 12 and day 1 to 31: \"2024-13-45\"\n"
+                             "Device Name - Characters the gauge cannot store: \"" +
+                             QString::fromUtf8("\u65E5\u672C") +
+                             "\"\n"
                              "Design Capacity - Not a number: \"abc\""));
-        QSet<int> expected = AllRowAddresses() - RowAddresses(0, 6) - RowAddresses(0, 20);
+        QSet<int> expected =
+            AllRowAddresses() - RowAddresses(0, 6) - RowAddresses(0, 10) - RowAddresses(0, 20);
         for (int row = 9; row <= 16; ++row)
             expected -= RowAddresses(2, row);
         const QList<int> written = r.writtenAddresses();

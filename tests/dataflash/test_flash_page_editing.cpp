@@ -131,7 +131,8 @@ private slots:
         QCOMPARE(int(word), row == 6 ? 15471 : text.toInt());
     }
 
-    // A text the row cannot take sends nothing and gets one message.
+    // A text the row cannot take sends nothing and gets one message; it stays
+    // in the open editor, selected, while the cell keeps what it showed.
     void writeSelectedRefusesWithOneMessage_data()
     {
         QTest::addColumn<int>("grid");
@@ -155,20 +156,41 @@ private slots:
             << 0 << 20 << "2200"
             << "abc"
             << "Design Capacity: \"abc\" is not a number. Nothing was written.";
+        QTest::newRow("thousands separator")
+            << 0 << 20 << "2200"
+            << "4,400"
+            << "Design Capacity: \"4,400\" is not a number. Nothing was written.";
         QTest::newRow("no number in a scaled row")
             << 1 << 1 << "98.05"
             << "x12"
             << "Fast Charge Term: \"x12\" is not a number. Nothing was written.";
         QTest::newRow("no date") << 0 << 6 << "2009-11-20"
                                  << "2024-13-45"
-                                 << "MfrDate(yyyy-mm-dd): \"2024-13-45\" is not a date from "
-                                    "1980-01-01 to 2107-12-31. Nothing was written.";
+                                 << "MfrDate(yyyy-mm-dd): \"2024-13-45\" is not a date "
+                                    "YYYY-MM-DD of year 1980 to 2107, month 1 to 12 and day 1 "
+                                    "to 31. Nothing was written.";
         QTest::newRow("bad hex") << 0 << 5 << "0031"
                                  << "1G"
                                  << "Bad Hex Entry!";
         QTest::newRow("Sense Resistor 0") << 2 << 10 << "0.0200"
                                           << "0"
-                                          << "Sense Resistor cannot be 0";
+                                          << "Sense Resistor: \"0\" is not a resistance from "
+                                             "0.0047 to 612 Ohm (a gain of 1 to 65535). Nothing "
+                                             "was written.";
+        QTest::newRow("Sense Resistor 1000") << 2 << 10 << "0.0200"
+                                             << "1000"
+                                             << "Sense Resistor: \"1000\" is not a resistance "
+                                                "from 0.0047 to 612 Ohm (a gain of 1 to 65535). "
+                                                "Nothing was written.";
+        QTest::newRow("Sense Resistor negative")
+            << 2 << 10 << "0.0200"
+            << "-0.02"
+            << "Sense Resistor: \"-0.02\" is not a resistance from 0.0047 to 612 Ohm (a gain "
+               "of 1 to 65535). Nothing was written.";
+        QTest::newRow("string beyond Latin-1")
+            << 0 << 10 << "vk4410 " << QString::fromUtf8("\u65E5\u672C")
+            << QString::fromUtf8("Device Name: \"\u65E5\u672C\" holds characters the gauge "
+                                 "cannot store. Nothing was written.");
     }
     void writeSelectedRefusesWithOneMessage()
     {
@@ -190,9 +212,63 @@ private slots:
             r.enter(editor, typed);
         QCOMPARE(r.dialogs.messageTexts(), QStringList(message));
         QVERIFY(r.flashFrames().isEmpty());
-        QCOMPARE(r.value(grid, row), typed.isEmpty() ? cell : typed);
-        QVERIFY(!editor->isVisible());
+        QCOMPARE(r.value(grid, row), cell);
+        QVERIFY(editor->isVisible());
+        const QString kept = editor->text();
+        if (!typed.isEmpty())
+            QCOMPARE(kept, typed);
+        QCOMPARE(editor->selectedText(), editor->displayText()); // all of it
+        QVERIFY(r.page.cmdReadSelectedFlash->isEnabled());
         QCOMPARE(r.state.RunningOperation, Operation::None);
+        // Esc gives the text up; the cell still shows what it showed
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(r.value(grid, row), cell);
+        QVERIFY(r.flashFrames().isEmpty());
+    }
+
+    // The refused text can be corrected in place and written.
+    void refusedTextCorrectedInTheEditor()
+    {
+        Rig r;
+        r.setValue(0, 20, "2200");
+        r.open(0, 20);
+        QLineEdit *editor = r.editors.txtFlashWrite;
+        r.enter(editor, "4,400");
+        QCOMPARE(r.dialogs.messages.size(), 1);
+        QVERIFY(editor->isVisible());
+        QTest::keyClicks(editor, "4400"); // typed over the selection
+        QVERIFY(r.page.cmdWriteSelectedFlash->isEnabled());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(r.dialogs.messages.size(), 1);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(r.value(0, 20), QString("4400"));
+        QCOMPARE(r.gauge.word(Gauge::DesignCapacity), quint16(4400));
+    }
+
+    // A date the gauge holds that is no calendar day, saved to a file, loads
+    // and writes back in a later session (no bytes kept from a read there).
+    void dateTheGaugeHoldsLoadsInALaterSession()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("pack.gg");
+        {
+            Rig r;
+            r.gauge.setFlashByte(8, 10845 >> 8); // 2001-02-29
+            r.gauge.setFlashByte(9, 10845 & 0xFF);
+            r.page.ReadAllFlash();
+            QCOMPARE(r.value(0, 6), QString("2001-02-29"));
+            r.dialogs.files << file;
+            r.page.mnuFileSaveDataFlash_Click();
+        }
+        Rig r;
+        r.dialogs.files << file;
+        r.page.mnuFileOpenDataFlash_Click();
+        QCOMPARE(r.value(0, 6), QString("2001-02-29"));
+        r.page.WriteAllFlash(1);
+        QVERIFY(r.dialogs.messages.isEmpty());
+        QCOMPARE(r.gauge.flashByte(8) << 8 | r.gauge.flashByte(9), 10845);
+        QCOMPARE(r.value(0, 6), QString("2001-02-29"));
     }
 
     void productionTestWritesTheImageOnly()
@@ -236,7 +312,9 @@ private slots:
 
         r.open(0, 4);
         r.enter(r.editors.txtFlashWrite, "12000");
-        QCOMPARE(r.value(0, 4), QString("12000")); // the text written stays
+        // a write whose read-back failed is not shown as taken: the cell
+        // keeps what it showed
+        QCOMPARE(r.value(0, 4), QString("{Missing}"));
         QCOMPARE(r.dialogs.messages.size(), 2);
         QVERIFY(
             r.dialogs.messages[1].text.startsWith("Data flash write failed:\nDesign Voltage - "));

@@ -5,6 +5,7 @@
 #include "flash_table.h"
 #include "gauge_commands.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -223,22 +224,6 @@ private slots:
         QCOMPARE(r.shown(name.toUtf8().constData()), shown);
     }
 
-    void senseResistorZeroIsRefused_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("0") << "0";
-        QTest::newRow("0 with blanks") << " 0.0 ";
-    }
-    void senseResistorZeroIsRefused()
-    {
-        QFETCH(QString, text);
-        RowRig r;
-        QCOMPARE(r.write("Sense Resistor", text), FlashStatus::Refused);
-        QCOMPARE(r.dialogs.messageTexts(), QStringList("Sense Resistor cannot be 0"));
-        QVERIFY(r.flashLog().isEmpty());
-        QCOMPARE(r.shown("Sense Resistor"), text);
-    }
-
     // A text the row cannot stand for is refused before anything is sent,
     // to the gauge or to the image, without a message of its own.
     void refusedTextsSendNothing_data()
@@ -247,7 +232,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("status");
         const int noNumber = FlashStatus::NoNumber, noDate = FlashStatus::NoDate,
-                  noValue = FlashStatus::NoValue;
+                  noValue = FlashStatus::NoValue, noGain = FlashStatus::NoGain,
+                  badCharacters = FlashStatus::BadCharacters;
         QTest::newRow("letters") << "Design Capacity"
                                  << "abc" << noNumber;
         QTest::newRow("letter first") << "Design Capacity"
@@ -268,10 +254,29 @@ private slots:
                                << "abc" << noNumber;
         QTest::newRow("Sense Resistor") << "Sense Resistor"
                                         << "abc" << noNumber;
+        // gains of 0 (or beyond the two bytes) would be written as such
+        QTest::newRow("Sense Resistor 0") << "Sense Resistor"
+                                          << "0" << noGain;
+        QTest::newRow("Sense Resistor 0 with blanks") << "Sense Resistor"
+                                                      << " 0.0 " << noGain;
+        QTest::newRow("Sense Resistor negative") << "Sense Resistor"
+                                                 << "-0.02" << noGain;
+        QTest::newRow("Sense Resistor -1e-9") << "Sense Resistor"
+                                              << "-1e-9" << noGain;
+        QTest::newRow("Sense Resistor 1000") << "Sense Resistor"
+                                             << "1000" << noGain;
+        QTest::newRow("Sense Resistor 1e-9") << "Sense Resistor"
+                                             << "1e-9" << noGain;
+        QTest::newRow("string beyond Latin-1") << "Device Name"
+                                               << "日本" << badCharacters;
         QTest::newRow("no such month") << "MfrDate(yyyy-mm-dd)"
                                        << "2024-13-45" << noDate;
-        QTest::newRow("no leap day") << "MfrDate(yyyy-mm-dd)"
-                                     << "2023-02-29" << noDate;
+        QTest::newRow("day 32") << "MfrDate(yyyy-mm-dd)"
+                                << "2023-02-32" << noDate;
+        QTest::newRow("day 0") << "MfrDate(yyyy-mm-dd)"
+                               << "2023-02-00" << noDate;
+        QTest::newRow("month 0") << "MfrDate(yyyy-mm-dd)"
+                                 << "2023-00-10" << noDate;
         QTest::newRow("before 1980") << "MfrDate(yyyy-mm-dd)"
                                      << "1979-12-31" << noDate;
         QTest::newRow("after 2107") << "MfrDate(yyyy-mm-dd)"
@@ -311,22 +316,42 @@ private slots:
         }
     }
 
-    // As read, a text is written back as the bytes read, even where the text
-    // alone would be refused (the gauge holds 2010-02-31).
-    void textAsReadIsNeverRefused()
+    // A date the gauge holds is a date the row takes, calendar day or not:
+    // as read it is written back as the bytes read (day 0 shows as 01), and
+    // typed (as a file in a later session gives it) as the same word.
+    void datesTheGaugeHolds_data()
     {
+        QTest::addColumn<int>("word");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("typedWord"); // the word the shown text writes
+        QTest::newRow("2001-02-29") << ((21 << 9) | (2 << 5) | 29) << "2001-02-29" << 10845;
+        QTest::newRow("2010-02-31")
+            << ((30 << 9) | (2 << 5) | 31) << "2010-02-31" << ((30 << 9) | (2 << 5) | 31);
+        QTest::newRow("day 0") << ((30 << 9) | (2 << 5)) << "2010-02-01"
+                               << ((30 << 9) | (2 << 5) | 1);
+        QTest::newRow("2107-12-31")
+            << ((127 << 9) | (12 << 5) | 31) << "2107-12-31" << ((127 << 9) | (12 << 5) | 31);
+    }
+    void datesTheGaugeHolds()
+    {
+        QFETCH(int, word);
+        QFETCH(QString, shown);
+        QFETCH(int, typedWord);
         RowRig r;
-        const quint16 date = (30 << 9) | (2 << 5) | 31;
-        r.gauge.setFlashByte(8, quint8(date >> 8));
-        r.gauge.setFlashByte(9, quint8(date));
+        r.gauge.setFlashByte(8, quint8(word >> 8));
+        r.gauge.setFlashByte(9, quint8(word));
         QCOMPARE(r.read("MfrDate(yyyy-mm-dd)"), Status::Ok);
-        QCOMPARE(r.shown("MfrDate(yyyy-mm-dd)"), QString("2010-02-31"));
+        QCOMPARE(r.shown("MfrDate(yyyy-mm-dd)"), shown);
         r.gauge.clearLog();
-        QCOMPARE(r.write("MfrDate(yyyy-mm-dd)", "2010-02-31"), Status::Ok);
-        QCOMPARE(r.flashWrites(), (QList<QPair<int, int>>{{8, date >> 8}, {9, date & 0xFF}}));
-        // typed, the same text is no date
-        r.rows.SetRowValue(0, 6, "2010-02-31");
-        QCOMPARE(r.write("MfrDate(yyyy-mm-dd)", "2010-02-31"), FlashStatus::NoDate);
+        QCOMPARE(r.write("MfrDate(yyyy-mm-dd)", shown), Status::Ok);
+        QCOMPARE(r.flashWrites(), (QList<QPair<int, int>>{{8, word >> 8}, {9, word & 0xFF}}));
+        // typed, the same text is a date the word holds
+        r.rows.SetRowValue(0, 6, shown);
+        r.gauge.clearLog();
+        QCOMPARE(r.write("MfrDate(yyyy-mm-dd)", shown), Status::Ok);
+        QCOMPARE(r.flashWrites(),
+                 (QList<QPair<int, int>>{{8, typedWord >> 8}, {9, typedWord & 0xFF}}));
+        QCOMPARE(r.shown("MfrDate(yyyy-mm-dd)"), shown);
     }
 
     // Blanks, NUL and 0xFF after a string are padding: the length byte does
@@ -460,6 +485,64 @@ private slots:
         r.gauge.clearFaults();
         QCOMPARE(r.read("Battery Low %"), Status::NoAcknowledge);
         QCOMPARE(r.shown("Battery Low %"), MissingMarker());
+    }
+
+    // A row of two constants stops at its first byte that fails: Battery
+    // Low % keeps its old value whole rather than a mixed one.
+    void twoByteRowStopsAtItsFirstFailedByte()
+    {
+        RowRig r;
+        r.gauge.setFlashByte(46, 25); // 10.00
+        r.gauge.setFlashByte(227, 154);
+        r.gauge.injectError(Status::NoAcknowledge, 1, Gauge::FlashWriteByte, 46);
+        QCOMPARE(r.write("Battery Low %", "12.5"), Status::NoAcknowledge);
+        QCOMPARE(int(r.gauge.flashByte(46)), 25);
+        QCOMPARE(int(r.gauge.flashByte(227)), 154);
+        QVERIFY(r.flashLog().filter(QRegularExpression("^50:..E3")).isEmpty());
+        // both bytes still read back: the row shows what the gauge holds
+        QCOMPARE(r.shown("Battery Low %"), QString("10.00"));
+    }
+
+    // A calibration's result keeps the bytes it wrote and read back: written
+    // unchanged, the row writes those, not a conversion of the rounded text.
+    void calibrationResultsKeepTheirBytes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("bytes");     // what the calibration stored
+        QTest::addColumn<QByteArray>("converted"); // what the text alone gives
+        QTest::addColumn<QString>("readBack");     // the row's text after the write
+        QTest::newRow("Sense Resistor 15300")
+            << "Sense Resistor"
+            << "0.0200" << QByteArray::fromHex("3BC4") << QByteArray::fromHex("3BD0") << "0.0200";
+        QTest::newRow("CC Delta of 15300") << "CC Delta"
+                                           << "0.0001297" << QByteArray::fromHex("94080110")
+                                           << QByteArray::fromHex("94080014") << "0.0001297";
+        // written as unsigned by the offset calibration into a signed row
+        QTest::newRow("CC Offset 40000")
+            << "CC Offset"
+            << "40000" << QByteArray::fromHex("9C40") << QByteArray::fromHex("7FFF") << "-25536";
+    }
+    void calibrationResultsKeepTheirBytes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, converted);
+        QFETCH(QString, readBack);
+        const QByteArray n = name.toUtf8();
+        const FlashConstant *c = FlashConstantNamed(name);
+        RowRig r;
+        r.rows.SetRowValue(c->page, c->row, shown, bytes);
+        QCOMPARE(r.write(n.constData(), shown), Status::Ok);
+        QCOMPARE(r.gauge.flash().mid(c->address, bytes.size()).toHex(), bytes.toHex());
+        QCOMPARE(r.shown(n.constData()), readBack);
+        // without bytes, or with bytes the row cannot hold, the text converts
+        for (const QByteArray &given : {QByteArray(), bytes + char(0)}) {
+            r.rows.SetRowValue(c->page, c->row, shown, given);
+            r.write(n.constData(), shown);
+            QCOMPARE(r.gauge.flash().mid(c->address, bytes.size()).toHex(), converted.toHex());
+        }
     }
 
     // What the display rounds is written back as it was read.

@@ -181,6 +181,21 @@ private slots:
         QCOMPARE(g.writeWord(Gauge::AtRate, 0x0042), Status::Ok);
         QCOMPARE(g.word(Gauge::AtRate), quint16(0x0042));
 
+        // a data-flash byte acknowledged and not kept: by address, and by
+        // which write to it (address selects do not count)
+        g.setFlashByte(100, 0x11);
+        g.injectKeptFlashByte(100, 2);
+        QCOMPARE(g.writeWord(Gauge::FlashWriteByte, 0x3365), Status::Ok); // 101: not it
+        QCOMPARE(g.flashByte(101), quint8(0x33));
+        QCOMPARE(g.writeWord(Gauge::FlashWriteByte, 0x4464), Status::Ok); // first to 100
+        QCOMPARE(g.flashByte(100), quint8(0x44));
+        QCOMPARE(g.writeWord(Gauge::FlashSetAddress, 0x0064), Status::Ok);
+        QCOMPARE(g.writeWord(Gauge::FlashWriteByte, 0x5564), Status::Ok); // second: old kept
+        QCOMPARE(g.flashByte(100), quint8(0x44));
+        QCOMPARE(g.log().last().status, Status::Ok);
+        QCOMPARE(g.writeWord(Gauge::FlashWriteByte, 0x6664), Status::Ok); // third takes
+        QCOMPARE(g.flashByte(100), quint8(0x66));
+
         g.injectError(Status::NoAcknowledge, -1);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(g.readWord(Gauge::Voltage, w), Status::NoAcknowledge);

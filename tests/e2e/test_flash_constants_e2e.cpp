@@ -1,0 +1,319 @@
+// The data-flash constants as a user meets them in the window on the
+// simulated board: what a calibration stores survives Write All, Write
+// Selected and a saved file byte for byte; a write the gauge acknowledges
+// but does not keep is an error; a refused edit never reaches a cell or a
+// saved file.
+#include "support/calibration_rig.h"
+
+#include "flash_editors.h"
+#include "flash_page.h"
+#include "flex_grid.h"
+#include "frm_calc_board_offset.h"
+#include "gauge_commands.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+enum class Run { Offset, Current, VoltageTemperature, BoardOffset };
+
+struct Rig : CalibrationRig {
+    QTemporaryDir dir;
+
+    Rig()
+        : CalibrationRig([](GaugeModel &g) {
+              g.sampler().setPacing(OffsetSampler::Pacing::PerPoll);
+              g.sampler().setSamples(false, {9, 10, 9, 9}); // 37
+              // current: the gauge reads 2 % low with its gain of 15000
+              g.setTrueCurrent(-2040);
+              g.setReferenceGain(15300);
+              // voltage and temperature
+              g.setTrueVoltage(16800);
+              g.setReferenceVref(1230);
+              g.setFlashByte(184, 1225 >> 8);
+              g.setFlashByte(185, 1225 & 0xFF);
+              g.setTrueTemperature(2982);
+              g.setTemperatureSensorError(-11);
+              g.setFlashByte(197, 7);
+          })
+    {
+    }
+    FlashPage &flash() { return *form->picFlash; }
+    QString cell(int grid, int row) const
+    {
+        return form->picFlash->gFlash[size_t(grid)]->TextMatrix(row, 1);
+    }
+
+    // Runs one calibration as its Start does; true when it gave its tick.
+    bool calibrate(Run run)
+    {
+        switch (run) {
+        case Run::Offset:
+            page().cmdOffsetCal->click();
+            return !page().imgOffsetCal->isHidden();
+        case Run::Current:
+            page().txtCurrent->setText(QStringLiteral("-2040"));
+            page().cmdCurrentCal->click();
+            return !page().imgCurrentCal->isHidden();
+        case Run::VoltageTemperature:
+            page().txtVoltage->setText(QStringLiteral("16800"));
+            page().txtTemperature->setText(QStringLiteral("25.05"));
+            page().cmdVltgTempCal->click();
+            return !page().imgVltgTempCal->isHidden();
+        case Run::BoardOffset: {
+            bool done = false;
+            dialogs.dialogs << [&done](QDialog &d) {
+                auto &dialog = static_cast<frmCalcBoardOffset &>(d);
+                dialog.cmdCalcBoardOffset->click();
+                done = !dialog.lblOffset[3]->isHidden();
+                return 0;
+            };
+            form->mnuSpecialOptionsCalcBoardOffset->trigger();
+            return done;
+        }
+        }
+        return false;
+    }
+
+    // Press right of the Name column, then the click on a Value cell.
+    QLineEdit *openEditor(int grid, int row)
+    {
+        FlexGrid *g = flash().gFlash[size_t(grid)];
+        g->setRow(row);
+        g->setCol(1);
+        flash().editors->gFlash_MouseDown(grid, 1700);
+        flash().editors->gFlash_Click(grid);
+        return grid == 0 && row == flash().DateRow ? flash().editors->mskDateWrite
+                                                   : flash().editors->txtFlashWrite;
+    }
+
+    QByteArray readFile(const QString &path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+class TestFlashConstantsE2e : public QObject {
+    Q_OBJECT
+private slots:
+    // After each calibration the grids hold its results with the bytes it
+    // stored: Write All, Write Selected on the unchanged cell, and a file
+    // saved and opened again before Write All all write exactly those bytes.
+    void writesAfterACalibrationKeepItsBytes_data()
+    {
+        QTest::addColumn<int>("run");
+        QTest::addColumn<QList<int>>("rows");     // rows of the third grid it fills
+        QTest::addColumn<QStringList>("results"); // what they show
+        QTest::newRow("offset") << int(Run::Offset) << QList<int>{12, 13, 14}
+                                << QStringList{"592", "5", "5"};
+        QTest::newRow("current") << int(Run::Current) << QList<int>{10, 11}
+                                 << QStringList{"0.0200", "0.0001297"};
+        QTest::newRow("voltage and temperature")
+            << int(Run::VoltageTemperature) << QList<int>{9, 15} << QStringList{"1229", "1.1"};
+        QTest::newRow("board offset")
+            << int(Run::BoardOffset) << QList<int>{16} << QStringList{"48"};
+    }
+    void writesAfterACalibrationKeepItsBytes()
+    {
+        QFETCH(int, run);
+        QFETCH(QList<int>, rows);
+        QFETCH(QStringList, results);
+        Rig r;
+        r.flash().ReadAllFlash();
+        QVERIFY(r.dialogs.messages.isEmpty());
+        QVERIFY(r.calibrate(Run(run)));
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(r.row(rows[i]), results[i]);
+        const QByteArray calibrated = r.gauge.flash();
+
+        r.form->txtPage_Click(1);
+        r.flash().WriteAllFlash(0);
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        QCOMPARE(r.gauge.flash().toHex(), calibrated.toHex());
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(r.row(rows[i]), results[i]);
+
+        // Write Selected, Enter on each result as it stands
+        for (int row : rows) {
+            QLineEdit *editor = r.openEditor(2, row);
+            QVERIFY(!editor->isHidden());
+            QTest::keyClick(editor, Qt::Key_Return);
+            QVERIFY(editor->isHidden());
+        }
+        QVERIFY(r.dialogs.messages.isEmpty());
+        QCOMPARE(r.gauge.flash().toHex(), calibrated.toHex());
+
+        // saved, opened again, written
+        const QString file = r.dir.filePath("pack.gg");
+        r.dialogs.files << file;
+        r.form->mnuFileSaveDataFlash->trigger();
+        QVERIFY(QFile::exists(file));
+        r.dialogs.files << file;
+        r.form->mnuFileOpenDataFlash->trigger();
+        r.flash().WriteAllFlash(0);
+        QVERIFY(r.dialogs.messages.isEmpty());
+        QCOMPARE(r.gauge.flash().toHex(), calibrated.toHex());
+    }
+
+    // The gauge acknowledges the four CC Delta bytes and keeps the old ones:
+    // with a gain changed by 0.35 % the old value lies within 0.000001 of
+    // the new, but its bytes are not the bytes written.
+    void ccDeltaAcknowledgedButNotKept()
+    {
+        Rig r;
+        r.gauge.setTrueCurrent(-2000);
+        r.gauge.setReferenceGain(15000); // reads true
+        r.flash().ReadAllFlash();
+        const QString oldDelta = r.row(11);
+        const QByteArray oldBytes = r.gauge.flash().mid(188, 4);
+        for (int a = 188; a <= 191; ++a)
+            r.gauge.injectKeptFlashByte(a);
+        r.page().txtCurrent->setText(QStringLiteral("-2007"));
+        r.page().cmdCurrentCal->click();
+
+        QCOMPARE(r.dialogs.messageTexts(), QStringList{"cc delta writing error"});
+        QCOMPARE(r.gauge.flashByte(186) << 8 | r.gauge.flashByte(187), 15052);
+        QCOMPARE(r.row(10), QStringLiteral("0.0203"));
+        QCOMPARE(r.gauge.flash().mid(188, 4).toHex(), oldBytes.toHex());
+        QCOMPARE(r.row(11), oldDelta);
+        QVERIFY(!r.page().imgCurrentCal->isHidden()); // after the CC Delta step, stored or not
+        r.checkRestored(CalKind::Current);
+    }
+
+    // The reset of Temperature Offset to 0 acknowledged and not kept: the
+    // temperature step would measure with the old offset still applied, so
+    // it is skipped; the voltage step runs.
+    void offsetResetNotKept_data()
+    {
+        QTest::addColumn<bool>("temperatureOnly");
+        QTest::newRow("voltage and temperature") << false;
+        QTest::newRow("temperature only") << true;
+    }
+    void offsetResetNotKept()
+    {
+        QFETCH(bool, temperatureOnly);
+        Rig r;
+        r.flash().ReadAllFlash();
+        QCOMPARE(r.row(15), QStringLiteral("0.7"));
+        r.gauge.injectKeptFlashByte(197);
+        r.page().chkTemperatureOnly->setChecked(temperatureOnly);
+        r.gauge.clearLog();
+        QVERIFY(!r.calibrate(Run::VoltageTemperature));
+
+        QCOMPARE(r.dialogs.messageTexts(), QStringList{"temperature offset writing error"});
+        QCOMPARE(r.gauge.flashByte(197), quint8(7));
+        QCOMPARE(r.row(15), QStringLiteral("0.7"));
+        QCOMPARE(r.gauge.flashByte(184) << 8 | r.gauge.flashByte(185),
+                 temperatureOnly ? 1225 : 1229);
+        QCOMPARE(r.row(9), temperatureOnly ? QStringLiteral("1225") : QStringLiteral("1229"));
+        // no temperature read, no offset but the old one written
+        for (const GaugeTransaction &t : r.gauge.log()) {
+            QVERIFY(t.command != Gauge::Temperature);
+            if (t.kind == GaugeTransaction::WriteWord && t.command == Gauge::FlashWriteByte &&
+                (t.word() & 0xFF) == 197)
+                QVERIFY((t.word() >> 8) == 0 || (t.word() >> 8) == 7);
+        }
+        r.checkRestored(CalKind::VltgTemp);
+    }
+
+    // Write Selected where the gauge does not keep what it acknowledged, or
+    // refuses the first byte of a two-byte row: the row is reported failed,
+    // and what the gauge holds is not mixed.
+    void writeSelectedNotKept_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("Device Name, length byte kept")
+            << 10 << "abc"
+            << "Data flash write failed:\nDevice Name - Read-back differs";
+        QTest::newRow("Battery Low %, first byte refused")
+            << 18 << "12.5"
+            << "Data flash write failed:\nBattery Low % - No Acknowledge from device";
+    }
+    void writeSelectedNotKept()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, typed);
+        QFETCH(QString, failure);
+        Rig r;
+        r.form->txtPage_Click(1);
+        r.flash().ReadAllFlash();
+        const QByteArray before = r.gauge.flash();
+        if (row == 10)
+            r.gauge.injectKeptFlashByte(26);
+        else
+            r.gauge.injectError(Status::NoAcknowledge, 1, Gauge::FlashWriteByte, 46);
+        QLineEdit *editor = r.openEditor(0, row);
+        editor->setText(typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(r.dialogs.messageTexts(), QStringList{failure});
+        if (row == 10) {
+            // the characters went, the old length stays: the name the gauge
+            // answers is not "abc"
+            QCOMPARE(r.gauge.flash().mid(27, 3), QByteArray("abc"));
+            QCOMPARE(r.gauge.flashByte(26), quint8(before[26]));
+        } else {
+            QCOMPARE(r.gauge.flash().toHex(), before.toHex());
+            QCOMPARE(r.cell(0, row), QStringLiteral("9.99"));
+        }
+    }
+
+    // A refused edit stays in its editor; the cell and then the saved file
+    // keep the value the gauge gave.
+    void refusedEditNeverReachesASavedFile_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("Design Capacity 4,400") << 20 << "4,400";
+        QTest::newRow("date 2024-13-45") << 6 << "2024-13-45";
+        QTest::newRow("Device Name beyond Latin-1") << 10 << QString::fromUtf8("\u65E5\u672C");
+    }
+    void refusedEditNeverReachesASavedFile()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, typed);
+        Rig r;
+        r.form->txtPage_Click(1);
+        r.flash().ReadAllFlash();
+        const QString shown = r.cell(0, row);
+        const QByteArray before = r.gauge.flash();
+        QLineEdit *editor = r.openEditor(0, row);
+        QVERIFY(!editor->isHidden());
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        editor->insert(typed); // as an input method gives it
+        QTest::keyClick(editor, Qt::Key_Return);
+
+        QCOMPARE(r.dialogs.messages.size(), 1);
+        QVERIFY(r.dialogs.messageTexts()[0].endsWith("Nothing was written."));
+        QVERIFY(!editor->isHidden());
+        QCOMPARE(editor->text(), typed);
+        QCOMPARE(editor->selectedText(), typed);
+        QCOMPARE(r.cell(0, row), shown);
+        QCOMPARE(r.gauge.flash(), before);
+
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(editor->isHidden());
+        QCOMPARE(r.cell(0, row), shown);
+        const QString file = r.dir.filePath("pack.gg");
+        r.dialogs.files << file;
+        r.form->mnuFileSaveDataFlash->trigger();
+        const QByteArray saved = r.readFile(file);
+        const QByteArray line = (r.flash().gFlash[0]->TextMatrix(row, 0) + "=" + shown).toLatin1();
+        QVERIFY2(saved.contains("\r\n" + line + "\r\n"), line.constData());
+        QVERIFY(!saved.contains(typed.toUtf8()));
+    }
+};
+
+QTEST_MAIN(TestFlashConstantsE2e)
+#include "test_flash_constants_e2e.moc"

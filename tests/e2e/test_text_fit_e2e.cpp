@@ -8,6 +8,7 @@
 
 #include "calibration_page.h"
 #include "flash_editors.h"
+#include "flash_grid_access.h"
 #include "flash_page.h"
 #include "flex_grid.h"
 #include "frm_calc_board_offset.h"
@@ -25,13 +26,15 @@
 
 namespace {
 
-// What is cut or lies over another control in `w`, each line headed by the
+// What is cut or lies over another control in `w`, less what `before` (the
+// same window in another state) already showed, each line headed by the
 // state the window was in.
-QStringList Faults(QWidget *w, const QString &state)
+QStringList Faults(QWidget *w, const QString &state, const QStringList &before = {})
 {
-    QStringList found = CutTexts(w) + OverlappingControls(w);
-    for (QString &f : found)
-        f.prepend(state + QStringLiteral(": "));
+    QStringList found;
+    for (const QString &f : CutTexts(w) + OverlappingControls(w))
+        if (!before.contains(f))
+            found << state + QStringLiteral(": ") + f;
     return found;
 }
 
@@ -41,15 +44,13 @@ QString Report(QStringList faults)
     return QStringLiteral("%1 found:\n  %2").arg(faults.size()).arg(faults.join("\n  "));
 }
 
-// The press right of the Name column and the click on a Value cell that open
-// a flash editor.
-void OpenFlashEditor(FlashPage &page, int grid, int row)
+// A click on a grid's cell, as the mouse gives it.
+void ClickCell(FlexGrid *g, int row, int col)
 {
-    FlexGrid *g = page.gFlash[size_t(grid)];
-    g->setRow(row);
-    g->setCol(1);
-    page.editors->gFlash_MouseDown(grid, 1700);
-    page.editors->gFlash_Click(grid);
+    const QPoint at(g->columnViewportPosition(col) + g->columnWidth(col) / 2,
+                    g->rowViewportPosition(row) + g->rowHeight(row) / 2);
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at);
 }
 
 } // namespace
@@ -83,16 +84,15 @@ private slots:
         QVERIFY(allShown());
         QCOMPARE(sbs.gSBS[2]->TextMatrix(4, 1), QStringLiteral("2009-11-20"));
         QStringList faults = Faults(r.form.get(), "scanned");
+        const QStringList scanned = CutTexts(r.form.get()) + OverlappingControls(r.form.get());
         SbsWriteEditor &editor = *r.form->sbsWriteEditor;
         for (int row = 1; row < sbs.gSBS[0]->Rows(); ++row) {
             if (!IsSbsWritableRow(row))
                 continue;
-            const QRect cell(sbs.gSBS[0]->columnViewportPosition(1),
-                             sbs.gSBS[0]->rowViewportPosition(row), 2, 2);
-            QTest::mousePress(sbs.gSBS[0]->viewport(), Qt::LeftButton, {}, cell.center());
-            QTest::mouseRelease(sbs.gSBS[0]->viewport(), Qt::LeftButton, {}, cell.center());
+            ClickCell(sbs.gSBS[0], row, 1);
             QVERIFY(editor.txtSbsWrite->isVisible());
-            faults << Faults(r.form.get(), QStringLiteral("SBS editor on row %1").arg(row));
+            faults << Faults(r.form.get(), QStringLiteral("SBS editor on row %1").arg(row),
+                             scanned);
             QTest::keyClick(editor.txtSbsWrite, Qt::Key_Escape);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(Report(faults)));
@@ -109,19 +109,26 @@ private slots:
         page.cmdReadAllFlash->click();
         QCOMPARE(page.gFlash[0]->TextMatrix(6, 1), QStringLiteral("2009-11-20"));
         QStringList faults = Faults(r.form.get(), "read");
+        const QStringList read = CutTexts(r.form.get()) + OverlappingControls(r.form.get());
         for (int g = 0; g < 3; ++g) {
             for (int row = 1; row < page.gFlash[size_t(g)]->Rows(); ++row) {
-                OpenFlashEditor(page, g, row);
+                ClickCell(page.gFlash[size_t(g)], row, 1);
                 QLineEdit *editor = g == 0 && row == page.editors->DateRow
                                         ? page.editors->mskDateWrite
                                         : page.editors->txtFlashWrite;
                 QVERIFY(editor->isVisible());
                 // A key typed makes Write Selected usable.
                 QTest::keyClick(editor, Qt::Key_End);
-                faults << Faults(r.form.get(), QStringLiteral("editor on %1,%2").arg(g).arg(row));
+                faults << Faults(r.form.get(), QStringLiteral("editor on %1,%2").arg(g).arg(row),
+                                 read);
                 QTest::keyClick(editor, Qt::Key_Escape);
             }
         }
+        // What a constants file that lacks every constant leaves.
+        for (int g = 0; g < 3; ++g)
+            for (int row = 1; row < page.gFlash[size_t(g)]->Rows(); ++row)
+                page.gridAccess().setValueText(g, row, QStringLiteral("{Missing}"));
+        faults << Faults(r.form.get(), "missing", read);
         QVERIFY2(faults.isEmpty(), qPrintable(Report(faults)));
     }
 

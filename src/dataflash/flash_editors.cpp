@@ -18,9 +18,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int kValueCol = 1;
@@ -31,6 +34,23 @@ constexpr int kArmX = 1680;
 constexpr int kEditorWidth = 940;
 constexpr int kEditorHeight = 285;
 const QString kSealedText = QStringLiteral("Part is sealed, cannot access data flash");
+
+// The width an editor needs to show its whole text (with the blanks of its
+// input mask) and the cursor after it.
+int WidthToShowText(const QLineEdit *editor)
+{
+    const QFontMetricsF fm(editor->font());
+    // A line edit keeps two pixels clear either side of its text.
+    const int text = int(std::ceil(fm.horizontalAdvance(editor->displayText()))) + 1 + 2 * 2;
+    QStyleOptionFrame opt;
+    opt.initFrom(editor);
+    opt.lineWidth = editor->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, editor);
+    const QMargins m = editor->textMargins();
+    return editor->style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &opt,
+                           QSize(text + m.left() + m.right(), editor->height()), editor)
+        .width();
+}
 } // namespace
 
 FlashEditors::FlashEditors(AppState &state, Dialogs &dialogs, FlashHost &host, FlashRows &rows,
@@ -49,6 +69,12 @@ FlashEditors::FlashEditors(AppState &state, Dialogs &dialogs, FlashHost &host, F
     mskDateWrite->resize(TwipsToPixels(kEditorWidth), TwipsToPixels(kEditorHeight));
     mskDateWrite->hide();
     mskDateWrite->installEventFilter(this);
+
+    // The editors show a cell's text in the grids' own font.
+    if (c_.gFlash[0]) {
+        txtFlashWrite->setFont(c_.gFlash[0]->font());
+        mskDateWrite->setFont(c_.gFlash[0]->font());
+    }
 
     for (int i = 0; i < 3; ++i) {
         if (!c_.gFlash[i])
@@ -152,9 +178,14 @@ void FlashEditors::openEditor(int Index)
         txtFlashWrite->hide();
         editor = mskDateWrite;
     }
-    editor->setGeometry(cell.x(), cell.y(), TwipsToPixels(kEditorWidth),
-                        TwipsToPixels(kEditorHeight));
     editor->setText(text);
+    // Wider than its usual width where the cell's text needs it, as far as
+    // the grid's inside reaches.
+    const int gridRight =
+        grid->viewport()->mapTo(c_.page, QPoint(grid->viewport()->width(), 0)).x();
+    const int width = std::max(TwipsToPixels(kEditorWidth),
+                               std::min(WidthToShowText(editor), gridRight - cell.x()));
+    editor->setGeometry(cell.x(), cell.y(), width, TwipsToPixels(kEditorHeight));
     editor->show();
     editor->raise();
     editor->setFocus();

@@ -18,8 +18,11 @@
 #include <QFont>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 const QString kSealed = QStringLiteral("The part is sealed. Flash access not permitted");
@@ -97,17 +100,7 @@ FlashPage::FlashPage(AppState &state, Bus &bus, Dialogs &dialogs, FlashHost &hos
     cmdWriteSelectedFlash = button(QStringLiteral("cmdWriteSelectedFlash"),
                                    QStringLiteral("Write Selected Location"), 7260, 1935);
     cmdCancel = button(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), 9315, 975);
-    // Where the installed fonts are wider than the layout's, the captions get
-    // a smaller size and the buttons their own width, so none is cut off.
-    int x = cmdReadAllFlash->x();
-    for (QPushButton *b : {cmdReadAllFlash, cmdWriteAllFlash[0], cmdWriteAllFlash[1],
-                           cmdReadSelectedFlash, cmdWriteSelectedFlash}) {
-        QFont f = b->font();
-        f.setPointSizeF(std::min(f.pointSizeF(), 8.0));
-        b->setFont(f);
-        b->setGeometry(x, b->y(), std::max(b->width(), b->sizeHint().width()), b->height());
-        x = b->geometry().right() + 1 + TwipsToPixels(90);
-    }
+    layOutButtonRow();
     cmdWriteAllFlash[0]->setEnabled(false);
     cmdWriteAllFlash[1]->setEnabled(false);
     cmdReadSelectedFlash->setEnabled(false);
@@ -135,6 +128,69 @@ FlashPage::FlashPage(AppState &state, Bus &bus, Dialogs &dialogs, FlashHost &hos
 
 FlashPage::~FlashPage() = default;
 
+namespace {
+// The width a button needs to show its caption whole in its present font,
+// with the style's padding around it (measured past the least width the
+// style gives any captioned button).
+int CaptionWidth(const QPushButton *b)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    if (b->autoDefault())
+        opt.features |= QStyleOptionButton::AutoDefaultButton;
+    constexpr int kWide = 400;
+    const int padding =
+        b->style()
+            ->sizeFromContents(QStyle::CT_PushButton, &opt, QSize(kWide, b->height()), b)
+            .width() -
+        kWide;
+    const QString shown = QString(b->text()).remove(QLatin1Char('&'));
+    return b->fontMetrics().horizontalAdvance(shown) + padding;
+}
+} // namespace
+
+void FlashPage::layOutButtonRow()
+{
+    // Where the installed fonts are wider than the layout's, the buttons get
+    // the width their captions need and the row keeps its ends (Read All's
+    // left edge, Cancel's right edge): the gaps give up what the buttons
+    // take, and the captions get smaller only where that is not enough.
+    // Cancel, shown during Read All and Write All, so never lies over
+    // another button.
+    const std::array<QPushButton *, 6> row = {cmdReadAllFlash,       cmdWriteAllFlash[0],
+                                              cmdWriteAllFlash[1],   cmdReadSelectedFlash,
+                                              cmdWriteSelectedFlash, cmdCancel};
+    const int gaps = int(row.size()) - 1;
+    const int left = row.front()->x();
+    const int right = row.back()->geometry().right() + 1;
+    const int maxGap = TwipsToPixels(90);
+    std::array<int, 6> layoutWidth{};
+    for (size_t i = 0; i < row.size(); ++i)
+        layoutWidth[i] = row[i]->width();
+    std::array<int, 6> width{};
+    int total = 0;
+    for (double points = std::min(font().pointSizeF(), 8.0); points > 0; points -= 0.25) {
+        total = 0;
+        for (size_t i = 0; i < row.size(); ++i) {
+            QFont f = row[i]->font();
+            f.setPointSizeF(points);
+            row[i]->setFont(f);
+            width[i] = std::max(layoutWidth[i], CaptionWidth(row[i]));
+            total += width[i];
+        }
+        if (total + gaps <= right - left)
+            break;
+    }
+    const int spare = right - left - total;
+    int x = left;
+    for (size_t i = 0; i < row.size(); ++i) {
+        row[i]->setGeometry(x, row[i]->y(), width[i], row[i]->height());
+        const int gap = spare * int(i + 1) / gaps - spare * int(i) / gaps;
+        x += width[i] + std::min(maxGap, gap);
+    }
+}
+
 FlashGridAccess &FlashPage::gridAccess() { return *access_; }
 
 void FlashPage::InitFlashGrids()
@@ -161,6 +217,8 @@ void FlashPage::InitFlashGrids()
             g->setCellAlignment(r, 2, Qt::AlignCenter);
             g->setCellBackColor(r, 2, kNameBack);
         }
+        // The names get the room the three columns leave inside the grid.
+        g->WidenColToFill(0);
         for (int r = 1; r <= kFlashRowsPerPage; ++r) {
             const FlashConstant *c = FlashConstantAt(i, r);
             g->setTextMatrix(r, 0, QString::fromUtf8(c->name));

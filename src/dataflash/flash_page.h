@@ -89,6 +89,8 @@ protected:
 
 private:
     class Grids;
+    // The six buttons under the grids, Cancel included, side by side.
+    void layOutButtonRow();
     // What every pass does before and after its rows.
     void beginPass();
     void endPass();

@@ -3,7 +3,26 @@
 #include "twips.h"
 
 #include <QHeaderView>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QTableWidgetItem>
+
+namespace {
+// The grid control these grids stand in for padded its cells less than Qt's
+// item views, which keep the focus-frame margin and one pixel either side of
+// a cell's text; the cell widths were made for the narrower padding. One
+// pixel is kept.
+class CellPaddingStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        if (metric == PM_FocusFrameHMargin)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+} // namespace
 
 FlexGrid::FlexGrid(QWidget *parent) : QTableWidget(parent)
 {
@@ -21,6 +40,9 @@ FlexGrid::FlexGrid(QWidget *parent) : QTableWidget(parent)
     setCornerButtonEnabled(false);
     // a text too long for its cell is cut at the cell's edge
     setTextElideMode(Qt::ElideNone);
+    auto *padding = new CellPaddingStyle;
+    padding->setParent(this);
+    setStyle(padding);
 }
 
 void FlexGrid::setRows(int rows)
@@ -126,6 +148,26 @@ void FlexGrid::setCellFontBold(int row, int col, bool bold)
 int FlexGrid::ColWidthTwips(int col) const { return columnWidth(col) * 15; }
 
 void FlexGrid::setColWidthTwips(int col, int twips) { setColumnWidth(col, TwipsToPixels(twips)); }
+
+void FlexGrid::WidenColToFill(int col)
+{
+    if (col < 0 || col >= columnCount())
+        return;
+    int others = 0;
+    for (int c = 0; c < columnCount(); ++c)
+        if (c != col)
+            others += columnWidth(c);
+    int inside = contentsRect().width();
+    // Rows taller than the grid bring a vertical scroll bar that takes its part.
+    int rows = 0;
+    for (int r = 0; r < rowCount(); ++r)
+        rows += rowHeight(r);
+    if (rows > contentsRect().height() && verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        inside -= verticalScrollBar()->sizeHint().width();
+    const int room = inside - others;
+    if (room > columnWidth(col))
+        setColumnWidth(col, room);
+}
 
 int FlexGrid::RowHeightTwips(int row) const { return rowHeight(row) * 15; }
 

@@ -53,6 +53,10 @@ public:
     // Column widths and row heights in twips.
     int ColWidthTwips(int col) const;
     void setColWidthTwips(int col, int twips);
+    // Column `col` takes what the other columns leave of the grid's inside
+    // width, where that is more than it has: the room a grid's layout
+    // leaves spare goes to its names.
+    void WidenColToFill(int col);
     int RowHeightTwips(int row) const;
     void setRowHeightTwips(int row, int twips);
     // Top of a row within the grid, in twips.

@@ -248,6 +248,8 @@ void SbsMonitor::layOutDynamicGrid(FlexGrid *g, int rows, int headerHeight, int 
     }
     for (int c = 0; c < 5; ++c)
         g->setCellBackColor(0, c, g->palette().color(QPalette::Button));
+    // The names get the room the columns leave inside the grid.
+    g->WidenColToFill(0);
 }
 
 void SbsMonitor::InitSbsGrids()
@@ -285,6 +287,7 @@ void SbsMonitor::InitSbsGrids()
     }
     for (int c = 0; c < 3; ++c)
         g2->setCellBackColor(0, c, g2->palette().color(QPalette::Button));
+    g2->WidenColToFill(0);
 }
 
 // Each entry's boxes stand level with its own row, in the Log and Scan

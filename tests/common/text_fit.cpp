@@ -5,11 +5,15 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
+#include <QTableView>
 #include <QTextDocument>
 
 #include <cmath>
@@ -163,6 +167,118 @@ bool GroupBoxNeed(const QGroupBox *box, Need &need)
     return true;
 }
 
+// What an edit box shows: its text (with the blanks of an input mask), and a
+// cursor after it. The box shows all of it when no scrolling is needed.
+bool LineEditNeed(const QLineEdit *edit, Need &need)
+{
+    const QString text = edit->echoMode() == QLineEdit::Normal ? edit->displayText() : QString();
+    if (text.isEmpty())
+        return false;
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.rect = edit->contentsRect();
+    opt.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    opt.features = QStyleOptionFrame::None;
+    QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+    const QMargins m = edit->textMargins();
+    // The line edit keeps two pixels clear either side of its text.
+    constexpr int kEditMargin = 2;
+    room.adjust(m.left() + kEditMargin, m.top(), -(m.right() + kEditMargin), -m.bottom());
+    const QFontMetricsF fm(edit->font());
+    need.text =
+        QSize(int(std::lround(fm.horizontalAdvance(text))) + 1, int(std::ceil(fm.height())));
+    need.room = room;
+    need.drawn = QStyle::alignedRect(edit->layoutDirection(), edit->alignment(), need.text, room);
+    return true;
+}
+
+// Every cell of a grid whose text needs more room than the cell leaves it:
+// the cell less its grid line, less the margin the grid's style keeps either
+// side of an item's text (where Qt's item views elide a wrapped text, or
+// cut a single word). A text that wraps counts as whole when all its lines
+// fit the cell's height.
+QStringList CutCells(QTableView *view, const QString &where)
+{
+    QStringList cut;
+    QAbstractItemModel *model = view->model();
+    if (!model)
+        return cut;
+    const int grid = view->showGrid() ? 1 : 0;
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (view->isRowHidden(r))
+            continue;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (view->isColumnHidden(c))
+                continue;
+            const QModelIndex index = model->index(r, c);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            const QVariant fontData = index.data(Qt::FontRole);
+            const QFont font = fontData.isValid() ? fontData.value<QFont>() : view->font();
+            // The cell less its grid line, less the style's margin either side.
+            const QRect room(view->columnViewportPosition(c) + margin, view->rowViewportPosition(r),
+                             view->columnWidth(c) - grid - 2 * margin, view->rowHeight(r) - grid);
+            const QFontMetricsF fm(font);
+            const qreal width = fm.horizontalAdvance(text);
+            bool fits = width <= room.width() && fm.height() <= room.height();
+            if (!fits && view->wordWrap()) {
+                // Wrapped onto further lines, as far as the cell is high.
+                const QRectF lines =
+                    fm.boundingRect(QRectF(0, 0, room.width(), 1e6), Qt::TextWordWrap, text);
+                fits = lines.width() <= room.width() && lines.height() <= room.height();
+            }
+            if (!fits)
+                cut << QStringLiteral("%1 cell (%2,%3) \"%4\" needs %5 x %6 px, has %7 x %8")
+                           .arg(where)
+                           .arg(r)
+                           .arg(c)
+                           .arg(text)
+                           .arg(width, 0, 'f', 1)
+                           .arg(fm.height(), 0, 'f', 1)
+                           .arg(room.width())
+                           .arg(room.height());
+        }
+    }
+    return cut;
+}
+
+bool Shown(QWidget *w, QWidget *root) { return w == root || w->isVisibleTo(root); }
+
+// What a control shows that another must not cover, in its parent's
+// coordinates: the whole control for one that takes input or draws a face
+// (a button with a caption, an edit box, a grid, a frame with a title, a
+// boxed or filled label with text), only the text for a bare label. Pictures,
+// caption-less buttons and plain containers show nothing that counts.
+bool Face(QWidget *w, QRect &face)
+{
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        Need need;
+        if (!LabelNeed(label, need))
+            return false;
+        face = label->frameShape() != QFrame::NoFrame || label->autoFillBackground()
+                   ? label->geometry()
+                   : need.drawn.intersected(label->rect()).translated(label->pos());
+        return true;
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        if (button->text().isEmpty())
+            return false;
+    } else if (auto *box = qobject_cast<QGroupBox *>(w)) {
+        if (box->title().isEmpty())
+            return false;
+    } else if (!qobject_cast<QLineEdit *>(w) && !qobject_cast<QAbstractItemView *>(w) &&
+               !qobject_cast<QProgressBar *>(w)) {
+        return false;
+    }
+    face = w->geometry();
+    return true;
+}
+
 } // namespace
 
 QStringList CutTexts(QWidget *root)
@@ -171,11 +287,19 @@ QStringList CutTexts(QWidget *root)
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
     for (QWidget *w : widgets) {
-        if (w != root && !w->isVisibleTo(root))
+        if (!Shown(w, root))
             continue;
         Need need;
         QString text;
-        if (auto *label = qobject_cast<QLabel *>(w)) {
+        if (auto *view = qobject_cast<QTableView *>(w)) {
+            cut << CutCells(view, Describe(w));
+            continue;
+        }
+        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            if (!LineEditNeed(edit, need))
+                continue;
+            text = edit->displayText();
+        } else if (auto *label = qobject_cast<QLabel *>(w)) {
             if (!LabelNeed(label, need))
                 continue;
             text = label->text();
@@ -219,4 +343,54 @@ QStringList CutTexts(QWidget *root)
         }
     }
     return cut;
+}
+
+QStringList OverlappingControls(QWidget *root)
+{
+    QStringList found;
+    QList<QWidget *> parents = root->findChildren<QWidget *>();
+    parents.prepend(root);
+    for (QWidget *parent : parents) {
+        if (!Shown(parent, root))
+            continue;
+        QList<QWidget *> children;
+        QList<QRect> faces;
+        for (QObject *o : parent->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            QRect face;
+            if (w && !w->isWindow() && Shown(w, root) && Face(w, face)) {
+                children << w;
+                faces << face;
+                if (!parent->rect().contains(face))
+                    found << QStringLiteral("%1 reaches past %2 (%3,%4 %5 x %6 in %7 x %8)")
+                                 .arg(Describe(w), Describe(parent))
+                                 .arg(face.x())
+                                 .arg(face.y())
+                                 .arg(face.width())
+                                 .arg(face.height())
+                                 .arg(parent->width())
+                                 .arg(parent->height());
+            }
+        }
+        auto insideGrid = [](QWidget *w, QWidget *other) {
+            return qobject_cast<QAbstractItemView *>(other) &&
+                   other->geometry().contains(w->geometry());
+        };
+        for (int i = 0; i < children.size(); ++i) {
+            for (int j = i + 1; j < children.size(); ++j) {
+                QWidget *a = children[i];
+                QWidget *b = children[j];
+                const QRect both = faces[i].intersected(faces[j]);
+                if (both.isEmpty() || insideGrid(a, b) || insideGrid(b, a))
+                    continue;
+                found << QStringLiteral("%1 and %2 share %3 x %4 px at %5,%6")
+                             .arg(Describe(a), Describe(b))
+                             .arg(both.width())
+                             .arg(both.height())
+                             .arg(both.x())
+                             .arg(both.y());
+            }
+        }
+    }
+    return found;
 }

@@ -1,6 +1,7 @@
 #include "flex_grid.h"
 #include "twips.h"
 
+#include <QScrollBar>
 #include <QTest>
 
 class TestFlexGrid : public QObject {
@@ -85,6 +86,42 @@ private slots:
         QCOMPARE(g.geometry(), QRect(40, 18, 289, 431));
         QCOMPARE(g.LeftTwips(), 600);
         QCOMPARE(g.TopTwips(), 270);
+    }
+
+    // A column widened to fill takes what the others leave of the grid's
+    // inside, without a scroll bar, and is never narrowed.
+    void columnWidenedToFill_data()
+    {
+        QTest::addColumn<int>("gridWidth"); // twips
+        QTest::addColumn<bool>("widened");
+        QTest::newRow("room to spare") << 3180 << true;
+        QTest::newRow("no room to spare") << 2400 << false;
+    }
+    void columnWidenedToFill()
+    {
+        QFETCH(int, gridWidth);
+        QFETCH(bool, widened);
+        QWidget page;
+        page.resize(800, 600);
+        auto *g = new FlexGrid(&page);
+        g->setGeometryTwips(240, 120, gridWidth, 1000);
+        g->setCols(3);
+        g->setRows(2);
+        const int widths[3] = {1685, 900, 500};
+        for (int c = 0; c < 3; ++c)
+            g->setColWidthTwips(c, widths[c]);
+        g->WidenColToFill(0);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(g->columnWidth(1), 60);
+        QCOMPARE(g->columnWidth(2), 33);
+        if (widened) {
+            QVERIFY(g->columnWidth(0) > 112);
+            QCOMPARE(g->columnWidth(0) + 60 + 33, g->viewport()->width());
+            QVERIFY(!g->horizontalScrollBar()->isVisible());
+        } else {
+            QCOMPARE(g->columnWidth(0), 112);
+        }
     }
 };
 

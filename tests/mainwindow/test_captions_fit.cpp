@@ -14,9 +14,12 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QtTest>
 
 // Every caption, label and button of the main window's pages and of the
@@ -25,6 +28,8 @@
 class TestCaptionsFit : public QObject {
     Q_OBJECT
 
+    // What is cut, and which controls lie over one another.
+    static QStringList Faults(QWidget *w) { return CutTexts(w) + OverlappingControls(w); }
     static QString report(const QStringList &cut)
     {
         return QStringLiteral("%1 cut:\n  %2")
@@ -52,8 +57,10 @@ class TestCaptionsFit : public QObject {
 private slots:
     void initTestCase()
     {
-        // Widths are those of the project's own fonts, which ctest selects.
-        QVERIFY2(qEnvironmentVariable("FONTCONFIG_FILE").endsWith("tests/fonts.conf"),
+        // Widths are those of the project's own fonts, or of the machine's
+        // when ctest asks for those.
+        QVERIFY2(qEnvironmentVariable("FONTCONFIG_FILE").endsWith("tests/fonts.conf") ||
+                     qEnvironmentVariable("VK4410_FONTS") == QLatin1String("machine"),
                  "run this test under ctest");
     }
 
@@ -92,6 +99,18 @@ private slots:
                                           << "TEST MODE" << 200 << false;
         QTest::newRow("frame title too long") << "frame"
                                               << "TEST CONFIGURATION" << 60 << true;
+        QTest::newRow("cell fits") << "cell"
+                                   << "Remaining Time Alarm" << 200 << false;
+        QTest::newRow("cell too narrow") << "cell"
+                                         << "Remaining Time Alarm" << 80 << true;
+        QTest::newRow("cell of one word too narrow") << "cell"
+                                                     << "MfrDate(yyyy-mm-dd)" << 80 << true;
+        QTest::newRow("edit box fits") << "edit"
+                                       << "2009-11-20" << 120 << false;
+        QTest::newRow("edit box too narrow") << "edit"
+                                             << "2009-11-20" << 50 << true;
+        QTest::newRow("date box too narrow") << "date"
+                                             << "2009-11-20" << 50 << true;
     }
     void checkFindsCutTexts()
     {
@@ -114,10 +133,27 @@ private slots:
             w = new QCheckBox(text, frame);
         } else if (kind == "option") {
             w = new QRadioButton(text, frame);
+        } else if (kind == "cell") {
+            auto *grid = new QTableWidget(1, 1, frame);
+            grid->horizontalHeader()->hide();
+            grid->verticalHeader()->hide();
+            grid->setItem(0, 0, new QTableWidgetItem(text));
+            grid->setColumnWidth(0, width);
+            grid->setRowHeight(0, 18);
+            w = grid;
+        } else if (kind == "edit" || kind == "date") {
+            auto *edit = new QLineEdit(frame);
+            if (kind == "date")
+                edit->setInputMask(QStringLiteral("9999-99-99;_"));
+            edit->setText(text);
+            w = edit;
         } else {
             w = new QGroupBox(text, frame);
         }
-        w->setGeometry(kind == "outside" ? 200 : 10, 30, width, kind == "frame" ? 60 : 25);
+        if (kind == "cell")
+            w->setGeometry(10, 30, 240, 60);
+        else
+            w->setGeometry(kind == "outside" ? 200 : 10, 30, width, kind == "frame" ? 60 : 25);
         if (kind == "hidden")
             w->hide();
         window.show();
@@ -125,6 +161,45 @@ private slots:
         QCOMPARE(found.size(), cut ? 1 : 0);
         if (cut)
             QVERIFY2(found.first().contains(text), qPrintable(found.first()));
+    }
+
+    // Controls of one parent that share a pixel are found; an editor or box
+    // lying inside a grid is the grid's own.
+    void checkFindsOverlaps_data()
+    {
+        QTest::addColumn<QRect>("first");
+        QTest::addColumn<bool>("firstIsGrid");
+        QTest::addColumn<QRect>("second");
+        QTest::addColumn<bool>("overlap");
+        QTest::newRow("side by side")
+            << QRect(10, 10, 80, 25) << false << QRect(90, 10, 80, 25) << false;
+        QTest::newRow("one pixel over")
+            << QRect(10, 10, 80, 25) << false << QRect(89, 10, 80, 25) << true;
+        QTest::newRow("editor inside a grid")
+            << QRect(10, 10, 200, 100) << true << QRect(100, 40, 63, 19) << false;
+        QTest::newRow("editor past a grid")
+            << QRect(10, 10, 200, 100) << true << QRect(180, 40, 63, 19) << true;
+        QTest::newRow("edit box past the window")
+            << QRect(10, 10, 80, 25) << false << QRect(250, 40, 63, 19) << true;
+    }
+    void checkFindsOverlaps()
+    {
+        QFETCH(QRect, first);
+        QFETCH(bool, firstIsGrid);
+        QFETCH(QRect, second);
+        QFETCH(bool, overlap);
+        QWidget window;
+        window.resize(300, 200);
+        QWidget *a = firstIsGrid ? static_cast<QWidget *>(new QTableWidget(2, 2, &window))
+                                 : new QPushButton(QStringLiteral("A"), &window);
+        a->setGeometry(first);
+        auto *b = new QLineEdit(&window);
+        b->setGeometry(second);
+        auto *hidden = new QPushButton(QStringLiteral("H"), &window);
+        hidden->setGeometry(first);
+        hidden->hide();
+        window.show();
+        QCOMPARE(OverlappingControls(&window).size(), overlap ? 1 : 0);
     }
 
     void pages_data()
@@ -142,7 +217,7 @@ private slots:
     {
         MainWindowFixture r;
         Form2 &f = showPage(r);
-        const QStringList cut = CutTexts(&f);
+        const QStringList cut = Faults(&f);
         QVERIFY2(cut.isEmpty(), qPrintable(report(cut)));
     }
 
@@ -182,7 +257,7 @@ private slots:
                                TesterView::ModulesPassedPerHour})
                 f.picTest->ShowStatistic(which, "999999");
             f.setPanelText(2, panel2.value(i, panel2.first()));
-            cut << CutTexts(&f);
+            cut << Faults(&f);
         }
         // Panel 1 with the texts of a working link and of the usual faults.
         // (Three rare bus faults have texts longer than the whole status
@@ -193,7 +268,7 @@ private slots:
               CommStatusText(Status::NoAcknowledge), CommStatusText(Status::UsbInvalidData),
               QStringLiteral("Communication Error")}) {
             f.setPanelText(1, text);
-            cut << CutTexts(&f);
+            cut << Faults(&f);
         }
         cut.removeDuplicates();
         QVERIFY2(cut.isEmpty(), qPrintable(report(cut)));
@@ -227,7 +302,7 @@ private slots:
         bool seen = false;
         r.dialogs.dialogs << [&](QDialog &d) {
             d.show();
-            cut = CutTexts(&d);
+            cut = Faults(&d);
             // The board offset's phases and result, as a run leaves them.
             if (auto *offset = qobject_cast<frmCalcBoardOffset *>(&d)) {
                 offset->lblOffset[3]->setText("Done - PCB Offset = -128");
@@ -239,7 +314,7 @@ private slots:
                     label->setFont(bold);
                     label->show();
                 }
-                cut << CutTexts(&d);
+                cut << Faults(&d);
             }
             seen = true;
             return int(QDialog::Rejected);
@@ -247,7 +322,7 @@ private slots:
         auto modeless = [&](QWidget *w) {
             QVERIFY(w);
             QVERIFY(w->isVisible());
-            cut = CutTexts(w);
+            cut = Faults(w);
             seen = true;
         };
         if (window == "About") {
@@ -272,17 +347,17 @@ private slots:
             frmRepairFlash &w = *f.RepairWindow();
             w.Label2[0]->setText("233");
             w.Label2[0]->show();
-            const QStringList writing = CutTexts(&w);
+            const QStringList writing = Faults(&w);
             w.Label2[0]->hide();
             w.Label2[2]->show();
-            cut << writing << CutTexts(&w);
+            cut << writing << Faults(&w);
         } else if (window == "Data Flash Hex Dump") {
             f.txtPage_Click(1);
             f.picFlash->cmdDataFlashHexDump->click();
             modeless(f.picFlash->hexDumpWindow());
             // A dump of a gauge that answered nothing.
             f.picFlash->hexDumpWindow()->lblUnread->setText(UnreadBytesText(256));
-            cut << CutTexts(f.picFlash->hexDumpWindow());
+            cut << Faults(f.picFlash->hexDumpWindow());
         }
         QVERIFY2(seen, qPrintable(window));
         QVERIFY2(cut.isEmpty(), qPrintable(report(cut)));

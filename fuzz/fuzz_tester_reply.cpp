@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(!CheckTesterReply(frame.chopped(1), ReplyFor::Command, text));
         QByteArray wrong = frame;
         wrong[wrong.size() - 2] = wrong[wrong.size() - 2] == '0' ? '1' : '0';
-        check(TesterReplyTexts(wrong).isEmpty() || !rest.contains(kTesterEsc));
+        check(rest.contains(kTesterEsc) || TesterReplyTexts(wrong).isEmpty());
         checkFrame(frame.left(frame.size() / 2) + frame.mid(frame.size() / 2 + 1));
     }
 

@@ -219,10 +219,7 @@ bool IsStatusText(const QByteArray &text)
     return beginsAField(text, kStatusTags) && !beginsAField(text, kRecordTags);
 }
 
-bool IsRecordText(const QByteArray &text)
-{
-    return beginsAField(text, kRecordTags) && !beginsAField(text, kStatusTags);
-}
+bool IsRecordText(const QByteArray &text) { return beginsAField(text, kRecordTags); }
 
 bool IsHexField(const QString &text, int maxDigits)
 {

@@ -54,8 +54,9 @@ QList<QByteArray> TesterReplyTexts(const QByteArray &collected);
 // "!!!01", ...). False (text untouched) when there is none.
 bool CheckTesterReply(const QByteArray &collected, ReplyFor kind, QByteArray &text);
 
-// A reply text whose fields are those of a status, or of a test record: at
-// least one of its tags begins a field, and none of the other kind's does.
+// A reply text that carries a test record: one of the record's tags begins a
+// field. A status: one of the status's tags does, and none of the record's
+// (a reply with both is a record's, never lost to a status request).
 bool IsStatusText(const QByteArray &text);
 bool IsRecordText(const QByteArray &text);
 

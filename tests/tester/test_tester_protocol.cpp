@@ -151,8 +151,10 @@ private slots:
             << frame(1, "AOKCCR=0064") << record << QByteArray("AOKCCR=0064");
         QTest::newRow("record after !!!03")
             << frame(1, "!!!03" + kRecord.mid(3)) << record << "!!!03" + kRecord.mid(3);
-        QTest::newRow("status tag in a record")
-            << frame(1, kRecord + ",STA=1") << record << QByteArray();
+        QTest::newRow("status tag in a record, for LOG")
+            << frame(1, kRecord + ",STA=1") << record << kRecord + ",STA=1";
+        QTest::newRow("status tag in a record, for STS")
+            << frame(1, kRecord + ",STA=1") << status << QByteArray();
         // A tag only counts where a field begins.
         QTest::newRow("tag inside a value")
             << frame(1, "AOKDEV=xTMEx,STA=0") << status << QByteArray("AOKDEV=xTMEx,STA=0");

@@ -388,14 +388,13 @@ private slots:
     {
         QFETCH(QString, serial);
         QFETCH(bool, sent);
-        Rig rig;
+        TesterRig rig; // the pauses pass at once
         rig.logIn();
         rig.form->picSystem->txtStartingSN->setText(serial);
         QCOMPARE(rig.state.StartingSerialNumber, serial);
         rig.sim.clearCommands();
         rig.dialogs.messages.clear();
-        rig.start();
-        QTest::qWait(20);
+        QTest::mouseClick(rig.form->picTest->cmdStart, Qt::LeftButton);
         if (sent) {
             QCOMPARE(rig.dialogs.messageTexts(), QStringList());
             QCOMPARE(rig.names(), (QByteArrayList{"STP", "CTE", "WEB", "SRT"}));

@@ -1,6 +1,7 @@
-// The tester's replies: a reply counts only as one whole frame with the right
-// length, checksum and sequence; a test record is taken only with all twenty
-// fields well-formed, and what it shows and logs is plain text.
+// The tester's replies: a reply is a frame from ESC to CR with the right
+// checksum, whatever its sequence and length fields; a test record is kept
+// whatever it holds, its unreadable fields blank in the list and as received
+// in the log, and it passes only on a readable passing status.
 #include "fuzz_support.h"
 #include "tester_protocol.h"
 
@@ -28,41 +29,50 @@ bool isPlain(const QString &s)
     return true;
 }
 
-void checkFrame(const QByteArray &collected, int seq)
+void checkFrame(const QByteArray &collected)
 {
-    QByteArray text = "untouched";
-    if (!CheckTesterReply(collected, seq, text)) {
-        check(text == "untouched");
-        return;
+    const QList<QByteArray> texts = TesterReplyTexts(collected);
+    for (const QByteArray &text : texts) {
+        check(collected.contains(text));
+        check(!text.contains(kTesterCr));
     }
-    // the frame that the text and sequence make, hex digits in either case
-    const QByteArray frame = BuildTesterFrame(text, qint16(text.size()), qint16(seq & 0xFF));
-    check(text.size() <= kTesterMaxText);
-    check(collected.size() == frame.size());
-    check(collected.mid(6, text.size()) == text);
-    check(collected.left(6).toUpper() == frame.left(6));
-    check(collected.right(3).toUpper() == frame.right(3));
+    for (ReplyFor kind : {ReplyFor::Command, ReplyFor::Status, ReplyFor::Record}) {
+        QByteArray text = "untouched";
+        if (!CheckTesterReply(collected, kind, text)) {
+            check(text == "untouched");
+            check(kind != ReplyFor::Command || texts.isEmpty());
+            continue;
+        }
+        check(texts.contains(text));
+        const ReplyClass c = ClassifyTesterReply(text);
+        if (c.parse && kind == ReplyFor::Status)
+            check(IsStatusText(text) && !IsRecordText(text));
+        if (c.parse && kind == ReplyFor::Record)
+            check(IsRecordText(text) && !IsStatusText(text));
+    }
 }
 
 void checkRecord(const QByteArray &text)
 {
-    TestRecord record;
-    record.f.fill(QStringLiteral("old"));
-    if (!ParseTestRecord(text, record)) {
-        for (const QString &v : record.f)
-            check(v == QLatin1String("old"));
-        return;
-    }
-    for (const QString &v : record.f)
-        check(!v.isEmpty() && isPlain(v));
+    const TestRecord record = ParseTestRecord(text);
     constexpr int digits[TestRecord::Count] = {0, 0, 5, -1, 5, 1, 4, 4, 4, 5,
                                                5, 5, 5, 5,  5, 5, 5, 5, 5, 4};
-    for (int i = 0; i < TestRecord::Count; ++i)
+    for (int i = 0; i < TestRecord::Count; ++i) {
+        if (record.unreadable[i]) {
+            check(record.f[i].isEmpty());
+            continue;
+        }
+        check(!record.f[i].isEmpty() && isPlain(record.f[i]));
         if (digits[i] > 0)
             check(isDigits(record.f[i], digits[i]));
+    }
     const QString &sts = record[TestRecord::STS];
-    check(sts.size() == 6);
-    check(record.passed ? isDigits(sts, 6) : sts.startsWith(u'-') && isDigits(sts.mid(1), 5));
+    if (record.readable(TestRecord::STS)) {
+        check(sts.size() == 6);
+        check(record.passed ? isDigits(sts, 6) : sts.startsWith(u'-') && isDigits(sts.mid(1), 5));
+    } else {
+        check(!record.passed);
+    }
     check(record.module() >= 0 && record.module() <= 0xFFFFFFFF);
 
     const QString line = record.ListLine();
@@ -70,9 +80,15 @@ void checkRecord(const QByteArray &text)
     check(isPlain(line));
     check(line.endsWith(record.verdict()));
     const QString log = record.LogText();
-    check(log.count(u'\'') == TestRecord::Count - 1);
-    for (const QString &pair : log.split(u'\''))
-        check(pair.size() > 4 && pair.at(3) == u'=' && isPlain(pair));
+    if (record.complete()) {
+        check(log.count(u'\'') == TestRecord::Count - 1);
+        for (const QString &pair : log.split(u'\''))
+            check(pair.size() > 4 && pair.at(3) == u'=' && isPlain(pair));
+    }
+    // Nothing the tester sent for a field is lost from the log.
+    for (int i = 0; i < TestRecord::Count; ++i)
+        if (record.unreadable[i])
+            check(log.contains(record.received[i]));
 }
 } // namespace
 
@@ -84,17 +100,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray rest(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
     // The input as what the port collected.
-    checkFrame(rest, seq);
-    // The input as a reply text, framed as the tester would: taken back whole,
-    // and with any other sequence, or a byte more or less, not at all.
-    if (rest.size() <= kTesterMaxText) {
+    checkFrame(rest);
+    // The input as a reply text, framed as the tester would: taken back
+    // whole, whatever the sequence, with an LF after it too; not without its
+    // end or with a wrong checksum.
+    if (rest.size() <= kTesterMaxText && !rest.contains(kTesterCr)) {
         const QByteArray frame = BuildTesterFrame(rest, qint16(rest.size()), qint16(seq));
+        check(TesterReplyTexts(frame).value(0) == rest);
+        check(TesterReplyTexts(frame + "\n ").value(0) == rest);
         QByteArray text;
-        check(CheckTesterReply(frame, seq, text) && text == rest);
-        check(!CheckTesterReply(frame, seq + 1, text));
-        check(!CheckTesterReply(frame + char(kTesterCr), seq, text));
-        check(!CheckTesterReply(frame.chopped(1), seq, text));
-        checkFrame(frame.left(frame.size() / 2) + frame.mid(frame.size() / 2 + 1), seq);
+        check(CheckTesterReply(frame, ReplyFor::Command, text) && text == rest);
+        check(!CheckTesterReply(frame.chopped(1), ReplyFor::Command, text));
+        QByteArray wrong = frame;
+        wrong[wrong.size() - 2] = wrong[wrong.size() - 2] == '0' ? '1' : '0';
+        check(rest.contains(kTesterEsc) || TesterReplyTexts(wrong).isEmpty());
+        checkFrame(frame.left(frame.size() / 2) + frame.mid(frame.size() / 2 + 1));
     }
 
     const ReplyClass c = ClassifyTesterReply(rest);

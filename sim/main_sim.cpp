@@ -65,6 +65,14 @@ int main(int argc, char *argv[])
         QStringLiteral("With --tester: start a run on module positions 1 and 2 at once, as if "
                        "started at the tester itself."));
     parser.addOption(runOption);
+    const QCommandLineOption ownSequenceOption(
+        QStringLiteral("own-sequence"),
+        QStringLiteral("With --tester: number the replies with the tester's own count instead "
+                       "of echoing each command's sequence number."));
+    parser.addOption(ownSequenceOption);
+    const QCommandLineOption crLfOption(
+        QStringLiteral("crlf"), QStringLiteral("With --tester: end the replies with CR LF."));
+    parser.addOption(crLfOption);
     parser.process(app);
     bool scaleOk = false;
     const double timeScale = parser.value(timeScaleOption).toDouble(&scaleOk);
@@ -89,6 +97,8 @@ int main(int argc, char *argv[])
         tester = std::make_unique<TesterSimulator>();
         tester->setPace(int(std::lround(moduleSeconds * 1000)));
         tester->setFailEvery(5);
+        tester->setOwnSequence(parser.isSet(ownSequenceOption));
+        tester->setCrLf(parser.isSet(crLfOption));
         if (parser.isSet(runOption))
             tester->startRun(0x3);
         device = tester->slavePath();

@@ -240,8 +240,16 @@ void TesterSimulator::reply(int seq, const QByteArray &answerText)
     int sum = sum8(text);
     if (fault.kind == Fault::WrongChecksum)
         sum = (sum + 1) & 0xFF;
-    const int echoed = fault.kind == Fault::WrongSequence ? (seq + 1) & 0xFF : seq;
+    int echoed = seq;
+    if (ownSequence_) {
+        echoed = ownSeq_;
+        ownSeq_ = (ownSeq_ + 1) & 0xFF;
+    }
+    if (fault.kind == Fault::WrongSequence)
+        echoed = (echoed + 1) & 0xFF;
     QByteArray frame = kEsc + hex(echoed, 2) + hex(int(text.size()), 3) + text + hex(sum, 2) + kCr;
+    if (crLf_)
+        frame += '\n';
     if (!scriptedBytes_.isEmpty())
         frame = scriptedBytes_.takeFirst();
 

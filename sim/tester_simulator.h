@@ -14,7 +14,8 @@
 //
 // Frames both ways: ESC, sequence (2 hex), text length (3 hex), text, checksum
 // (2 hex: low 8 bits of the sum of the text's character codes), CR. A reply
-// echoes the command's sequence number; its text starts with "AOK", "???" or
+// echoes the command's sequence number (or, set so, carries the tester's own
+// count, and may end with CR LF); its text starts with "AOK", "???" or
 // "!!!" and carries TAG=value fields separated by ",".
 //
 // Commands: STP (stops a run), CTE (configuration, kept), WEB (data block,
@@ -70,6 +71,12 @@ public:
     void scriptReplyText(const QByteArray &text) { scriptedText_.append(text); }
     // The next reply is exactly these bytes.
     void scriptReplyBytes(const QByteArray &bytes) { scriptedBytes_.append(bytes); }
+    // Replies numbered by the tester's own count (from kOwnSequenceStart on)
+    // instead of echoing the command's sequence number.
+    void setOwnSequence(bool on) { ownSequence_ = on; }
+    static constexpr int kOwnSequenceStart = 0xA0;
+    // Replies end with CR LF instead of CR.
+    void setCrLf(bool on) { crLf_ = on; }
     // Bytes out of turn.
     void sendRaw(const QByteArray &bytes) { pty_.write(bytes); }
 
@@ -147,6 +154,9 @@ private:
     QList<QByteArray> records_;
     QList<quint16> statusQueue_;
     int failEvery_ = 0;
+    bool ownSequence_ = false;
+    int ownSeq_ = kOwnSequenceStart;
+    bool crLf_ = false;
 
     bool running_ = false;
     int mask_ = 0;

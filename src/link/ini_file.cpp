@@ -299,6 +299,14 @@ bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFil
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
+    // The settings folder's files hold password hashes: only their owner may
+    // read them, a file written before with wider permissions included.
+    if (path != sFilename &&
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
     if (file.write(out) != out.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();

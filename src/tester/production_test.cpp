@@ -4,6 +4,8 @@
 #include "tester_host.h"
 #include "tester_view.h"
 
+#include <algorithm>
+
 ProductionTest::ProductionTest(AppState &state, frmRS232 &port, TesterView &view, TesterHost &host)
     : port_(port), view_(view), host_(host), link_(state, port, view, host)
 {
@@ -46,6 +48,28 @@ void ProductionTest::tmrAutotest_Timer()
         link_.SendTesterCommand(command, QStringLiteral("LOG"), len);
     }
     RunStep(QStringLiteral("STS"));
+}
+
+int ProductionTest::FetchStoredRecords()
+{
+    const qint64 reported = link_.status().storedRecords();
+    if (reported <= 0)
+        return 0;
+    // A running tester may have finished a module at each position since its
+    // last status; beyond that, one that never runs out cannot hold Start.
+    constexpr int kPositions = 4;
+    const qint64 most = std::min<qint64>(reported, kMaxStoredRecords) + kPositions;
+    int fetched = 0;
+    while (fetched < most) {
+        const qint64 before = link_.recordsTaken();
+        QString command = QStringLiteral("LOG");
+        qint16 len = 3;
+        const qint32 code = link_.SendTesterCommand(command, QStringLiteral("LOG"), len);
+        if (link_.recordsTaken() == before || code == TesterReply::Unknown)
+            break;
+        ++fetched;
+    }
+    return fetched;
 }
 
 void ProductionTest::cmdStop_Click() { RunStep(QStringLiteral("STP")); }

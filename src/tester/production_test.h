@@ -11,6 +11,8 @@
 class ProductionTest {
 public:
     static constexpr int kTries = 3;
+    // The stored-record count of a status has four hex digits.
+    static constexpr int kMaxStoredRecords = 0xFFFF;
 
     ProductionTest(AppState &state, frmRS232 &port, TesterView &view, TesterHost &host);
 
@@ -29,6 +31,10 @@ public:
     // The poll: one stored record fetched when the last status reported any,
     // then the status.
     void tmrAutotest_Timer();
+    // The records the last status reported as stored, fetched one after
+    // another until the tester has none ("???") or answers with no record, so
+    // that they count in the run that made them. Returns how many came.
+    int FetchStoredRecords();
     void cmdStop_Click();
     void mnuClearResults_Click();
 

@@ -30,14 +30,21 @@ void StartRun::cmdStart_Click()
     hooks_.setPoll(false);
     Delay(0.2f, *state_.clock);
 
+    // The records of the last run still in the tester belong to that run, and
+    // the serial numbers they carry to the question below.
+    tester_.FetchStoredRecords();
+
     // Nothing goes to the tester unless all of it can be sent as it stands.
-    // Checked after the pause, whose events could have changed it.
-    // The question is modal and the guard is held, so nothing checked can
-    // change while it is open.
-    const QString failure = StartCheckFailure(state_, state_.FlashImage);
+    // Checked after the pause, whose events could have changed it (a Log Off
+    // included). The question is modal and the guard is held, so nothing
+    // checked can change while it is open.
+    const bool loggedIn = state_.LoggedIn;
+    if (!loggedIn)
+        dialogs_.tell(parent_, QStringLiteral("Please log in first"));
+    const QString failure = loggedIn ? StartCheckFailure(state_, state_.FlashImage) : QString();
     if (!failure.isEmpty())
         dialogs_.tell(parent_, failure, QString(), Dialogs::Exclamation);
-    if (!failure.isEmpty() || !startingSerialConfirmed()) {
+    if (!loggedIn || !failure.isEmpty() || !startingSerialConfirmed()) {
         hooks_.setPoll(true);
         hooks_.setStartEnabled(true);
         return;

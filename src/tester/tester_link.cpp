@@ -41,36 +41,39 @@ qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd
     // Once the program is ending nothing reaches the tester.
     if (state_.ending())
         return TesterReply::Failed;
-    bool ok = false;
-    const int seq = sFrame.mid(1, 2).toInt(&ok, 16);
-    if (!ok || !port_.tryBeginTransaction())
+    if (!port_.tryBeginTransaction())
         return TesterReply::Failed;
+    const ReplyFor kind = ReplyForCommand(sCmd);
     QByteArray collected;
     if (port_.SendTesterFrame(sFrame))
-        collected = awaitReply(seq);
+        collected = awaitReply(kind);
     port_.endTransaction();
 
     QByteArray text;
-    if (!CheckTesterReply(collected, seq, text))
+    if (!CheckTesterReply(collected, kind, text)) {
+        // The tester answered, but not with a record: it may have dropped one.
+        if (kind == ReplyFor::Record && !TesterReplyTexts(collected).isEmpty())
+            host_.SetTesterPanelText(QStringLiteral("Invalid Test Record"));
         return TesterReply::Failed;
+    }
     const ReplyClass reply = ClassifyTesterReply(text);
     if (!reply.parse)
         return reply.code;
-    if (sCmd == QLatin1String("STS"))
+    if (kind == ReplyFor::Status)
         applyStatus(text);
-    else if (sCmd == QLatin1String("LOG"))
-        return applyRecord(text, reply.code);
+    else if (kind == ReplyFor::Record)
+        applyRecord(text);
     return reply.code;
 }
 
-QByteArray TesterLink::awaitReply(int seq)
+QByteArray TesterLink::awaitReply(ReplyFor kind)
 {
     Clock &clock = *state_.clock;
     clock.processPending(kWaitFlags);
     const qint64 deadline = clock.monotonicMs() + kReplyWaitMs;
     QByteArray text;
     for (;;) {
-        if (endWaitOnReply_ && CheckTesterReply(port_.sTesterReply(), seq, text))
+        if (endWaitOnReply_ && CheckTesterReply(port_.sTesterReply(), kind, text))
             break;
         const qint64 left = deadline - clock.monotonicMs();
         if (left <= 0 || clock.stopping())
@@ -93,17 +96,21 @@ void TesterLink::applyStatus(const QByteArray &text)
     }
 }
 
-qint32 TesterLink::applyRecord(const QByteArray &text, qint32 code)
+void TesterLink::applyRecord(const QByteArray &text)
 {
-    TestRecord record;
-    if (!ParseTestRecord(text, record)) {
-        host_.SetTesterPanelText(QStringLiteral("Invalid Test Record"));
-        return TesterReply::Failed;
-    }
-    record_ = record;
+    // Whatever the record holds, the tester has given it and dropped it: it
+    // is shown, logged and counted, and what could not be read is named.
+    record_ = ParseTestRecord(text);
+    ++recordsTaken_;
+    const QStringList unreadable = record_.unreadableTags();
+    if (!unreadable.isEmpty())
+        host_.SetTesterPanelText(QStringLiteral("Unreadable Test Record Fields: ") +
+                                 unreadable.join(QStringLiteral(", ")));
     // Both serial numbers a record carries have been given to a module.
-    stats_.NoteSerial(record_[TestRecord::SSN].toLongLong());
-    stats_.NoteSerial(record_[TestRecord::BSN].toLongLong());
+    if (record_.readable(TestRecord::SSN))
+        stats_.NoteSerial(record_[TestRecord::SSN].toLongLong());
+    if (record_.readable(TestRecord::BSN))
+        stats_.NoteSerial(record_[TestRecord::BSN].toLongLong());
     view_.AddResultLine(record_.ListLine(), state_.iAutotestListLen);
     if (host_.AutoTestLogging()) {
         QString trace = record_.LogText();
@@ -118,14 +125,19 @@ qint32 TesterLink::applyRecord(const QByteArray &text, qint32 code)
         if (module > 0) {
             if (module <= 4)
                 view_.ShowModuleSerial(int(module) - 1, record_[TestRecord::SSN]);
-            stats_.lLastGoodSerial = record_[TestRecord::SSN].toLongLong();
-            view_.ShowStatistic(TesterView::LastGoodSerialNumber, figure(stats_.lLastGoodSerial));
+            // Without a readable serial number there is no last good one to
+            // show; the one before it would be stale.
+            QString lastGood;
+            if (record_.readable(TestRecord::SSN)) {
+                stats_.lLastGoodSerial = record_[TestRecord::SSN].toLongLong();
+                lastGood = figure(stats_.lLastGoodSerial);
+            }
+            view_.ShowStatistic(TesterView::LastGoodSerialNumber, lastGood);
         }
     } else {
         view_.ShowStatistic(TesterView::ModulesFailed, figure(stats_.lModulesFailed));
     }
     view_.ShowStatistic(TesterView::ModulesPassedPerHour, figure(stats_.iPassedPerHour));
-    return code;
 }
 
 void TesterLink::ResetStatistics()

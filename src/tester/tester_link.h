@@ -15,7 +15,8 @@ class TesterView;
 // interface board. One command is one transaction on the port: the frame goes
 // out, the reply is awaited for half a second, then it is checked and, for
 // "STS" and "LOG", read into the status, the lamps, the results list, the log
-// and the statistics.
+// and the statistics. A record reply is always kept, however little of it
+// can be read.
 //
 // The port is held from the send to the end of the wait, and the wait
 // dispatches no user input; a command started inside any transaction's wait
@@ -37,6 +38,8 @@ public:
     qint16 TesterSeq() const { return seq_; }
     const TesterStatus &status() const { return status_; }
     const TestRecord &record() const { return record_; }
+    // Test records taken from the tester since the program started.
+    qint64 recordsTaken() const { return recordsTaken_; }
     const TesterStatistics &statistics() const { return stats_; }
     // A new run: counts zeroed, start time now, the five figures emptied.
     void ResetStatistics();
@@ -46,9 +49,9 @@ public:
     void setEndWaitOnReply(bool on) { endWaitOnReply_ = on; }
 
 private:
-    QByteArray awaitReply(int seq);
+    QByteArray awaitReply(ReplyFor kind);
     void applyStatus(const QByteArray &text);
-    qint32 applyRecord(const QByteArray &text, qint32 code);
+    void applyRecord(const QByteArray &text);
 
     AppState &state_;
     frmRS232 &port_;
@@ -58,5 +61,6 @@ private:
     bool endWaitOnReply_ = false;
     TesterStatus status_;
     TestRecord record_;
+    qint64 recordsTaken_ = 0;
     TesterStatistics stats_;
 };

@@ -135,11 +135,13 @@ QString StartCheckFailure(TestConfiguration &config, const QVector<QString> &fla
             return QStringLiteral("\"%1\" is not a number: \"%2\". Nothing was sent to the tester.")
                 .arg(QString::fromLatin1(f.name), config.*f.value);
     }
+    const QString serial = StartingSerialFailure(config);
+    if (!serial.isEmpty())
+        return serial;
     const struct {
         const char *name;
         const QString &value;
-    } typed[] = {{"Starting Serial Number", config.StartingSerialNumber},
-                 {"Minimum Icc Pass Current", config.MinIccPassCurrent},
+    } typed[] = {{"Minimum Icc Pass Current", config.MinIccPassCurrent},
                  {"Maximum Icc Pass Current", config.MaxIccPassCurrent}};
     for (const auto &t : typed)
         if (!IsPlainFieldText(t.value))
@@ -155,6 +157,33 @@ QString StartCheckFailure(TestConfiguration &config, const QVector<QString> &fla
                                   "Load a test plan first. Nothing was sent to the tester.")
                 .arg(a);
     return QString();
+}
+
+bool IsStartingSerial(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    quint64 value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > kMaxSerialNumber)
+            return false;
+    }
+    return true;
+}
+
+QString StartingSerialFailure(const TestConfiguration &config)
+{
+    // The tester numbers from 1 when it cannot read the number; nothing but
+    // a number it can take may go out.
+    if (IsStartingSerial(config.StartingSerialNumber))
+        return QString();
+    return QStringLiteral("The Starting Serial Number must be a whole number from 0 to %1, "
+                          "not \"%2\". Nothing was sent to the tester.")
+        .arg(kMaxSerialNumber)
+        .arg(config.StartingSerialNumber);
 }
 
 QString TestModeCheckFailure(const TestConfiguration &config)

@@ -31,10 +31,19 @@ QString BuildWebCommand(const QVector<QString> &flashImage, int iStartAddr, int 
 constexpr int kWebByteCount = 240;
 
 // Everything Start checks before the first frame: the seven scaled values
-// (empty ones become "0"), the texts sent as typed (printable ASCII, no ","),
+// (empty ones become "0"), the starting serial number, the texts sent as
+// typed (printable ASCII, no ","),
 // the test mode, and image entries 0 to 239 (two hex digits each). Empty when
 // all is well, else the message to show.
 QString StartCheckFailure(TestConfiguration &config, const QVector<QString> &flashImage);
+
+// Serial numbers have 32 bits on the tester's side.
+constexpr quint64 kMaxSerialNumber = 4294967295u;
+// A starting serial number the tester can take: decimal digits only (leading
+// zeros allowed), 0 to kMaxSerialNumber.
+bool IsStartingSerial(const QString &text);
+// Empty when the starting serial number is one, else the message to show.
+QString StartingSerialFailure(const TestConfiguration &config);
 
 // The test mode goes out as stored and must be "1" to "4"; empty when it is,
 // else the message to show.

@@ -85,19 +85,69 @@ QByteArray BuildTesterFrame(const QByteArray &sCommand, qint16 iLen, qint16 seq)
     return frame;
 }
 
-bool CheckTesterReply(const QByteArray &collected, int seq, QByteArray &text)
+ReplyFor ReplyForCommand(const QString &sCmd)
 {
-    if (collected.size() < 9 || collected[0] != kTesterEsc)
+    if (sCmd == QLatin1String("STS"))
+        return ReplyFor::Status;
+    if (sCmd == QLatin1String("LOG"))
+        return ReplyFor::Record;
+    return ReplyFor::Command;
+}
+
+QList<QByteArray> TesterReplyTexts(const QByteArray &collected)
+{
+    QList<QByteArray> texts;
+    qsizetype start = collected.indexOf(kTesterEsc);
+    while (start >= 0) {
+        const qsizetype from = start + 6;
+        const qsizetype end = collected.indexOf(kTesterCr, from);
+        if (end < 0)
+            break;
+        const qsizetype sumAt = end - 2;
+        if (sumAt >= from) {
+            const QByteArray text = collected.mid(from, sumAt - from);
+            unsigned sum = 0;
+            for (char c : text)
+                sum = (sum + quint8(c)) & 0xFF;
+            if (hexNumber(collected, int(sumAt), 2) == int(sum)) {
+                texts.append(text);
+                start = collected.indexOf(kTesterEsc, end + 1);
+                continue;
+            }
+        }
+        // Not a whole frame: perhaps the start of a lost one, so the next
+        // ESC may begin one.
+        start = collected.indexOf(kTesterEsc, start + 1);
+    }
+    return texts;
+}
+
+bool CheckTesterReply(const QByteArray &collected, ReplyFor kind, QByteArray &text)
+{
+    const QList<QByteArray> texts = TesterReplyTexts(collected);
+    if (texts.isEmpty())
         return false;
-    const int length = hexNumber(collected, 3, 3);
-    if (length < 0 || collected.size() != 6 + length + 3 || collected.back() != kTesterCr)
+    if (kind == ReplyFor::Command) {
+        text = texts.first();
+        return true;
+    }
+    // A late reply of an earlier command may come first; the one that
+    // carries what was asked for wins over a reply with nothing to read.
+    const QByteArray *bare = nullptr;
+    for (const QByteArray &t : texts) {
+        if (!ClassifyTesterReply(t).parse) {
+            if (!bare)
+                bare = &t;
+            continue;
+        }
+        if (kind == ReplyFor::Status ? IsStatusText(t) : IsRecordText(t)) {
+            text = t;
+            return true;
+        }
+    }
+    if (!bare)
         return false;
-    if (hexNumber(collected, 1, 2) != (seq & 0xFF))
-        return false;
-    const QByteArray body = collected.mid(6, length);
-    if (hexNumber(collected, 6 + length, 2) != TesterChecksum(body, qint16(length)))
-        return false;
-    text = body;
+    text = *bare;
     return true;
 }
 
@@ -136,6 +186,40 @@ QString TesterField(const QByteArray &text, const char *tag, int fixedWidth)
         end = text.size();
     return QString::fromLatin1(text.mid(from, std::max(0, end - from)));
 }
+
+namespace {
+const char *const kStatusTags[] = {"STA", "DEV", "LGI", "LGO", "LOG", "MS1", "MS2", "MS3", "MS4"};
+const char *const kRecordTags[] = {"TME", "DAT", "SSN", "STS", "BSN", "MOD", "LVC",
+                                   "TVC", "MVC", "LIC", "TIC", "MIC", "LBV", "TBV",
+                                   "MBV", "DCR", "PCR", "DBV", "PBV", "CCR"};
+
+// Whether one of `tags` begins a field: right after the reply status ("AOK",
+// or "!!!" and its code) or right after a ",", with its separator following.
+template <size_t N> bool beginsAField(const QByteArray &text, const char *const (&tags)[N])
+{
+    const auto at = [&](qsizetype p) {
+        if (p + 3 >= text.size())
+            return false;
+        for (const char *tag : tags)
+            if (text.mid(p, 3) == tag)
+                return true;
+        return false;
+    };
+    if (at(3) || (text.startsWith("!!!") && at(5)))
+        return true;
+    for (qsizetype p = text.indexOf(','); p >= 0; p = text.indexOf(',', p + 1))
+        if (at(p + 1))
+            return true;
+    return false;
+}
+} // namespace
+
+bool IsStatusText(const QByteArray &text)
+{
+    return beginsAField(text, kStatusTags) && !beginsAField(text, kRecordTags);
+}
+
+bool IsRecordText(const QByteArray &text) { return beginsAField(text, kRecordTags); }
 
 bool IsHexField(const QString &text, int maxDigits)
 {
@@ -232,44 +316,62 @@ constexpr TestRecord::Field kLogOrder[TestRecord::Count] = {
 
 qint64 TestRecord::module() const { return f[MOD].toLongLong(); }
 
-bool ParseTestRecord(const QByteArray &text, TestRecord &record)
+bool TestRecord::complete() const
+{
+    return std::none_of(unreadable.begin(), unreadable.end(), [](bool u) { return u; });
+}
+
+QStringList TestRecord::unreadableTags() const
+{
+    QStringList tags;
+    for (int i = 0; i < Count; ++i)
+        if (unreadable[i])
+            tags << QLatin1String(kFields[i].tag);
+    return tags;
+}
+
+TestRecord ParseTestRecord(const QByteArray &text)
 {
     TestRecord r;
     for (int i = 0; i < TestRecord::Count; ++i) {
         const FieldSpec &spec = kFields[i];
         const bool last = i == TestRecord::CCR;
         const QString raw = TesterField(text, spec.tag, last ? 4 : 0);
+        r.received[i] = raw;
+        bool ok = false;
         if (spec.digits == 0) {
-            if (!isPlainText(raw))
-                return false;
-            r.f[i] = raw;
-            continue;
+            ok = isPlainText(raw);
+            if (ok)
+                r.f[i] = raw;
+        } else if (IsHexField(raw) && (!last || raw.size() == 4)) {
+            const uint u = raw.toUInt(nullptr, 16);
+            if (spec.digits > 0) {
+                ok = true;
+                r.f[i] = decimal(raw, spec.digits);
+            } else if (u <= 0xFFFF) {
+                // The status is a 16-bit word, negative from 8000 on; a wider
+                // value is no status, and a record never passes on a guess.
+                ok = true;
+                r.passed = u <= 32767;
+                r.f[i] = r.passed ? QStringLiteral("%1").arg(u, 6, 10, QLatin1Char('0'))
+                                  : QStringLiteral("-%1").arg(65536 - u, 5, 10, QLatin1Char('0'));
+            }
         }
-        if (!IsHexField(raw) || (last && raw.size() != 4))
-            return false;
-        if (spec.digits > 0) {
-            r.f[i] = decimal(raw, spec.digits);
-            continue;
-        }
-        // The status is a 16-bit word, negative from 8000 on; a wider value
-        // is no status, and a record must never pass on a guess.
-        const uint u = raw.toUInt(nullptr, 16);
-        if (u > 0xFFFF)
-            return false;
-        r.passed = u <= 32767;
-        r.f[i] = r.passed ? QStringLiteral("%1").arg(u, 6, 10, QLatin1Char('0'))
-                          : QStringLiteral("-%1").arg(65536 - u, 5, 10, QLatin1Char('0'));
+        r.unreadable[i] = !ok;
     }
-    record = r;
-    return true;
+    return r;
 }
 
 QString TestRecord::ListLine() const
 {
     const auto gap = [](int n) { return QString(n, u' '); };
-    return f[TME] + gap(3) + f[MOD] + gap(4) + f[SSN] + gap(2) + f[BSN] + gap(2) + f[LVC] + gap(3) +
-           f[MVC] + gap(3) + f[LIC] + gap(3) + f[MIC] + gap(3) + f[CCR] + gap(3) + f[STS] + gap(2) +
-           verdict();
+    // Column widths of the fields the list shows.
+    const auto col = [this](Field i, int width) {
+        return unreadable[i] ? QString(width, u' ') : f[i];
+    };
+    return col(TME, 8) + gap(3) + col(MOD, 1) + gap(4) + col(SSN, 5) + gap(2) + col(BSN, 5) +
+           gap(2) + col(LVC, 4) + gap(3) + col(MVC, 4) + gap(3) + col(LIC, 5) + gap(3) +
+           col(MIC, 5) + gap(3) + col(CCR, 4) + gap(3) + col(STS, 6) + gap(2) + verdict();
 }
 
 QString TestRecord::LogText() const
@@ -279,7 +381,8 @@ QString TestRecord::LogText() const
         if (i > 0)
             text += u'\'';
         const Field field = kLogOrder[i];
-        text += QLatin1String(kFields[field].logKey) + f[field];
+        text +=
+            QLatin1String(kFields[field].logKey) + (unreadable[field] ? received[field] : f[field]);
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -10,9 +11,9 @@
 // The production tester's framed text protocol, without any port or widget.
 //
 // Command frame: ESC, sequence (2 hex), text length (3 hex), text, checksum of
-// the text (2 hex), CR. The tester answers with the same layout, echoing the
-// sequence; its text starts with "AOK", "???" or "!!!" and the fields follow
-// as TAG=value separated by ",".
+// the text (2 hex), CR. The tester answers in the same layout (its sequence
+// number and length are not relied on); its text starts with "AOK", "???" or
+// "!!!" and the fields follow as TAG=value separated by ",".
 
 namespace TesterReply {
 constexpr qint32 Accepted = 0;
@@ -35,9 +36,29 @@ QString HexPad(qint16 iValue, qint16 iWidth);
 // The whole frame of a command text; iLen characters are covered.
 QByteArray BuildTesterFrame(const QByteArray &sCommand, qint16 iLen, qint16 seq);
 
-// True when `collected` is exactly one whole reply frame to the command with
-// sequence number `seq`: length and checksum right. Its text goes to `text`.
-bool CheckTesterReply(const QByteArray &collected, int seq, QByteArray &text);
+// Which replies a command takes: "STS" only a status, "LOG" only a test
+// record; the others any reply.
+enum class ReplyFor { Command, Status, Record };
+ReplyFor ReplyForCommand(const QString &sCmd);
+
+// The reply texts in what the port collected, in order: each frame runs from
+// ESC to the first CR after its start, sequence and length fields, and counts
+// only when its checksum (the two characters before the CR) is right. The
+// sequence number and the length are not read; whatever comes between and
+// after frames (the LF of a CR LF, blanks) is ignored.
+QList<QByteArray> TesterReplyTexts(const QByteArray &collected);
+
+// The reply to a command in what the port collected, its text to `text`: the
+// first reply text that carries what `kind` asks for (a status's or a
+// record's fields), else the first that carries nothing to read ("???",
+// "!!!01", ...). False (text untouched) when there is none.
+bool CheckTesterReply(const QByteArray &collected, ReplyFor kind, QByteArray &text);
+
+// A reply text that carries a test record: one of the record's tags begins a
+// field. A status: one of the status's tags does, and none of the record's
+// (a reply with both is a record's, never lost to a status request).
+bool IsStatusText(const QByteArray &text);
+bool IsRecordText(const QByteArray &text);
 
 // The reply code of a checked reply text, and whether its fields are read.
 struct ReplyClass {
@@ -74,7 +95,9 @@ struct Lamp {
 Lamp TesterLamp(const QString &sta);
 Lamp ModuleLamp(const QString &ms);
 
-// One test record as the results list and the data log show it.
+// One test record as the results list and the data log show it. A field that
+// cannot be read (tag missing, not hex, too wide, a raw text that would not
+// stay as it is in the log) is kept as received and stored empty.
 struct TestRecord {
     enum Field {
         TME,
@@ -99,21 +122,30 @@ struct TestRecord {
         CCR,
         Count
     };
+    // Stored forms; empty for a field that could not be read.
     std::array<QString, Count> f;
+    // Each field's text as received (empty when its tag is missing).
+    std::array<QString, Count> received;
+    std::array<bool, Count> unreadable{};
+    // Only a status that reads as a pass passes.
     bool passed = false;
     const QString &operator[](Field i) const { return f[i]; }
+    bool readable(Field i) const { return !unreadable[i]; }
+    bool complete() const;
+    // The tags of the fields that could not be read, in record order.
+    QStringList unreadableTags() const;
     QString verdict() const { return passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"); }
     // The module position (1..4 name a module; others name none).
     qint64 module() const;
-    // One line of the results list, aligned under ResultsHeader().
+    // One line of the results list, aligned under ResultsHeader(); a field
+    // that could not be read is blank over its column's width.
     QString ListLine() const;
-    // The production data-log record.
+    // The production data-log record; a field that could not be read has its
+    // text as received.
     QString LogText() const;
 };
-// Reads a record reply into `record`; false (record untouched) when any of
-// the twenty fields is missing or malformed, or the status does not fit in
-// 16 bits.
-bool ParseTestRecord(const QByteArray &text, TestRecord &record);
+// Reads a record reply, whatever it holds.
+TestRecord ParseTestRecord(const QByteArray &text);
 
 // The header of the results list for the module test modes.
 QString ResultsHeader();

@@ -300,6 +300,135 @@ private slots:
         QCOMPARE(rig.sim.configurationValue("SSN"), QByteArray("1002"));
     }
 
+    // Records still stored in the tester when Start is pressed belong to the
+    // run that made them: Start fetches them first, so they are listed,
+    // logged and counted there, and its question sees their serial numbers.
+    void startFetchesTheRecordsStillStored()
+    {
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        rig.dialogs.files << QDir::current().filePath("production.log");
+        f.mnuLog_Click();
+        QVERIFY(f.AutoTestLogging());
+        rig.start();
+        QCOMPARE(rig.sim.configurationValue("SSN"), QByteArray("1000"));
+        // Three modules tested; one record fetched, two still stored.
+        for (int i = 0; i < 3; ++i)
+            rig.sim.testNext();
+        f.tmrAutotest_Timer();
+        f.tmrAutotest_Timer();
+        QCOMPARE(f.picTest->lstStatusLog->count(), 1);
+        QCOMPARE(rig.form->tester().link().status().LOG, QStringLiteral("0002"));
+        QTest::mouseClick(f.picTest->cmdStop, Qt::LeftButton);
+
+        // Start from 1001: the stored records come first, then the question.
+        f.picSystem->txtStartingSN->setText(QStringLiteral("1001"));
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        rig.dialogs.answers << Dialogs::No;
+        rig.start();
+        QCOMPARE(rig.names(), (QByteArrayList{"LOG", "LOG", "LOG"}));
+        QCOMPARE(rig.sim.storedRecords(), 0);
+        QCOMPARE(f.picTest->lstStatusLog->count(), 3);
+        QCOMPARE(f.picTest->lstStatusLog->item(2)->text().mid(16, 5), QStringLiteral("01002"));
+        QCOMPARE(f.picTest->lblStatsModulesTested->text(), QStringLiteral("3"));
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QVERIFY2(rig.dialogs.messages[0].text.contains("1001") &&
+                     rig.dialogs.messages[0].text.contains("1002"),
+                 qPrintable(rig.dialogs.messages[0].text));
+        QVERIFY(!rig.sim.running());
+
+        // From 1003 the new run counts only its own module. The poll has
+        // meanwhile learnt that the tester holds no more records.
+        f.tmrAutotest_Timer();
+        QCOMPARE(rig.form->tester().link().status().LOG, QStringLiteral("0000"));
+        f.picSystem->txtStartingSN->setText(QStringLiteral("1003"));
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        rig.start();
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+        QCOMPARE(rig.names(), (QByteArrayList{"STP", "CTE", "WEB", "SRT"}));
+        rig.sim.testNext();
+        f.tmrAutotest_Timer();
+        f.tmrAutotest_Timer();
+        QCOMPARE(f.picTest->lblStatsModulesTested->text(), QStringLiteral("1"));
+        QCOMPARE(f.picTest->lblStatsLastGoodSerialNumber->text(), QStringLiteral("1003"));
+        f.mnuLog_Click();
+
+        QFile log(QDir::current().filePath("production.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        QByteArrayList serials;
+        for (const QByteArray &line : lines)
+            if (line.contains("GSN="))
+                serials << line.mid(line.indexOf("GSN=") + 4, 5);
+        QCOMPARE(serials, (QByteArrayList{"01000", "01001", "01002", "01003"}));
+    }
+
+    // Start sends a starting serial number only when the tester can take it.
+    void startingSerialNumbers_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("letters") << "abc" << false;
+        QTest::newRow("negative") << "-5" << false;
+        QTest::newRow("exponent") << "1e3" << false;
+        QTest::newRow("decimals") << "10.5" << false;
+        QTest::newRow("blank before") << " 1000" << false;
+        QTest::newRow("hex") << "&H10" << false;
+        QTest::newRow("past 32 bits") << "4294967296" << false;
+        QTest::newRow("eleven digits") << "99999999999" << false;
+        QTest::newRow("0") << "0" << true;
+        QTest::newRow("leading zeros") << "0001000" << true;
+        QTest::newRow("32 bits") << "4294967295" << true;
+    }
+    void startingSerialNumbers()
+    {
+        QFETCH(QString, serial);
+        QFETCH(bool, sent);
+        TesterRig rig; // the pauses pass at once
+        rig.logIn();
+        rig.form->picSystem->txtStartingSN->setText(serial);
+        QCOMPARE(rig.state.StartingSerialNumber, serial);
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        QTest::mouseClick(rig.form->picTest->cmdStart, Qt::LeftButton);
+        if (sent) {
+            QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+            QCOMPARE(rig.names(), (QByteArrayList{"STP", "CTE", "WEB", "SRT"}));
+            QCOMPARE(rig.sim.configurationValue("SSN"), serial.toLatin1());
+        } else {
+            QCOMPARE(rig.dialogs.messages.size(), 1);
+            QVERIFY2(rig.dialogs.messages[0].text.contains("Starting Serial Number") &&
+                         rig.dialogs.messages[0].text.contains('"' + serial + '"'),
+                     qPrintable(rig.dialogs.messages[0].text));
+            QVERIFY(rig.sim.commands().isEmpty());
+        }
+        QVERIFY(rig.form->tmrAutotest->isActive());
+        QVERIFY(rig.form->picTest->cmdStart->isEnabled());
+    }
+
+    // A Log Off in Start's pause stops Start before anything is sent.
+    void logOffInsideStartsPause()
+    {
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        rig.clock.atPause([&] { f.mnuLogIn->trigger(); });
+        rig.sim.clearCommands();
+        rig.start();
+        QVERIFY(!rig.clock.armed());
+        QVERIFY(!rig.state.LoggedIn);
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList{"Please log in first"});
+        QTest::qWait(20);
+        QVERIFY(rig.sim.commands().isEmpty());
+        QVERIFY(!rig.sim.running());
+        QVERIFY(f.tmrAutotest->isActive());
+        QVERIFY(f.picTest->cmdStart->isEnabled());
+    }
+
     void startInsideALoadSendsNothing()
     {
         Rig rig;

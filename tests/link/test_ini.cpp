@@ -290,6 +290,43 @@ private slots:
         QCOMPARE(SettingsFolder(), QDir::homePath() + "/.config/vk4410EV");
     }
 
+    // The settings file holds password hashes: it is written for its owner
+    // only, also when it was there before with wider permissions. Files named
+    // with a folder (test plans, flash files) keep the usual permissions.
+    void settingsFileIsTheOwnersOnly()
+    {
+        const QString folder = dir.filePath("private");
+        qputenv("VK4410_CONFIG_DIR", folder.toLocal8Bit());
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const auto mode = [](const QString &file) {
+            return QFile::permissions(file) &
+                   (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        };
+        const QString settings = folder + "/vk4410EV.ini";
+        QVERIFY(WriteProfileString("Security", "PW", "hash", "vk4410EV.ini"));
+        QCOMPARE(mode(settings), ownerOnly);
+        // ReadINI writing a default back makes the file too.
+        QVERIFY(QFile::remove(settings));
+        QCOMPARE(ReadINI("Security", "PW", "4410", "vk4410EV.ini"), QString("4410"));
+        QCOMPARE(mode(settings), ownerOnly);
+
+        const auto wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                          QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(settings, wide));
+        QVERIFY(WriteProfileString("Security", "UID", "op", "vk4410EV.ini"));
+        QCOMPARE(mode(settings), ownerOnly);
+        QCOMPARE(readFile(settings), QByteArray("[Security]\r\nPW=4410\r\nUID=op\r\n"));
+        qunsetenv("VK4410_CONFIG_DIR");
+
+        const QString plan = path("plan.tst");
+        writeFile(plan, "[Device]\r\n");
+        QVERIFY(QFile::setPermissions(plan, wide));
+        QVERIFY(WriteProfileString("Device", "Name", "vk4410", plan));
+        QCOMPARE(mode(plan), wide);
+    }
+
     void unwritableFileIsIgnored()
     {
         // a folder where the file should be: the default still comes back

@@ -164,16 +164,21 @@ private slots:
         QTest::newRow("other") << QByteArray("NAK") << int(Fault::None) << none << 94;
         QTest::newRow("silence") << none << int(Fault::Silence) << none << 94;
         QTest::newRow("bad checksum") << none << int(Fault::WrongChecksum) << none << 94;
-        QTest::newRow("wrong sequence") << none << int(Fault::WrongSequence) << none << 94;
+        // The reply's sequence number and length are not read.
+        QTest::newRow("other sequence") << none << int(Fault::WrongSequence) << none << 0;
         QTest::newRow("in pieces") << none << int(Fault::Split) << none << 0;
         QTest::newRow("no CR") << none << int(Fault::None)
                                << QByteArray("\x1b"
                                              "00003AOKDD")
                                << 94;
-        QTest::newRow("wrong length") << none << int(Fault::None)
+        QTest::newRow("other length") << none << int(Fault::None)
                                       << QByteArray("\x1b"
-                                                    "00004AOKDD\r")
-                                      << 94;
+                                                    "00004AOKDB\r")
+                                      << 0;
+        QTest::newRow("CR LF, blanks") << none << int(Fault::None)
+                                       << QByteArray("\x1b"
+                                                     "00003???BD\r\n  ")
+                                       << 97;
     }
     void replyCodes()
     {
@@ -246,6 +251,43 @@ private slots:
         QCOMPARE(rig.page.shpModuleStatus[0]->fillColor(), QColor(0, 255, 0));
         QCOMPARE(rig.page.lblModuleStatus[1]->text(), QStringLiteral("Error"));
         QCOMPARE(rig.page.shpModuleStatus[1]->fillColor(), QColor(255, 0, 0));
+    }
+
+    // A tester that numbers its replies itself and ends them with CR LF is
+    // understood like any other: no command fails, every record comes.
+    void testerWithItsOwnNumbersAndCrLf_data()
+    {
+        QTest::addColumn<bool>("ownSequence");
+        QTest::addColumn<bool>("crLf");
+        QTest::addColumn<bool>("realWait");
+        QTest::newRow("own numbers") << true << false << false;
+        QTest::newRow("CR LF") << false << true << false;
+        QTest::newRow("both, whole half seconds") << true << true << true;
+    }
+    void testerWithItsOwnNumbersAndCrLf()
+    {
+        QFETCH(bool, ownSequence);
+        QFETCH(bool, crLf);
+        QFETCH(bool, realWait);
+        Rig rig(!realWait);
+        QVERIFY(rig.open);
+        rig.sim.setOwnSequence(ownSequence);
+        rig.sim.setCrLf(crLf);
+        QCOMPARE(rig.send(QStringLiteral("STP")), 0);
+        QVERIFY(
+            rig.runModules(QStringLiteral("CTEDEV=vk4410A,SSN=500,PEM=3,TMO=1"), {0x0001, 0xFFFE}));
+        for (int tick = 0; tick < 3; ++tick)
+            rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.names(),
+                 QStringList({"STP", "CTE", "WEB", "SRT", "STS", "LOG", "STS", "LOG", "STS"}));
+        QCOMPARE(rig.host.panel1(), QString());
+        QCOMPARE(rig.lines().size(), 2);
+        QCOMPARE(rig.lines()[0].mid(16, 5), QStringLiteral("00500"));
+        QVERIFY(rig.lines()[1].endsWith(QStringLiteral("FAIL")));
+        QCOMPARE(rig.page.lblTesterStatus->text(), QStringLiteral("Test"));
+        QCOMPARE(rig.page.lblModuleStatus[1]->text(), QStringLiteral("Error"));
+        QCOMPARE(rig.page.lblStatsModulesTested->text(), QStringLiteral("2"));
+        QCOMPARE(rig.link().status().LOG, QStringLiteral("0000"));
     }
 
     void closedPortAndOverlongText()
@@ -372,16 +414,107 @@ private slots:
         Rig rig;
         QVERIFY(rig.open);
         QCOMPARE(rig.send(QStringLiteral("LOG")), 97); // ???EMPTY
+        // "AOK" with no record field is no record: nothing is counted.
         rig.sim.injectFault(fault(Fault::BareAok));
         QCOMPARE(rig.send(QStringLiteral("LOG")), 94);
         QCOMPARE(rig.host.panel1(), QStringLiteral("Invalid Test Record"));
-        rig.sim.scriptReplyText("AOK" + withField(kRecord, "STS", ""));
-        QCOMPARE(rig.send(QStringLiteral("LOG")), 94);
         QVERIFY(rig.lines().isEmpty());
         QCOMPARE(rig.link().statistics().lModulesTested, 0);
-        QCOMPARE(rig.link().statistics().lModulesPassed, 0);
-        QCOMPARE(rig.page.lblStatsModulesPassed->text(), QString());
+        QCOMPARE(rig.link().recordsTaken(), 0);
+        QCOMPARE(rig.page.lblStatsModulesTested->text(), QString());
         QVERIFY(rig.link().record()[TestRecord::TME].isEmpty());
+    }
+
+    // A record reply with fields that cannot be read is kept: listed with
+    // those fields blank, logged with their text as received, counted as
+    // tested, and passed only on a readable passing status; panel 1 names
+    // the fields.
+    void unreadableRecordsAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<bool>("passed");
+        QTest::addColumn<QString>("moduleLabel"); // of position 1
+        QTest::addColumn<QString>("lastGood");
+        const QString none = QStringLiteral("Unreadable Test Record Fields: ");
+        // After a passed record of 00256 at position 1.
+        QTest::newRow("MOD with a blank") << withField(kRecord, "MOD", " 2") << none + "MOD"
+                                          << "MOD= 2" << true << "00256"
+                                          << "256";
+        QTest::newRow("STS empty") << withField(kRecord, "STS", "") << none + "STS"
+                                   << "STS=" << false << "00256"
+                                   << "256";
+        QTest::newRow("STS above FFFF") << withField(kRecord, "STS", "10001") << none + "STS"
+                                        << "STS=10001" << false << "00256"
+                                        << "256";
+        QTest::newRow("STS missing") << QByteArray(kRecord).replace("STS=0001,", "") << none + "STS"
+                                     << "'STS='" << false << "00256"
+                                     << "256";
+        QTest::newRow("TME empty") << withField(kRecord, "TME", "") << none + "TME"
+                                   << "'TME='" << true << "06699"
+                                   << "6699";
+        QTest::newRow("TME with apostrophe")
+            << withField(kRecord, "TME", "12'34'56") << none + "TME"
+            << "'TME=12'34'56'" << true << "06699"
+            << "6699";
+        QTest::newRow("DAT non-ASCII") << withField(kRecord, "DAT",
+                                                    "15\xB0"
+                                                    "03")
+                                       << none + "DAT"
+                                       << QString::fromLatin1("DAT=15\xB0"
+                                                              "03'")
+                                       << true << "06699"
+                                       << "6699";
+        // Passed at position 1, but with no serial number to show.
+        QTest::newRow("SSN of nine hex digits")
+            << withField(kRecord, "SSN", "000001A2B") << none + "SSN"
+            << "'GSN=000001A2B'" << true << ""
+            << "";
+        QTest::newRow("TVC and PBV missing")
+            << QByteArray(kRecord).replace("TVC=0CE4,", "").replace("PBV=3841,", "")
+            << none + "TVC, PBV"
+            << "'TVC='MVC=3400'" << true << "06699"
+            << "6699";
+    }
+    void unreadableRecordsAreKept()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, panel);
+        QFETCH(QString, logged);
+        QFETCH(bool, passed);
+        QFETCH(QString, moduleLabel);
+        QFETCH(QString, lastGood);
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.host.logging = true;
+        // A good record before it: nothing of it may stay on as new.
+        rig.sim.addRecord(withField(kRecord, "SSN", "0100"));
+        rig.sim.addRecord(text);
+        for (int tick = 0; tick < 3; ++tick)
+            rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.names(), QStringList({"STS", "LOG", "STS", "LOG", "STS"}));
+        QCOMPARE(rig.host.panel1(), panel);
+
+        QCOMPARE(rig.lines().size(), 2);
+        const QString line = rig.lines()[1];
+        QCOMPARE(line, rig.link().record().ListLine());
+        QCOMPARE(line.size(), rig.lines()[0].size());
+        QVERIFY(line.endsWith(passed ? QStringLiteral("PASS") : QStringLiteral("FAIL")));
+
+        QCOMPARE(rig.host.logged.size(), 2);
+        QVERIFY2(rig.host.logged[1].contains(logged), qPrintable(rig.host.logged[1]));
+        QCOMPARE(rig.host.logged[1].count(u'='), 20);
+
+        QCOMPARE(rig.page.lblStatsModulesTested->text(), QStringLiteral("2"));
+        QCOMPARE(rig.page.lblStatsModulesPassed->text(),
+                 passed ? QStringLiteral("2") : QStringLiteral("1"));
+        QCOMPARE(rig.page.lblStatsModulesFailed->text(), passed ? QString() : QStringLiteral("1"));
+        QCOMPARE(rig.page.lblModuleSerNum[0]->text(), moduleLabel);
+        QCOMPARE(rig.page.lblStatsLastGoodSerialNumber->text(), lastGood);
+        // The next tick starts with a clear panel.
+        rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.host.panel1(), QString());
     }
 
     void recordsShownLoggedAndCounted_data()

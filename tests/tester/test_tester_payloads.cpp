@@ -195,6 +195,11 @@ private slots:
         QTest::newRow("test voltage") << "TestVoltage"
                                       << "x"
                                       << "Test Voltage";
+        // The starting serial number is a decimal number of 32 bits.
+        for (const char *serial : {"", "abc", "-5", "1e3", "99999999999", "4294967296", "12 "})
+            QTest::addRow("serial \"%s\"", serial)
+                << "StartingSerialNumber" << QString::fromLatin1(serial)
+                << QStringLiteral("\"%1\"").arg(QString::fromLatin1(serial));
         QTest::newRow("comma adds a field") << "StartingSerialNumber"
                                             << "12,TMO=4"
                                             << "Starting Serial Number";
@@ -268,7 +273,7 @@ private slots:
         }
         TestConfiguration c = typical();
         c.MaxBatteryVoltage.clear();
-        c.StartingSerialNumber.clear();
+        c.StartingSerialNumber = QStringLiteral("0001000"); // leading zeros are fine
         QVector<QString> image(513);
         for (int a = 0; a < 240; ++a)
             image[a] = QStringLiteral("a0"); // entries 240 on are not sent

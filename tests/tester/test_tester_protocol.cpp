@@ -94,11 +94,19 @@ private slots:
         QTest::newRow("empty text") << frame(7, "") << true << 94 << false;
         QTest::newRow("nothing") << QByteArray() << false << 94 << false;
         QTest::newRow("bad checksum") << frame(7, "AOK", 0x00) << false << 94 << false;
-        QTest::newRow("wrong sequence") << frame(8, "AOK") << false << 94 << false;
         QTest::newRow("no CR") << frame(7, "AOK").chopped(1) << false << 94 << false;
-        QTest::newRow("wrong length") << frame(7, "AOK", -1, 4) << false << 94 << false;
-        QTest::newRow("two frames") << frame(6, "AOK") + frame(7, "AOK") << false << 94 << false;
-        QTest::newRow("noise before") << "x" + frame(7, "AOK") << false << 94 << false;
+        // The sequence number and the length are the tester's business.
+        QTest::newRow("tester's own sequence") << frame(0xC3, "AOK") << true << 0 << true;
+        QTest::newRow("sequence not hex")
+            << frame(7, "AOK").replace(1, 2, "zz") << true << 0 << true;
+        QTest::newRow("other length") << frame(7, "AOK", -1, 4) << true << 0 << true;
+        // What follows the end character is not read.
+        QTest::newRow("CR LF") << frame(7, "???") + '\n' << true << 97 << false;
+        QTest::newRow("LF and blanks") << frame(7, "AOK") + "\n  " << true << 0 << true;
+        QTest::newRow("two frames") << frame(6, "!!!01") + frame(7, "AOK") << true << 96 << false;
+        // A frame that lost its end: the next ESC starts the reply.
+        QTest::newRow("broken frame before")
+            << frame(6, "AOK").left(5) + frame(7, "!!!02") << true << 95 << false;
     }
     void replies()
     {
@@ -107,12 +115,58 @@ private slots:
         QFETCH(int, code);
         QFETCH(bool, parse);
         QByteArray text = "untouched";
-        QCOMPARE(CheckTesterReply(collected, 7, text), whole);
+        QCOMPARE(CheckTesterReply(collected, ReplyFor::Command, text), whole);
         const ReplyClass c = whole ? ClassifyTesterReply(text) : ReplyClass{};
         QCOMPARE(c.code, code);
         QCOMPARE(c.parse, parse);
         if (!whole)
             QCOMPARE(text, QByteArray("untouched"));
+    }
+
+    // A status request takes only a status, a record fetch only a record; a
+    // reply with nothing to read fits either, but a fitting one comes first.
+    void replyKinds_data()
+    {
+        QTest::addColumn<QByteArray>("collected");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("taken"); // empty: none
+        const int status = int(ReplyFor::Status), record = int(ReplyFor::Record);
+        const QByteArray sts = "AOKSTA=0,DEV=vk4410A,LOG=0001,MS1=0,MS2=0,MS3=0,MS4=0000";
+        QTest::newRow("status for STS") << frame(1, sts) << status << sts;
+        QTest::newRow("record for LOG") << frame(1, kRecord) << record << kRecord;
+        QTest::newRow("record for STS") << frame(1, kRecord) << status << QByteArray();
+        QTest::newRow("status for LOG") << frame(1, sts) << record << QByteArray();
+        QTest::newRow("bare AOK for STS") << frame(1, "AOK") << status << QByteArray();
+        QTest::newRow("bare AOK for LOG") << frame(1, "AOK") << record << QByteArray();
+        QTest::newRow("???EMPTY for LOG")
+            << frame(1, "???EMPTY") << record << QByteArray("???EMPTY");
+        QTest::newRow("late status, then the record")
+            << frame(1, sts) + frame(2, kRecord) << record << kRecord;
+        QTest::newRow("late ???, then the record")
+            << frame(1, "???") + frame(2, kRecord) << record << kRecord;
+        QTest::newRow("late record, then the status")
+            << frame(1, kRecord) + "\r\n" + frame(2, sts) + "\r\n"
+            << status << sts;
+        QTest::newRow("one record field")
+            << frame(1, "AOKCCR=0064") << record << QByteArray("AOKCCR=0064");
+        QTest::newRow("record after !!!03")
+            << frame(1, "!!!03" + kRecord.mid(3)) << record << "!!!03" + kRecord.mid(3);
+        QTest::newRow("status tag in a record, for LOG")
+            << frame(1, kRecord + ",STA=1") << record << kRecord + ",STA=1";
+        QTest::newRow("status tag in a record, for STS")
+            << frame(1, kRecord + ",STA=1") << status << QByteArray();
+        // A tag only counts where a field begins.
+        QTest::newRow("tag inside a value")
+            << frame(1, "AOKDEV=xTMEx,STA=0") << status << QByteArray("AOKDEV=xTMEx,STA=0");
+    }
+    void replyKinds()
+    {
+        QFETCH(QByteArray, collected);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, taken);
+        QByteArray text;
+        QCOMPARE(CheckTesterReply(collected, ReplyFor(kind), text), !taken.isEmpty());
+        QCOMPARE(text, taken);
     }
 
     void statusLamps_data()
@@ -234,8 +288,8 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, log);
         QFETCH(bool, passed);
-        TestRecord r;
-        QVERIFY(ParseTestRecord(text, r));
+        const TestRecord r = ParseTestRecord(text);
+        QVERIFY(r.complete());
         QCOMPARE(r.ListLine(), line);
         QCOMPARE(r.LogText(), log);
         QCOMPARE(r.passed, passed);
@@ -262,8 +316,8 @@ private slots:
         QFETCH(QByteArray, sts);
         QFETCH(QString, shown);
         QFETCH(bool, passed);
-        TestRecord r;
-        QVERIFY(ParseTestRecord(withField(kRecord, "STS", sts), r));
+        const TestRecord r = ParseTestRecord(withField(kRecord, "STS", sts));
+        QVERIFY(r.complete());
         QCOMPARE(r[TestRecord::STS], shown);
         QCOMPARE(r.passed, passed);
     }
@@ -291,39 +345,83 @@ private slots:
         QFETCH(QByteArray, hex);
         QFETCH(int, field);
         QFETCH(QString, shown);
-        TestRecord r;
-        QVERIFY(ParseTestRecord(withField(kRecord, tag, hex), r));
+        const TestRecord r = ParseTestRecord(withField(kRecord, tag, hex));
+        QVERIFY(r.complete());
         QCOMPARE(r.f[field], shown);
         QVERIFY(r.LogText().contains(QLatin1String(tag == "SSN" ? "GSN" : tag) + '=' + shown));
     }
 
-    void malformedRecords_data()
+    // A field that cannot be read keeps the record: blank in the list, as
+    // received in the log, named; the record passes only on a readable pass.
+    void unreadableFields_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("AOK alone") << QByteArray("AOK");
-        QTest::newRow("STS missing") << QByteArray(kRecord).replace("STS=", "XYZ=");
-        QTest::newRow("STS not hex") << withField(kRecord, "STS", "00G1");
-        QTest::newRow("STS empty") << withField(kRecord, "STS", "");
-        QTest::newRow("SSN nine digits") << withField(kRecord, "SSN", "1A2B3C4D5");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<QString>("logged"); // the pairs of the unreadable fields in the log
+        QTest::addColumn<bool>("passed");
+        QTest::newRow("STS missing")
+            << QByteArray(kRecord).replace("STS=", "XYZ=") << QStringList{"STS"} << "STS=" << false;
+        QTest::newRow("STS not hex")
+            << withField(kRecord, "STS", "00G1") << QStringList{"STS"} << "STS=00G1" << false;
+        QTest::newRow("STS empty")
+            << withField(kRecord, "STS", "") << QStringList{"STS"} << "STS=" << false;
         // A status is a 16-bit word: a wider one is no status at all.
-        QTest::newRow("STS beyond 16 bits") << withField(kRecord, "STS", "10000");
-        QTest::newRow("MOD blank") << withField(kRecord, "MOD", " 1");
-        QTest::newRow("CCR short") << kRecord.chopped(1);
-        QTest::newRow("CCR not hex") << kRecord.chopped(1) + "X";
-        QTest::newRow("TME empty") << withField(kRecord, "TME", "");
-        QTest::newRow("TME with apostrophe") << withField(kRecord, "TME", "12'34");
-        QTest::newRow("DAT with control") << withField(kRecord, "DAT", "10/03\t15");
-        QTest::newRow("DAT non-ASCII") << withField(kRecord, "DAT", "10/03/15\xE9");
-        QTest::newRow("PBV missing") << QByteArray(kRecord).replace("PBV=3841,", "");
+        QTest::newRow("STS beyond 16 bits")
+            << withField(kRecord, "STS", "10000") << QStringList{"STS"} << "STS=10000" << false;
+        QTest::newRow("SSN nine digits") << withField(kRecord, "SSN", "1A2B3C4D5")
+                                         << QStringList{"SSN"} << "GSN=1A2B3C4D5" << true;
+        QTest::newRow("MOD blank")
+            << withField(kRecord, "MOD", " 1") << QStringList{"MOD"} << "MOD= 1" << true;
+        QTest::newRow("CCR short") << kRecord.chopped(1) << QStringList{"CCR"} << "CCR=006" << true;
+        QTest::newRow("CCR not hex")
+            << kRecord.chopped(1) + "X" << QStringList{"CCR"} << "CCR=006X" << true;
+        QTest::newRow("TME empty")
+            << withField(kRecord, "TME", "") << QStringList{"TME"} << "TME=" << true;
+        QTest::newRow("TME with apostrophe")
+            << withField(kRecord, "TME", "12'34") << QStringList{"TME"} << "TME=12'34" << true;
+        QTest::newRow("DAT with control") << withField(kRecord, "DAT", "10/03\t15")
+                                          << QStringList{"DAT"} << "DAT=10/03\t15" << true;
+        QTest::newRow("DAT non-ASCII")
+            << withField(kRecord, "DAT", "10/03/15\xE9") << QStringList{"DAT"}
+            << QString::fromLatin1("DAT=10/03/15\xE9") << true;
+        QTest::newRow("PBV missing")
+            << QByteArray(kRecord).replace("PBV=3841,", "") << QStringList{"PBV"} << "PBV=" << true;
+        QTest::newRow("two fields")
+            << withField(withField(kRecord, "LVC", "-1"), "BSN", "") << QStringList{"BSN", "LVC"}
+            << "BSN='MOD=1'STS=000001'LVC=-1" << true;
+        QTest::newRow("AOK alone")
+            << QByteArray("AOK")
+            << QStringList{"TME", "DAT", "SSN", "STS", "BSN", "MOD", "LVC", "TVC", "MVC", "LIC",
+                           "TIC", "MIC", "LBV", "TBV", "MBV", "DCR", "PCR", "DBV", "PBV", "CCR"}
+            << "DAT='TME='GSN='BSN='MOD='STS='LVC='TVC='MVC='LIC='TIC='"
+               "MIC='LBV='TBV='MBV='DCR='PCR='DBV='PBV='CCR="
+            << false;
     }
-    void malformedRecords()
+    void unreadableFields()
     {
         QFETCH(QByteArray, text);
-        TestRecord r;
-        QVERIFY(ParseTestRecord(kRecord, r));
-        const TestRecord before = r;
-        QVERIFY(!ParseTestRecord(text, r));
-        QCOMPARE(r.f, before.f);
+        QFETCH(QStringList, tags);
+        QFETCH(QString, logged);
+        QFETCH(bool, passed);
+        const TestRecord r = ParseTestRecord(text);
+        QVERIFY(!r.complete());
+        QCOMPARE(r.unreadableTags(), tags);
+        QCOMPARE(r.passed, passed);
+        QCOMPARE(r.verdict(), passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
+        QVERIFY2(r.LogText().contains(logged), qPrintable(r.LogText()));
+        QCOMPARE(r.LogText().count(u'='), int(TestRecord::Count));
+        const TestRecord whole = ParseTestRecord(kRecord);
+        for (int i = 0; i < TestRecord::Count; ++i) {
+            QCOMPARE(r.f[i].isEmpty(), r.unreadable[i]);
+            if (!r.unreadable[i] && i != TestRecord::STS)
+                QCOMPARE(r.f[i], whole.f[i]);
+        }
+        // Blank over the width of its column: the other columns stay put.
+        const QString line = r.ListLine();
+        const QString wholeLine = whole.ListLine();
+        QCOMPARE(line.size(), wholeLine.size());
+        for (int c = 0; c < line.size() - 4; ++c)
+            QVERIFY(line[c] == wholeLine[c] || line[c] == u' ');
     }
 
     void headerMatchesLine()
@@ -332,9 +430,7 @@ private slots:
         QCOMPARE(header, QStringLiteral("Time     ") + "Module " + "Ser#   " + "Bad#   " +
                              "LVC    " + "MVC    " + "LIC     " + "MIC     " + "CCR    " +
                              "Status  " + "P/F");
-        TestRecord r;
-        QVERIFY(ParseTestRecord(kRecord, r));
-        const QString line = r.ListLine();
+        const QString line = ParseTestRecord(kRecord).ListLine();
         // Every column of the line starts under its title.
         QCOMPARE(line.mid(header.indexOf(QLatin1String("Module")), 7), QStringLiteral("  1    "));
         for (const char *title :

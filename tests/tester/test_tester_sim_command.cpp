@@ -27,16 +27,25 @@ struct Host : TesterHost {
 class TestTesterSimCommand : public QObject {
     Q_OBJECT
 private slots:
+    void servesATesterThatRuns_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("as it comes") << QStringList();
+        QTest::newRow("own numbers, CR LF")
+            << QStringList{QStringLiteral("--own-sequence"), QStringLiteral("--crlf")};
+    }
     void servesATesterThatRuns()
     {
+        QFETCH(QStringList, options);
         const QString program =
             QCoreApplication::applicationDirPath() + QStringLiteral("/../sim/vk4410-sim");
         if (!QFileInfo::exists(program))
             QSKIP("vk4410-sim is not built");
         QProcess sim;
         // A short module time keeps the test quick.
-        sim.start(program, {QStringLiteral("--tester"), QStringLiteral("--module-time"),
-                            QStringLiteral("1")});
+        sim.start(program, QStringList{QStringLiteral("--tester"), QStringLiteral("--module-time"),
+                                       QStringLiteral("1")} +
+                               options);
         QVERIFY(sim.waitForStarted());
         QVERIFY(sim.waitForReadyRead(5000));
         const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();

@@ -21,16 +21,15 @@ namespace {
 class DumpHold {
 public:
     DumpHold(AppState &state, const frmHexDump::Host &host)
-        : state_(state), host_(host), commBusy_(state.CommBusy),
-          scanOn_(host.scanTimerActive && host.scanTimerActive())
+        : host_(host), scanOn_(host.scanTimerActive && host.scanTimerActive())
     {
         if (host_.setScanTimer)
             host_.setScanTimer(false);
-        state_.CommBusy = true;
+        busy_.emplace(state);
     }
     ~DumpHold()
     {
-        state_.CommBusy = commBusy_;
+        busy_.reset();
         if (host_.setScanTimer && scanOn_)
             host_.setScanTimer(true);
     }
@@ -38,10 +37,9 @@ public:
     DumpHold &operator=(const DumpHold &) = delete;
 
 private:
-    AppState &state_;
     const frmHexDump::Host &host_;
-    bool commBusy_;
     bool scanOn_;
+    std::optional<CommBusyHold> busy_;
 };
 } // namespace
 

@@ -74,6 +74,9 @@ const QList<Entry> &EvaluationEntries()
         {"Enable Charger", [](Form2 &f) { f.mnuOptionsManualLoadOnOff_Click(0); }},
         {"Start AutoCycle", [](Form2 &f) { f.mnuOptionsAutoCycleOnOff[1]->trigger(); }},
         {"Stop AutoCycle", [](Form2 &f) { f.mnuOptionsAutoCycleOnOff_Click(0); }},
+        // Last: port 2 names no device here.
+        {"Use Comm Port 2 from the menu",
+         [](Form2 &f) { f.mnuOptionsCommportSelect[2]->trigger(); }},
     };
     return entries;
 }

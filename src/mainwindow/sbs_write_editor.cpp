@@ -96,7 +96,9 @@ void SbsWriteEditor::txtSbsWrite_KeyPress(int KeyAscii)
         endEdit();
         return;
     }
-    if (KeyAscii != kEnter || writing_)
+    // Inside a long operation (a dump from its window, a port switch) the
+    // write waits: the edit stays open for another Enter.
+    if (KeyAscii != kEnter || writing_ || !OperationGuard::Free(state_))
         return;
     writing_ = true;
     if (scanTimer_)

@@ -8,6 +8,7 @@
 #include "flex_grid.h"
 #include "frm_hex_dump.h"
 #include "frm_repair_flash.h"
+#include "gauge_commands.h"
 #include "gauge_model.h"
 #include "sbs_write_editor.h"
 
@@ -25,6 +26,7 @@ void OpenSbsEdit(Form2 &f, int row)
     f.sbsWriteEditor->gSBS_MouseUp();
 }
 
+constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 
 } // namespace
@@ -79,6 +81,32 @@ private slots:
 
         QVERIFY(!r.clock.armed());
         QVERIFY(heldAfterEsc);
+        QVERIFY(!r.state.CommBusy);
+    }
+
+    // Enter in an SBS edit while the dump window's dump reads writes
+    // nothing: the edit stays open, and Enter after the dump writes.
+    void noSbsWriteInsideADump()
+    {
+        EvaluationRig r;
+        Form2 &f = *r.form;
+        f.picFlash->cmdDataFlashHexDump->click();
+        r.state.GridEditEnabled = true;
+        OpenSbsEdit(f, 2);
+        const quint16 before = r.gauge.word(Gauge::RemainingCapacityAlarm);
+        QVERIFY(before != 123);
+        f.sbsWriteEditor->txtSbsWrite->setText(QStringLiteral("123"));
+        r.clock.atPause([&] { f.sbsWriteEditor->txtSbsWrite_KeyPress(kEnter); },
+                        [&] { return r.state.RunningOperation == Operation::HexDump; });
+        f.picFlash->hexDumpWindow()->Form_Activate();
+
+        QVERIFY(!r.clock.armed());
+        QCOMPARE(r.gauge.word(Gauge::RemainingCapacityAlarm), before);
+        QVERIFY(!f.sbsWriteEditor->txtSbsWrite->isHidden());
+        QVERIFY(r.state.CommBusy);
+        f.sbsWriteEditor->txtSbsWrite_KeyPress(kEnter);
+        QCOMPARE(r.gauge.word(Gauge::RemainingCapacityAlarm), quint16(123));
+        QVERIFY(f.sbsWriteEditor->txtSbsWrite->isHidden());
         QVERIFY(!r.state.CommBusy);
     }
 

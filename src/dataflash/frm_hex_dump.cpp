@@ -16,8 +16,9 @@
 #include <optional>
 
 namespace {
-// Holds the scan loop off the link for one dump, and gives back what it
-// found.
+// Holds the scan loop off the link for one dump: the timer is started again
+// when it ran before, and the scan hold is given back only when the dump
+// took it (an SBS edit open meanwhile keeps its own).
 class DumpHold {
 public:
     DumpHold(AppState &state, const frmHexDump::Host &host)

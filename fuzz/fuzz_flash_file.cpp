@@ -1,24 +1,37 @@
 // Flash-constant files: any file of the device gives every one of the 84
 // constants a value of at most 59 characters or "{Missing}", a file of another
-// device (or none) leaves the rows alone, and values written read back.
+// device (or none) leaves the rows alone, and values written read back. The
+// file's text is held in memory, through the same functions the file-based
+// calls use, so that each input is quick.
 #include "flash_file.h"
 #include "flash_rows.h"
 #include "flash_table.h"
 #include "fuzz_support.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-QVector<FlashFileRow> namedRows(const QString &value)
+const QString &untouched()
 {
-    QVector<FlashFileRow> rows;
-    for (const FlashConstant &c : FlashConstants())
-        rows.append({QString::fromUtf8(c.name), value});
+    static const QString text = QStringLiteral("untouched");
+    return text;
+}
+
+// Every constant's row, each value "untouched"; built once and set back
+// before each input.
+QVector<FlashFileRow> &namedRows()
+{
+    static QVector<FlashFileRow> rows = [] {
+        QVector<FlashFileRow> r;
+        r.reserve(kFlashConstants);
+        for (const FlashConstant &c : FlashConstants())
+            r.append({QString::fromUtf8(c.name), untouched()});
+        return r;
+    }();
+    for (FlashFileRow &row : rows)
+        row.value = untouched();
     return rows;
 }
 
@@ -26,19 +39,15 @@ QVector<FlashFileRow> namedRows(const QString &value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("fuzz.gg"));
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
     // Any file bytes; half of them behind the head of a file of this device,
     // so that the constants' section is read.
     const QByteArray head = "[Device]\nName=vk4410\n[Gas Gauge Flash Constants]\n";
-    if (!writeFile(path, size % 2 ? head + bytes : bytes))
-        return 0;
-    const QString untouched = QStringLiteral("untouched");
-    QVector<FlashFileRow> rows = namedRows(untouched);
+    const QString &untouched = ::untouched();
+    QVector<FlashFileRow> &rows = namedRows();
     check(rows.size() == kFlashConstants);
-    if (ReadFlashConstantFile(path, FlashFile::DeviceName, rows)) {
+    if (ReadFlashConstantText(size % 2 ? head + bytes : bytes, FlashFile::DeviceName, rows)) {
         for (const FlashFileRow &row : rows) {
             check(!row.value.isEmpty() && row.value.size() <= 59);
             check(row.value == MissingMarker() || !row.value.contains(u';'));
@@ -61,14 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                          [&](const FlashFileRow &r) { return r.name == name; }))
             written.append({name, value});
     }
-    writeFile(path, QByteArray());
+    QByteArray file;
     QString error;
-    if (!WriteFlashConstantFile(path, written, error))
+    if (!WriteFlashConstantText(file, written, error))
         return 0;
     QVector<FlashFileRow> read = written;
     for (FlashFileRow &row : read)
         row.value = untouched;
-    check(ReadFlashConstantFile(path, FlashFile::DeviceName, read));
+    check(ReadFlashConstantText(file, FlashFile::DeviceName, read));
     for (int i = 0; i < read.size(); ++i) {
         // the file's blanks are the ASCII ones: a no-break space is a value
         const QString &value = written[i].value;

@@ -2,7 +2,6 @@
 
 // Shared by the fuzz targets: a broken rule ends the run with the input kept.
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <cstdlib>
@@ -11,11 +10,4 @@ inline void check(bool ok)
 {
     if (!ok)
         std::abort();
-}
-
-// The input as a file for the parsers that read one.
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }

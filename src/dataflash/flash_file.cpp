@@ -11,23 +11,19 @@
 namespace {
 // A bare name would otherwise be looked up in the settings folder.
 QString absolute(const QString &path) { return QFileInfo(path).absoluteFilePath(); }
-} // namespace
 
-bool WriteFlashConstantFile(const QString &path, const QVector<FlashFileRow> &rows, QString &error)
+QList<ProfileEntry> entriesOf(const QVector<FlashFileRow> &rows)
 {
     QList<ProfileEntry> entries;
     entries.reserve(rows.size() + 1);
     entries.append({FlashFile::DeviceSection, FlashFile::NameKey, FlashFile::DeviceName});
     for (const FlashFileRow &row : rows)
         entries.append({FlashFile::ConstantsSection, row.name, row.value});
-    return WriteProfileStrings(entries, absolute(path), &error);
+    return entries;
 }
 
-bool ReadFlashConstantFile(const QString &path, const QString &deviceName,
-                           QVector<FlashFileRow> &rows)
+bool readRows(BatchIniReader &ini, const QString &deviceName, QVector<FlashFileRow> &rows)
 {
-    // One read of the file for its 85 keys; none has a default to write.
-    BatchIniReader ini(absolute(path));
     if (ini.read(FlashFile::DeviceSection, FlashFile::NameKey, QString()) != deviceName)
         return false;
     for (FlashFileRow &row : rows) {
@@ -36,6 +32,32 @@ bool ReadFlashConstantFile(const QString &path, const QString &deviceName,
             row.value = MissingMarker();
     }
     return true;
+}
+} // namespace
+
+bool WriteFlashConstantFile(const QString &path, const QVector<FlashFileRow> &rows, QString &error)
+{
+    return WriteProfileStrings(entriesOf(rows), absolute(path), &error);
+}
+
+bool WriteFlashConstantText(QByteArray &text, const QVector<FlashFileRow> &rows, QString &error)
+{
+    return WriteProfileStringsInText(text, entriesOf(rows), &error);
+}
+
+bool ReadFlashConstantFile(const QString &path, const QString &deviceName,
+                           QVector<FlashFileRow> &rows)
+{
+    // One read of the file for its 85 keys; none has a default to write.
+    BatchIniReader ini(absolute(path));
+    return readRows(ini, deviceName, rows);
+}
+
+bool ReadFlashConstantText(const QByteArray &text, const QString &deviceName,
+                           QVector<FlashFileRow> &rows)
+{
+    BatchIniReader ini(text);
+    return readRows(ini, deviceName, rows);
 }
 
 QVector<FlashFileRow> FlashFileRowsOf(const FlashGridAccess &grids)

@@ -38,6 +38,12 @@ bool WriteFlashConstantFile(const QString &path, const QVector<FlashFileRow> &ro
 bool ReadFlashConstantFile(const QString &path, const QString &deviceName,
                            QVector<FlashFileRow> &rows);
 
+// The same two on a file's text held in memory: the write turns `text` into
+// what the file would hold after it.
+bool WriteFlashConstantText(QByteArray &text, const QVector<FlashFileRow> &rows, QString &error);
+bool ReadFlashConstantText(const QByteArray &text, const QString &deviceName,
+                           QVector<FlashFileRow> &rows);
+
 // The rows of the flash grids in file order (page 0 rows 1.., then pages 1
 // and 2): each constant's name with its Value cell.
 QVector<FlashFileRow> FlashFileRowsOf(const FlashGridAccess &grids);

@@ -266,7 +266,7 @@ void FlashPage::cmdDataFlashHexDump_Click()
         return;
     cmdDataFlashHexDump->setEnabled(false);
     host_.SetScanTimer(false);
-    state_.CommBusy = true;
+    CommBusyHold busy(state_);
     Delay(0.5f, *state_.clock);
     if (!hexDump_) {
         frmHexDump::Host dumpHost;
@@ -278,7 +278,7 @@ void FlashPage::cmdDataFlashHexDump_Click()
     cmdDataFlashHexDump->setEnabled(true);
     if (state_.ScanMode == 1)
         host_.SetScanTimer(true);
-    state_.CommBusy = false;
+    busy.release();
 }
 
 void FlashPage::beginPass()

@@ -16,21 +16,21 @@
 #include <optional>
 
 namespace {
-// Holds the scan loop off the link for one dump, and gives back what it
-// found.
+// Holds the scan loop off the link for one dump: the timer is started again
+// when it ran before, and the scan hold is given back only when the dump
+// took it (an SBS edit open meanwhile keeps its own).
 class DumpHold {
 public:
     DumpHold(AppState &state, const frmHexDump::Host &host)
-        : state_(state), host_(host), commBusy_(state.CommBusy),
-          scanOn_(host.scanTimerActive && host.scanTimerActive())
+        : host_(host), scanOn_(host.scanTimerActive && host.scanTimerActive())
     {
         if (host_.setScanTimer)
             host_.setScanTimer(false);
-        state_.CommBusy = true;
+        busy_.emplace(state);
     }
     ~DumpHold()
     {
-        state_.CommBusy = commBusy_;
+        busy_.reset();
         if (host_.setScanTimer && scanOn_)
             host_.setScanTimer(true);
     }
@@ -38,10 +38,9 @@ public:
     DumpHold &operator=(const DumpHold &) = delete;
 
 private:
-    AppState &state_;
     const frmHexDump::Host &host_;
-    bool commBusy_;
     bool scanOn_;
+    std::optional<CommBusyHold> busy_;
 };
 } // namespace
 

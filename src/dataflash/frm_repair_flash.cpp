@@ -68,7 +68,7 @@ void frmRepairFlash::cmdRepairFlash_Click(int Index)
     cmdOK->setEnabled(false);
 
     host_.SetScanTimer(false);
-    state_.CommBusy = true;
+    CommBusyHold busy(state_);
 
     const FlashRepairResult result = RepairDataFlash(
         bus_, state_.FlashImage, qint16(Index),
@@ -81,7 +81,7 @@ void frmRepairFlash::cmdRepairFlash_Click(int Index)
         Label2[2]->show();
     if (state_.ScanMode == 1)
         host_.SetScanTimer(true);
-    state_.CommBusy = false;
+    busy.release();
     cmdOK->setEnabled(true);
     Label2[0]->hide();
     running_ = false;

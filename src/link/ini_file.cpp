@@ -174,7 +174,12 @@ QString GetProfileString(const QString &sSection, const QString &sKey, const QSt
 QStringList GetProfileKeys(const QString &sSection, const QString &sFilename)
 {
     bool readable = false;
-    const QList<Line> lines = splitLines(readAll(ResolveProfilePath(sFilename), &readable));
+    return GetProfileKeysInText(sSection, readAll(ResolveProfilePath(sFilename), &readable));
+}
+
+QStringList GetProfileKeysInText(const QString &sSection, const QByteArray &text)
+{
+    const QList<Line> lines = splitLines(text);
     QStringList keys;
     bool inSection = false;
     for (const Line &line : lines) {
@@ -258,7 +263,45 @@ void applyWrite(QList<Line> &lines, const ProfileEntry &e)
     }
 }
 
+// The reason the first refused entry is refused, or an empty text.
+QString refusal(const QList<ProfileEntry> &entries)
+{
+    for (const ProfileEntry &e : entries) {
+        const QString reason = refusal(e);
+        if (!reason.isEmpty())
+            return reason;
+    }
+    return QString();
+}
+
+// The file's text after the writes, which are all allowed.
+QByteArray withWrites(const QByteArray &data, const QList<ProfileEntry> &entries)
+{
+    QList<Line> lines = splitLines(data);
+    for (const ProfileEntry &e : entries)
+        applyWrite(lines, e);
+
+    QByteArray out;
+    out.reserve(data.size() + 64 * entries.size());
+    for (const Line &line : lines)
+        out += line.text + line.end;
+    return out;
+}
+
 } // namespace
+
+bool WriteProfileStringsInText(QByteArray &text, const QList<ProfileEntry> &entries, QString *error)
+{
+    const QString reason = refusal(entries);
+    if (!reason.isEmpty()) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    if (!entries.isEmpty())
+        text = withWrites(text, entries);
+    return true;
+}
 
 bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFilename,
                          QString *error)
@@ -268,11 +311,9 @@ bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFil
             *error = reason;
         return false;
     };
-    for (const ProfileEntry &e : entries) {
-        const QString reason = refusal(e);
-        if (!reason.isEmpty())
-            return fail(reason);
-    }
+    const QString reason = refusal(entries);
+    if (!reason.isEmpty())
+        return fail(reason);
     if (entries.isEmpty())
         return true;
 
@@ -284,14 +325,7 @@ bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFil
     // what little was read would replace the whole file.
     if (!readable)
         return fail(QStringLiteral("%1 cannot be read: %2").arg(path, why));
-    QList<Line> lines = splitLines(data);
-    for (const ProfileEntry &e : entries)
-        applyWrite(lines, e);
-
-    QByteArray out;
-    out.reserve(data.size() + 64 * entries.size());
-    for (const Line &line : lines)
-        out += line.text + line.end;
+    const QByteArray out = withWrites(data, entries);
 
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))

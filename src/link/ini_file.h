@@ -62,5 +62,12 @@ struct ProfileEntry {
 bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFilename,
                          QString *error = nullptr);
 
+// WriteProfileStrings on a file's text held in memory: `text` becomes what
+// the file would hold after it (unchanged on refusal).
+bool WriteProfileStringsInText(QByteArray &text, const QList<ProfileEntry> &entries,
+                               QString *error = nullptr);
+
 // Every key of one section in file order (empty when missing).
 QStringList GetProfileKeys(const QString &sSection, const QString &sFilename);
+// The same on a file's text held in memory.
+QStringList GetProfileKeysInText(const QString &sSection, const QByteArray &text);

@@ -25,3 +25,25 @@ OperationGuard::~OperationGuard()
     if (state_.OperationChanged)
         state_.OperationChanged();
 }
+
+CommBusyHold::CommBusyHold(AppState &state, bool take) : state_(state)
+{
+    if (take)
+        this->take();
+}
+
+void CommBusyHold::take()
+{
+    if (set_ || !state_.CommBusy) {
+        state_.CommBusy = true;
+        set_ = true;
+    }
+}
+
+void CommBusyHold::release()
+{
+    if (!set_)
+        return;
+    set_ = false;
+    state_.CommBusy = false;
+}

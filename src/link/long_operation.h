@@ -54,3 +54,23 @@ private:
     AppState &state_;
     bool taken_;
 };
+
+// Holds the scan loop off the link (AppState::CommBusy) for a command. It
+// gives back only what it set itself: a flag that was already set when it
+// took it (an SBS edit open, an operation around the command) is its
+// owner's to clear, and a flag its owner cleared meanwhile stays clear.
+class CommBusyHold {
+public:
+    // Takes the flag at once unless told otherwise.
+    explicit CommBusyHold(AppState &state, bool take = true);
+    ~CommBusyHold() { release(); }
+    CommBusyHold(const CommBusyHold &) = delete;
+    CommBusyHold &operator=(const CommBusyHold &) = delete;
+
+    void take();
+    void release();
+
+private:
+    AppState &state_;
+    bool set_ = false;
+};

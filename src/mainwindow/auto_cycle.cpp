@@ -7,6 +7,7 @@
 #include "delay.h"
 #include "dialogs.h"
 #include "ini_file.h"
+#include "long_operation.h"
 #include "numbers.h"
 
 #include <QAction>
@@ -31,6 +32,17 @@ void showChoice(const std::array<QAction *, 2> &pair, int chosen)
             a->setEnabled(i != chosen);
         }
     }
+}
+
+// A checkable item ticks itself when chosen from the menu, before its
+// handler runs; a choice that is refused or fails is unticked again, so the
+// pair still shows what holds. (The item that is not chosen is never ticked.)
+void keepChoice(const std::array<QAction *, 2> &pair, int index)
+{
+    if (index < 0 || index > 1)
+        return;
+    if (QAction *a = pair[size_t(index)]; a && a->isChecked() && a->isEnabled())
+        a->setChecked(false);
 }
 
 float toSingle(double value)
@@ -74,6 +86,9 @@ void AutoCycle::CheckAutoCycle(const qint32 &BatteryStatus, const qint16 &ChgTri
                                const qint32 &FullChargeCapacity, const qint32 &RemainingCapacity,
                                const qint32 &Voltage, const qint32 & /*Current*/)
 {
+    // Stop is taking the line to the charger: no switch may come after it.
+    if (stopping_)
+        return;
     if (FullChargeCapacity < 1 || Voltage < kMinVoltage)
         return;
     const float capacity = AutoCycleCapacity(RemainingCapacity, FullChargeCapacity);
@@ -122,16 +137,27 @@ CommStatus AutoCycle::StartCharging()
 CommStatus AutoCycle::SetLoadSwitch(qint16 iLineMode, bool bAuto)
 {
     const qint16 level = iLineMode == 1 ? 1 : 0;
-    if (!bAuto)
-        showChoice(items_.mnuOptionsManualLoadOnOff, level);
     const CommStatus status = bus_.CommI2CWrite(0x41, level, 0, 0);
-    // The switch or relay needs a moment before the next reading means anything.
-    Delay(0.2f, *state_.clock);
+    // The hand items show where the line is, so only a write that went
+    // through moves them.
+    if (!bAuto && status == Status::Ok)
+        showChoice(items_.mnuOptionsManualLoadOnOff, level);
+    // The switch or relay needs a moment before the next reading means
+    // anything. Busy: called inside another transaction's reply wait, which
+    // takes no input and must not be held up; nothing was switched anyway.
+    if (status != Status::Busy)
+        Delay(0.2f, *state_.clock);
     return status;
 }
 
 void AutoCycle::mnuOptionsAutoCycleOnOff_Click(int Index)
 {
+    // Nothing inside a long operation: a calibration or the board offset
+    // must not see the line move, nor the scan start under it.
+    if (!OperationGuard::Free(state_)) {
+        keepChoice(items_.mnuOptionsAutoCycleOnOff, Index);
+        return;
+    }
     if (host_)
         host_->resumeScan();
     if (Index == 1) {
@@ -152,10 +178,19 @@ void AutoCycle::mnuOptionsAutoCycleOnOff_Click(int Index)
         if (host_)
             host_->startScanning();
     } else {
+        // The menus and panel 2 say "Off" only once the line is on the
+        // charger; until then auto-cycling runs on, with no decision
+        // while the line command and its pause are under way.
+        stopping_ = true;
+        const CommStatus status = SetLoadSwitch(0, false);
+        stopping_ = false;
+        if (status != Status::Ok) {
+            keepChoice(items_.mnuOptionsAutoCycleOnOff, Index);
+            return;
+        }
         state_.AutoCycleOn = false;
         showChoice(items_.mnuOptionsAutoCycleOnOff, 0);
         setPanel2(QStringLiteral("AutoCycle Off"));
-        SetLoadSwitch(0, false);
     }
 }
 
@@ -167,7 +202,12 @@ void AutoCycle::mnuOptionsAutoCycleParams_Click(Dialogs &dialogs)
 
 void AutoCycle::mnuOptionsManualLoadOnOff_Click(int Index)
 {
-    SetLoadSwitch(qint16(Index), false);
+    if (!OperationGuard::Free(state_)) {
+        keepChoice(items_.mnuOptionsManualLoadOnOff, Index);
+        return;
+    }
+    if (SetLoadSwitch(qint16(Index), false) != Status::Ok)
+        keepChoice(items_.mnuOptionsManualLoadOnOff, Index);
     if (host_)
         host_->resumeScan();
 }

@@ -65,7 +65,8 @@ public:
     CommStatus StartDischarging();
     CommStatus StartCharging();
     // iLineMode 1 = load, anything else = charger; bAuto false = a hand
-    // command, whose menu items follow the line.
+    // command, whose menu items follow the line once the write went through.
+    // No pause after a Busy write.
     CommStatus SetLoadSwitch(qint16 iLineMode, bool bAuto);
 
     // The submenu's commands.
@@ -87,4 +88,6 @@ private:
     AutoCycleHost *host_ = nullptr;
     AutoCycleMenuItems items_;
     std::array<bool, 2> iAutoCycleState{};
+    // Stop is switching the line to the charger.
+    bool stopping_ = false;
 };

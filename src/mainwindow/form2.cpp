@@ -1082,8 +1082,11 @@ void Form2::mnuOptionsCommportSelect_Click(int Index)
     if (Index < 1 || Index > 3)
         return;
     const OperationGuard guard(state_, Operation::CommPort);
-    if (!guard)
+    if (!guard) {
+        // The item chosen from the menu has ticked itself.
+        RefreshCommPortMarks();
         return;
+    }
     SetScanTimer(false);
     Delay(1.0f, *state_.clock);
     // The program was ended during the pause: nothing more is done.

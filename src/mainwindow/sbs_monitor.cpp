@@ -433,19 +433,19 @@ void SbsMonitor::ReadStaticData()
     // Whatever happens on the way, the bus is given back and scanning resumes.
     struct Finish {
         SbsMonitor &m;
+        CommBusyHold busy{m.state_};
         ~Finish()
         {
             m.state_.clock->processPending(QEventLoop::AllEvents);
             if (m.state_.ScanMode == 1 && m.tmrScan_)
                 m.tmrScan_->start();
-            m.state_.CommBusy = false;
+            busy.release();
             m.readingStatic_ = false;
         }
     };
     readingStatic_ = true;
     if (tmrScan_)
         tmrScan_->stop();
-    state_.CommBusy = true;
     Finish finish{*this};
 
     FlexGrid *g = gSBS[2];

@@ -21,7 +21,8 @@ constexpr int kEsc = 27;
 SbsWriteEditor::SbsWriteEditor(AppState &state, Bus &bus, Dialogs &dialogs, FlexGrid *grid,
                                QWidget *page, ScanTimerSwitch scanTimer, QObject *parent)
     : QObject(parent), state_(state), bus_(bus), dialogs_(dialogs), grid_(grid),
-      viewport_(grid->viewport()), page_(page), scanTimer_(std::move(scanTimer))
+      viewport_(grid->viewport()), page_(page), scanTimer_(std::move(scanTimer)),
+      busy_(state, false)
 {
     txtSbsWrite = new QLineEdit(page_);
     txtSbsWrite->setObjectName(QStringLiteral("txtSbsWrite"));
@@ -64,7 +65,7 @@ void SbsWriteEditor::gSBS_MouseDown(const QPoint &pos)
     if (grid_->columnAt(pos.x()) != kValueCol || !IsSbsWritableRow(row))
         return;
     SbsEditRow = row;
-    state_.CommBusy = true;
+    busy_.take();
     if (scanTimer_)
         scanTimer_(false);
     SbsEditPending = true;
@@ -95,7 +96,9 @@ void SbsWriteEditor::txtSbsWrite_KeyPress(int KeyAscii)
         endEdit();
         return;
     }
-    if (KeyAscii != kEnter || writing_)
+    // Inside a long operation (a dump from its window, a port switch) the
+    // write waits: the edit stays open for another Enter.
+    if (KeyAscii != kEnter || writing_ || !OperationGuard::Free(state_))
         return;
     writing_ = true;
     if (scanTimer_)
@@ -112,7 +115,7 @@ void SbsWriteEditor::txtSbsWrite_KeyPress(int KeyAscii)
 
 void SbsWriteEditor::endEdit()
 {
-    state_.CommBusy = false;
+    busy_.release();
     if (scanTimer_ && state_.ScanMode == 1)
         scanTimer_(true);
     txtSbsWrite->hide();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device_commands.h"
+#include "long_operation.h"
 
 #include <QObject>
 
@@ -46,5 +47,8 @@ private:
     QWidget *viewport_;
     QWidget *page_;
     ScanTimerSwitch scanTimer_;
+    // The scan hold of the edit; an edit opened while another command holds
+    // the scan off leaves that hold to it.
+    CommBusyHold busy_;
     bool writing_ = false;
 };

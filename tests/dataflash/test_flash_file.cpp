@@ -159,6 +159,11 @@ private slots:
         QCOMPARE(ReadFlashConstantFile(path("in.gg"), "vk4410", r), loaded);
         QCOMPARE(values(r), expected);
         QCOMPARE(readFile(path("in.gg")), file); // nothing written back
+        // the file's text in memory reads the same
+        for (int i = 0; i < r.size(); ++i)
+            r[i].value = old[i];
+        QCOMPARE(ReadFlashConstantText(file, "vk4410", r), loaded);
+        QCOMPARE(values(r), expected);
     }
 
     void saveThenLoadGivesTheSameTexts()
@@ -174,6 +179,13 @@ private slots:
         QVERIFY(ReadFlashConstantFile(path("round.gg"), "vk4410", back));
         // The profile reader drops the blanks around a value.
         QCOMPARE(values(back), (QStringList{"-1", "padded", "99.61", r[3].value}));
+        // the same through a text in memory
+        QByteArray text;
+        QVERIFY(WriteFlashConstantText(text, r, error));
+        QCOMPARE(text, readFile(path("round.gg")));
+        QVector<FlashFileRow> fromText = rows(kNames, "old");
+        QVERIFY(ReadFlashConstantText(text, "vk4410", fromText));
+        QCOMPARE(values(fromText), values(back));
     }
 
     // The grids' 84 rows, in grid order, through a file and back.

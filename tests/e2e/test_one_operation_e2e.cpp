@@ -127,6 +127,33 @@ private slots:
         QVERIFY(r.tabsFree());
     }
 
+    // "Enable Load" chosen while the board offset samples, where no current
+    // may flow: the line stays, the menu still shows the charger, and the
+    // offset is stored as measured. Afterwards the item works.
+    void noLoadSwitchInsideTheBoardOffset()
+    {
+        EvaluationRig r;
+        r.gauge.sampler().setSamples(true, {10, 11}); // 672
+        r.gauge.sampler().setSamples(false, {9});     // 576
+        r.gauge.setFlashByte(0xC6, 0x07);
+        r.dialogs.dialogs << PressStart();
+        QAction *load = r.form->mnuOptionsManualLoadOnOff[1];
+        r.clock.atPause([&] { load->trigger(); }, [&] { return r.gauge.sampler().sampling(); });
+        r.form->mnuSpecialOptionsCalcBoardOffset->trigger();
+
+        QVERIFY(!r.clock.armed());
+        QCOMPARE(r.board.loadLine(), -1);
+        QVERIFY(!load->isChecked());
+        QVERIFY(load->isEnabled());
+        QVERIFY(r.form->mnuOptionsManualLoadOnOff[0]->isChecked());
+        QCOMPARE(r.gauge.flashByte(0xC6), quint8(96));
+        QCOMPARE(r.dialogs.messageTexts(), QStringList());
+
+        load->trigger();
+        QCOMPARE(r.board.loadLine(), 1);
+        QVERIFY(load->isChecked());
+    }
+
     // A test plan opened during Start's pause: neither the frames sent nor
     // the image change; WEB carries the image that was checked.
     void noPlanOpensInsideStart()

@@ -68,6 +68,15 @@ const QList<Entry> &EvaluationEntries()
         {"Unseal Device", [](Form2 &f) { f.mnuOptionsUnseal->trigger(); }},
         {"Reset Device", [](Form2 &f) { f.mnuSpecialOptionsReset->trigger(); }},
         {"Jump to Boot Rom", [](Form2 &f) { f.mnuSpecialOptionsMonitor_Click(); }},
+        // The load/charger line: chosen from the menu where the item is
+        // enabled when nothing runs, else through its handler.
+        {"Enable Load", [](Form2 &f) { f.mnuOptionsManualLoadOnOff[1]->trigger(); }},
+        {"Enable Charger", [](Form2 &f) { f.mnuOptionsManualLoadOnOff_Click(0); }},
+        {"Start AutoCycle", [](Form2 &f) { f.mnuOptionsAutoCycleOnOff[1]->trigger(); }},
+        {"Stop AutoCycle", [](Form2 &f) { f.mnuOptionsAutoCycleOnOff_Click(0); }},
+        // Last: port 2 names no device here.
+        {"Use Comm Port 2 from the menu",
+         [](Form2 &f) { f.mnuOptionsCommportSelect[2]->trigger(); }},
     };
     return entries;
 }
@@ -112,7 +121,7 @@ QStringList Snapshot(Form2 &f, const AppState &s, const ScriptedDialogs &d, qsiz
         << QStringLiteral("edit %1 %2").arg(s.EditGridIndex).arg(s.EditFlashRow)
         << "tmrScan " + flag(f.tmrScan->isActive())
         << "tmrAutotest " + flag(f.tmrAutotest->isActive()) << "title " + f.windowTitle()
-        << "panel1 " + f.panelText(1) << "panel3 " + f.panelText(3)
+        << "panel1 " + f.panelText(1) << "panel2 " + f.panelText(2) << "panel3 " + f.panelText(3)
         << "image " + QStringList(s.FlashImage).join(',')
         << "config " + s.TestMode + ',' + s.MinBatteryVoltage + ',' + s.StartingSerialNumber + ',' +
                flag(s.ModuleEnable[3]);
@@ -120,6 +129,11 @@ QStringList Snapshot(Form2 &f, const AppState &s, const ScriptedDialogs &d, qsiz
     for (EventLabel *tab : f.txtPage)
         tabs += flag(tab->isEnabled());
     out << "tabs " + tabs;
+    QString cycle = "AutoCycleOn " + flag(s.AutoCycleOn) + " menu";
+    for (const auto &pair : {f.mnuOptionsAutoCycleOnOff, f.mnuOptionsManualLoadOnOff})
+        for (QAction *a : pair)
+            cycle += ' ' + flag(a->isChecked()) + flag(a->isEnabled());
+    out << cycle;
     for (int p = 0; p < 3; ++p)
         for (int r = 1; r < f.picFlash->gFlash[p]->Rows(); ++r)
             out << QStringLiteral("cell %1.%2 ").arg(p).arg(r) +

@@ -207,10 +207,20 @@ private slots:
         QVERIFY(WriteProfileStrings(entries, batch));
         QCOMPARE(readFile(batch), readFile(one));
         QCOMPARE(GetProfileString("Logging", "@RateEmp", "", batch), QString("False"));
+        // the same on the text in memory, and the keys read from it
+        QByteArray text = start;
+        QVERIFY(WriteProfileStringsInText(text, entries));
+        QCOMPARE(text, readFile(one));
+        for (const char *section : {"logging", "Scanning", "Other", "none"})
+            QCOMPARE(GetProfileKeysInText(section, text), GetProfileKeys(section, one));
         // one bad entry: nothing written, and the reason names it
         QString error;
         QVERIFY(!WriteProfileStrings({{"A", "K", "1"}, {"A", "K2", "x\ny"}}, batch, &error));
         QCOMPARE(readFile(batch), readFile(one));
+        QCOMPARE(error, QString("the value of \"K2\" holds a line break"));
+        error.clear();
+        QVERIFY(!WriteProfileStringsInText(text, {{"A", "K", "1"}, {"A", "K2", "x\ny"}}, &error));
+        QCOMPARE(text, readFile(one));
         QCOMPARE(error, QString("the value of \"K2\" holds a line break"));
     }
 

@@ -4,6 +4,7 @@
 #include "bus.h"
 #include "clock.h"
 #include "ini_file.h"
+#include "long_operation.h"
 #include "scripted_dialogs.h"
 #include "transport.h"
 
@@ -15,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // Records the board's line commands; answers with queued statuses (0 when
@@ -23,6 +27,8 @@ class LineRecorder : public Transport {
 public:
     QList<QList<int>> writes;
     QList<CommStatus> statuses;
+    // Runs inside the next line command, as a scan tick in its reply wait.
+    std::function<void()> duringWrite;
 
     CommStatus WriteSMBusWord(quint8, quint8, quint8) override { return Status::NoResponse; }
     CommStatus ReadSMBusWord(quint8, quint8 &, quint8 &) override { return Status::NoResponse; }
@@ -30,6 +36,8 @@ public:
     CommStatus I2CWrite(qint16 b2, qint16 b3, qint16 b4, qint16 b5) override
     {
         writes << QList<int>{b2, b3, b4, b5};
+        if (duringWrite)
+            std::exchange(duringWrite, nullptr)();
         return statuses.isEmpty() ? Status::Ok : statuses.takeFirst();
     }
     // The levels sent, checking that each is a well-formed line command.
@@ -312,14 +320,109 @@ private slots:
 
     void handCommandsResumeAfter()
     {
+        // A failed write leaves the items where the line still is.
         board.statuses << Status::NoResponse;
         cycle->mnuOptionsManualLoadOnOff_Click(1);
         QCOMPARE(board.levels(), QList<int>{1});
         QCOMPARE(host.calls, QStringList{"resume"});
+        QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff), QString("10 01"));
+        cycle->mnuOptionsManualLoadOnOff_Click(1);
+        QCOMPARE(board.levels(), (QList<int>{1, 1}));
         QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff), QString("01 10"));
         cycle->mnuOptionsManualLoadOnOff_Click(0);
-        QCOMPARE(board.levels(), (QList<int>{1, 0}));
+        QCOMPARE(board.levels(), (QList<int>{1, 1, 0}));
         QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff), QString("10 01"));
+    }
+
+    // What a line write's status does to the pause, the menus and panel 2:
+    // only a write that went through moves them; a Busy one (a tick inside
+    // another transaction's reply wait) does not pause either.
+    void lineWriteStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<int>("pauseMs");
+        QTest::newRow("ok") << int(Status::Ok) << true << 200;
+        QTest::newRow("no response") << int(Status::NoResponse) << false << 200;
+        QTest::newRow("busy") << int(Status::Busy) << false << 0;
+    }
+    void lineWriteStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, moved);
+        QFETCH(int, pauseMs);
+
+        // an automatic switch
+        board.statuses << status;
+        decide(Inputs{0x40, 1000, 50, 11000});
+        QCOMPARE(board.levels(), QList<int>{0});
+        QCOMPARE(clock.monotonicMs(), qint64(pauseMs));
+        QCOMPARE(panel2, moved ? QStringList{"AutoCycle On - Charging"} : QStringList());
+        QCOMPARE(cycle->guard(1), moved);
+
+        // a hand command
+        board.statuses << status;
+        cycle->SetLoadSwitch(1, false);
+        QCOMPARE(clock.monotonicMs(), qint64(2 * pauseMs));
+        QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff), moved ? "01 10" : "10 01");
+
+        // Stop, with auto-cycling on
+        cycle->mnuOptionsAutoCycleOnOff_Click(1);
+        panel2.clear();
+        board.statuses << status;
+        cycle->mnuOptionsAutoCycleOnOff_Click(0);
+        QCOMPARE(board.levels(), (QList<int>{0, 1, 0}));
+        QCOMPARE(clock.monotonicMs(), qint64(3 * pauseMs));
+        QCOMPARE(state->AutoCycleOn, !moved);
+        QCOMPARE(pairState(items.mnuOptionsAutoCycleOnOff), moved ? "10 01" : "01 10");
+        QCOMPARE(pairState(items.mnuOptionsManualLoadOnOff), moved ? "10 01" : "00 00");
+        QCOMPARE(panel2, moved ? QStringList{"AutoCycle Off"} : QStringList());
+    }
+
+    // A scan tick inside Stop's line command decides nothing: the line
+    // stays on the charger that Stop sent it to.
+    void noSwitchInsideStop()
+    {
+        cycle->mnuOptionsAutoCycleOnOff_Click(1);
+        board.duringWrite = [this] { decide(Inputs{0x00, 1000, 990, 12500}); };
+        cycle->mnuOptionsAutoCycleOnOff_Click(0);
+        QCOMPARE(board.levels(), QList<int>{0});
+        QVERIFY(!state->AutoCycleOn);
+        // the next run decides again
+        cycle->mnuOptionsAutoCycleOnOff_Click(1);
+        decide(Inputs{0x00, 1000, 990, 12500});
+        QCOMPARE(board.levels(), (QList<int>{0, 1}));
+    }
+
+    // While a long operation runs, the submenu's line and run commands do
+    // nothing at all.
+    void nothingInsideALongOperation_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::newRow("current calibration") << int(Operation::CurrentCal);
+        QTest::newRow("board offset") << int(Operation::BoardOffset);
+        QTest::newRow("Read All") << int(Operation::ReadAll);
+    }
+    void nothingInsideALongOperation()
+    {
+        QFETCH(int, op);
+        state->RunningOperation = Operation(op);
+        const QString menus = pairState(items.mnuOptionsAutoCycleOnOff) + " " +
+                              pairState(items.mnuOptionsManualLoadOnOff);
+        cycle->mnuOptionsManualLoadOnOff_Click(1);
+        cycle->mnuOptionsManualLoadOnOff_Click(0);
+        cycle->mnuOptionsAutoCycleOnOff_Click(1);
+        QVERIFY(!state->AutoCycleOn);
+        state->AutoCycleOn = true;
+        cycle->mnuOptionsAutoCycleOnOff_Click(0);
+        QVERIFY(state->AutoCycleOn);
+        QVERIFY(board.writes.isEmpty());
+        QVERIFY(host.calls.isEmpty());
+        QVERIFY(panel2.isEmpty());
+        QCOMPARE(pairState(items.mnuOptionsAutoCycleOnOff) + " " +
+                     pairState(items.mnuOptionsManualLoadOnOff),
+                 menus);
+        QCOMPARE(clock.monotonicMs(), qint64(0));
     }
 
     void paramsDialogDoesNotResume()

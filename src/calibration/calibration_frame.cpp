@@ -42,8 +42,8 @@ bool CalibrationFrame::Run(const CalFrameSetup &setup, const Steps &steps)
     controls_.setStartButtonsEnabled(false);
     link_.host.SetMenuPattern(3);
     controls_.setTickVisible(setup.kind, false);
-    if (setup.holdsCommBusy)
-        state.CommBusy = true;
+    // An open SBS edit may hold the scan already: it keeps its hold.
+    CommBusyHold hold(state, setup.holdsCommBusy);
     Delay(setup.pauseSeconds, *state.clock);
     controls_.setProgress(setup.kind, 0);
     controls_.setProgressVisible(setup.kind, true);
@@ -60,7 +60,6 @@ bool CalibrationFrame::Run(const CalFrameSetup &setup, const Steps &steps)
     controls_.setStartButtonsEnabled(true);
     link_.host.SetMenuPattern(100);
     link_.host.SetScanTimer(true);
-    if (setup.holdsCommBusy)
-        state.CommBusy = false;
+    hold.release();
     return true;
 }

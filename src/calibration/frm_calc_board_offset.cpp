@@ -147,6 +147,7 @@ void frmCalcBoardOffset::cmdCalcBoardOffset_Click()
     qint32 internalTotal = 0;
     qint32 offset = 0;
     bool cancelled = false;
+    CommBusyHold hold(state, false);
     for (int pass = 1; pass <= passes && !cancelled; ++pass) {
         setBold(lblOffset[0], false);
         lblOffset[0]->show();
@@ -185,7 +186,7 @@ void frmCalcBoardOffset::cmdCalcBoardOffset_Click()
         offset = BoardOffset(externalTotal, internalTotal, passes);
         lblOffset[2]->show();
         Delay(0.5f, *state.clock);
-        state.CommBusy = true;
+        hold.take();
         link_.host.SetScanTimer(false);
         Delay(0.2f, *state.clock);
         const QString text = QString::number(offset);
@@ -201,7 +202,7 @@ void frmCalcBoardOffset::cmdCalcBoardOffset_Click()
         }
     }
 
-    state.CommBusy = false;
+    hold.release();
     if (state.ScanMode == 1)
         link_.host.SetScanTimer(true);
     setBold(lblOffset[2], true);

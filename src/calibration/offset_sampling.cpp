@@ -7,6 +7,7 @@
 #include "delay.h"
 #include "dialogs.h"
 #include "gauge_commands.h"
+#include "long_operation.h"
 #include "numbers.h"
 
 #include <QString>
@@ -80,7 +81,7 @@ bool DoOffsetCal(CalLink &link, bool bExternal, int iSamples, qint32 &lCCSum, qi
             link.dialogs.tell(link.host.dialogParent(), text);
     };
 
-    state.CommBusy = true;
+    CommBusyHold hold(state);
     link.host.SetScanTimer(false);
     Delay(0.5f, clock);
     progress(30);
@@ -184,7 +185,7 @@ bool DoOffsetCal(CalLink &link, bool bExternal, int iSamples, qint32 &lCCSum, qi
     bus.CommWriteWord(Gauge::ManufacturerAccess, Gauge::SamplingCloseWord2.high,
                       Gauge::SamplingCloseWord2.low);
     Delay(0.2f, clock);
-    state.CommBusy = false;
+    hold.release();
     if (state.ScanMode == 1)
         link.host.SetScanTimer(true);
     return complete;

@@ -4,14 +4,17 @@
 // end a hold that is still wanted.
 #include "support/operation_rig.h"
 
+#include "calibration_page.h"
 #include "flash_page.h"
 #include "flex_grid.h"
+#include "frm_calc_board_offset.h"
 #include "frm_hex_dump.h"
 #include "frm_repair_flash.h"
 #include "gauge_commands.h"
 #include "gauge_model.h"
 #include "sbs_write_editor.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -118,6 +121,8 @@ private slots:
         QTest::newRow("Hex Dump") << 0;
         QTest::newRow("Static Data") << 1;
         QTest::newRow("Repair vk4410 Flash") << 2;
+        QTest::newRow("Offset Calibration") << 3;
+        QTest::newRow("Calculate Board Offset") << 4;
     }
     void commandLeavesTheEditsHold()
     {
@@ -126,6 +131,18 @@ private slots:
         Form2 &f = *r.form;
         if (command == 2)
             f.mnuRepairFlash_Click();
+        if (command == 3)
+            r.gauge.sampler().setSamples(false, {9, 10, 9, 9});
+        if (command == 4) {
+            r.gauge.sampler().setSamples(true, {10, 11});
+            r.gauge.sampler().setSamples(false, {9});
+            r.dialogs.dialogs << [](QDialog &d) {
+                auto &dialog = static_cast<frmCalcBoardOffset &>(d);
+                dialog.show();
+                dialog.cmdCalcBoardOffset->click();
+                return dialog.result();
+            };
+        }
         r.state.GridEditEnabled = true;
         OpenSbsEdit(f, 2);
         QVERIFY(r.state.CommBusy);
@@ -139,8 +156,12 @@ private slots:
             if (f.ShowStaticData)
                 f.cmdSBS[4]->click();
             f.cmdSBS[4]->click();
-        } else
+        } else if (command == 2)
             f.RepairWindow()->cmdRepairFlash[0]->click();
+        else if (command == 3)
+            f.picCalibration->cmdOffsetCal->click();
+        else
+            f.mnuSpecialOptionsCalcBoardOffset->trigger();
 
         QVERIFY(r.gauge.log().size() > before);
         QCOMPARE(r.dialogs.messageTexts(), QStringList());

@@ -49,21 +49,31 @@ qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd
         collected = awaitReply(kind);
     port_.endTransaction();
 
+    const QList<QByteArray> texts = TesterReplyTexts(collected);
     QByteArray text;
-    if (!CheckTesterReply(collected, kind, text)) {
+    const bool answered = CheckTesterReply(collected, kind, text);
+    qint32 code = TesterReply::Failed;
+    if (!answered) {
         // The tester answered, but not with a record: it may have dropped one.
-        if (kind == ReplyFor::Record && !TesterReplyTexts(collected).isEmpty())
+        if (kind == ReplyFor::Record && !texts.isEmpty())
             host_.SetTesterPanelText(QStringLiteral("Invalid Test Record"));
-        return TesterReply::Failed;
+    } else {
+        const ReplyClass reply = ClassifyTesterReply(text);
+        code = reply.code;
+        if (reply.parse && kind == ReplyFor::Status)
+            applyStatus(text);
+        else if (reply.parse && kind == ReplyFor::Record)
+            applyRecord(text);
     }
-    const ReplyClass reply = ClassifyTesterReply(text);
-    if (!reply.parse)
-        return reply.code;
-    if (kind == ReplyFor::Status)
-        applyStatus(text);
-    else if (kind == ReplyFor::Record)
-        applyRecord(text);
-    return reply.code;
+    // Any other record in this wait came late, or after the fetched one: the
+    // tester dropped it when it sent it, so it is kept here. The reply taken
+    // is the first text equal to it, and the reply text holds only this
+    // command's wait, so no record is kept twice.
+    const qsizetype taken = answered ? texts.indexOf(text) : -1;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (i != taken && IsRecordReply(texts[i]))
+            applyRecord(texts[i]);
+    return code;
 }
 
 QByteArray TesterLink::awaitReply(ReplyFor kind)

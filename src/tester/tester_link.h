@@ -16,7 +16,7 @@ class TesterView;
 // out, the reply is awaited for half a second, then it is checked and, for
 // "STS" and "LOG", read into the status, the lamps, the results list, the log
 // and the statistics. A record reply is always kept, however little of it
-// can be read.
+// can be read, and whichever command's wait it comes in.
 //
 // The port is held from the send to the end of the wait, and the wait
 // dispatches no user input; a command started inside any transaction's wait

@@ -128,8 +128,14 @@ bool CheckTesterReply(const QByteArray &collected, ReplyFor kind, QByteArray &te
     if (texts.isEmpty())
         return false;
     if (kind == ReplyFor::Command) {
-        text = texts.first();
-        return true;
+        // A record that comes late, in a command's wait, is no answer to it.
+        for (const QByteArray &t : texts) {
+            if (!IsRecordReply(t)) {
+                text = t;
+                return true;
+            }
+        }
+        return false;
     }
     // A late reply of an earlier command may come first; the one that
     // carries what was asked for wins over a reply with nothing to read.
@@ -140,7 +146,7 @@ bool CheckTesterReply(const QByteArray &collected, ReplyFor kind, QByteArray &te
                 bare = &t;
             continue;
         }
-        if (kind == ReplyFor::Status ? IsStatusText(t) : IsRecordText(t)) {
+        if (kind == ReplyFor::Status ? IsStatusText(t) : IsRecordReply(t)) {
             text = t;
             return true;
         }
@@ -220,6 +226,11 @@ bool IsStatusText(const QByteArray &text)
 }
 
 bool IsRecordText(const QByteArray &text) { return beginsAField(text, kRecordTags); }
+
+bool IsRecordReply(const QByteArray &text)
+{
+    return ClassifyTesterReply(text).parse && IsRecordText(text);
+}
 
 bool IsHexField(const QString &text, int maxDigits)
 {

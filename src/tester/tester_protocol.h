@@ -51,7 +51,8 @@ QList<QByteArray> TesterReplyTexts(const QByteArray &collected);
 // The reply to a command in what the port collected, its text to `text`: the
 // first reply text that carries what `kind` asks for (a status's or a
 // record's fields), else the first that carries nothing to read ("???",
-// "!!!01", ...). False (text untouched) when there is none.
+// "!!!01", ...); any other command takes the first that is no record reply.
+// False (text untouched) when there is none.
 bool CheckTesterReply(const QByteArray &collected, ReplyFor kind, QByteArray &text);
 
 // A reply text that carries a test record: one of the record's tags begins a
@@ -59,6 +60,9 @@ bool CheckTesterReply(const QByteArray &collected, ReplyFor kind, QByteArray &te
 // (a reply with both is a record's, never lost to a status request).
 bool IsStatusText(const QByteArray &text);
 bool IsRecordText(const QByteArray &text);
+// A reply text that a record fetch takes as its record: read (not "???",
+// "!!!01", "!!!02") and carrying a record field.
+bool IsRecordReply(const QByteArray &text);
 
 // The reply code of a checked reply text, and whether its fields are read.
 struct ReplyClass {

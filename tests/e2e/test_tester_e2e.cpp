@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +106,109 @@ private slots:
         QVERIFY(rig.sim.commands().size() >= 4);
         for (const auto &c : rig.sim.commands())
             QCOMPARE(c.name(), QByteArray("STS"));
+    }
+
+    // A record reply that comes late, in another command's wait, is kept
+    // there: listed, logged and counted once, while that command still gets
+    // only its own reply (or fails without it). The program's waits take
+    // their full half second, as they do outside tests.
+    void lateRecordsAreKept_data()
+    {
+        QTest::addColumn<int>("stored"); // records in the tester
+        // "NAME n kind [ms [bytes]]": the reply to the n-th NAME command.
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<int>("polls");  // poll ticks after the first
+        QTest::addColumn<bool>("start"); // then Start
+        QTest::addColumn<QByteArrayList>("names");
+        QTest::addColumn<QStringList>("serials"); // listed and logged, in turn
+        QTest::addColumn<QString>("tested");      // "Modules Tested" at the end
+        // LOG's reply comes in the wait of the status that follows; the
+        // status itself is lost, so that try fails and is made again.
+        QTest::newRow("in the next status's wait")
+            << 1 << QStringList{"LOG 1 late 600", "STS 1 silent"} << 1 << false
+            << QByteArrayList{"LOG", "STS", "STS"} << QStringList{"00257"} << "1";
+        // Start fetches the stored records; the second fetch's reply comes
+        // after its wait and STP's, in CTE's, whose own reply is lost.
+        QTest::newRow("in Start's CTE wait")
+            << 2 << QStringList{"LOG 2 late 1250", "CTE 1 silent"} << 0 << true
+            << QByteArrayList{"LOG", "LOG", "STP", "CTE", "CTE", "WEB", "SRT"}
+            << QStringList{"00257", "00258"} << "";
+        // The first fetch's reply comes with the second fetch's own.
+        QTest::newRow("two in one record fetch")
+            << 2 << QStringList{"LOG 1 late 1200"} << 2 << false
+            << QByteArrayList{"LOG", "STS", "LOG", "STS"} << QStringList{"00258", "00257"} << "2";
+        // Half a frame in the fetch's wait, the rest in the status's: the
+        // rest alone is no record, and nothing is made up of the two halves.
+        QTest::newRow("split over two waits")
+            << 1 << QStringList{"LOG 1 split 600 150"} << 1 << false << QByteArrayList{"LOG", "STS"}
+            << QStringList{} << "";
+    }
+    void lateRecordsAreKept()
+    {
+        QFETCH(int, stored);
+        QFETCH(QStringList, faults);
+        QFETCH(int, polls);
+        QFETCH(bool, start);
+        QFETCH(QByteArrayList, names);
+        QFETCH(QStringList, serials);
+        QFETCH(QString, tested);
+
+        TesterRig rig(TesterRig::Plan::Sample, TesterRig::Pauses::Real);
+        Form2 &f = *rig.form;
+        f.tester().link().setEndWaitOnReply(false);
+        rig.logIn();
+        const QString logPath = rig.settings.filePath(QStringLiteral("production.log"));
+        rig.dialogs.files << logPath;
+        f.mnuLog_Click();
+        QVERIFY(f.AutoTestLogging());
+        for (int i = 0; i < stored; ++i)
+            rig.sim.addRecord(
+                QByteArray(kRecord).replace("SSN=0101", "SSN=010" + QByteArray::number(i + 1)));
+        f.tmrAutotest_Timer();
+        QCOMPARE(f.tester().link().status().storedRecords(), qint64(stored));
+        rig.sim.clearCommands();
+
+        QMap<QByteArray, int> seen;
+        QObject::connect(&rig.sim, &TesterSimulator::commandReceived, &rig.sim,
+                         [&](const TesterSimulator::Command &c) {
+                             const QString nth = QString::fromLatin1(
+                                 c.name() + ' ' + QByteArray::number(++seen[c.name()]) + ' ');
+                             for (const QString &entry : faults) {
+                                 if (!entry.startsWith(nth))
+                                     continue;
+                                 const QStringList w = entry.split(u' ');
+                                 TesterSimulator::Fault fault;
+                                 fault.kind = w[2] == "late"    ? TesterSimulator::Fault::Late
+                                              : w[2] == "split" ? TesterSimulator::Fault::Split
+                                                                : TesterSimulator::Fault::Silence;
+                                 fault.ms = w.value(3).toInt();
+                                 fault.bytes = w.value(4).toInt();
+                                 rig.sim.injectFault(fault);
+                             }
+                         });
+        for (int i = 0; i < polls; ++i)
+            f.tmrAutotest_Timer();
+        if (start)
+            QTest::mouseClick(f.picTest->cmdStart, Qt::LeftButton);
+        // Whatever else was on its way has come.
+        QTest::qWait(700);
+        QCOMPARE(rig.names(), names);
+
+        QStringList listed;
+        for (int i = 0; i < f.picTest->lstStatusLog->count(); ++i)
+            listed << f.picTest->lstStatusLog->item(i)->text().mid(16, 5);
+        QCOMPARE(listed, serials);
+        f.mnuLog_Click();
+        QStringList logged;
+        QFile log(logPath);
+        if (log.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : log.readAll().split('\n'))
+                if (!line.isEmpty())
+                    logged << QString::fromLatin1(line.mid(line.indexOf("GSN=") + 4, 5));
+        QCOMPARE(logged, serials);
+        QCOMPARE(f.tester().link().recordsTaken(), qint64(serials.size()));
+        QCOMPARE(f.picTest->lblStatsModulesTested->text(), tested);
+        QCOMPARE(f.panelText(1), QString());
     }
 };
 

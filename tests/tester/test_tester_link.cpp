@@ -395,18 +395,30 @@ private slots:
     {
         Rig rig;
         QVERIFY(rig.open);
+        rig.host.logging = true;
         rig.sim.addRecord(kRecord);
         rig.tester.tmrAutotest_Timer();
         rig.sim.clearCommands();
-        // The record comes in the status's wait; the status itself is lost.
+        // The record comes in the status's wait; the status itself is lost,
+        // so that try fails, but the record the tester has dropped is kept.
         rig.sim.injectFault(fault(Fault::Late, 600), 1);
         rig.sim.injectFault(fault(Fault::Silence), 1);
         rig.tester.tmrAutotest_Timer();
         QCOMPARE(rig.names(), QStringList({"LOG", "STS", "STS"}));
-        QVERIFY(rig.lines().isEmpty());
-        QCOMPARE(rig.link().statistics().lModulesTested, 0);
+        QCOMPARE(rig.lines().size(), 1);
+        QCOMPARE(rig.lines().first().mid(16, 5), QStringLiteral("06699"));
+        QCOMPARE(rig.host.logged.size(), 1);
+        QVERIFY(rig.host.logged.first().startsWith("DAT=10/03/15'TME=12:34:56'GSN=06699'"));
+        QCOMPARE(rig.link().recordsTaken(), 1);
+        QCOMPARE(rig.link().statistics().lModulesTested, 1);
+        QCOMPARE(rig.link().statistics().lModulesPassed, 1);
+        QCOMPARE(rig.page.lblStatsModulesTested->text(), QStringLiteral("1"));
         QCOMPARE(rig.link().status().LOG, QStringLiteral("0000"));
         QCOMPARE(rig.host.panel1(), QString());
+        // Nothing more comes, and nothing is counted again.
+        rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.lines().size(), 1);
+        QCOMPARE(rig.link().recordsTaken(), 1);
     }
 
     void emptyAndBareRecordReplies()

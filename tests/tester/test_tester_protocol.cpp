@@ -125,12 +125,14 @@ private slots:
 
     // A status request takes only a status, a record fetch only a record; a
     // reply with nothing to read fits either, but a fitting one comes first.
+    // Any other command takes the first reply that is no record.
     void replyKinds_data()
     {
         QTest::addColumn<QByteArray>("collected");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QByteArray>("taken"); // empty: none
-        const int status = int(ReplyFor::Status), record = int(ReplyFor::Record);
+        const int status = int(ReplyFor::Status), record = int(ReplyFor::Record),
+                  command = int(ReplyFor::Command);
         const QByteArray sts = "AOKSTA=0,DEV=vk4410A,LOG=0001,MS1=0,MS2=0,MS3=0,MS4=0000";
         QTest::newRow("status for STS") << frame(1, sts) << status << sts;
         QTest::newRow("record for LOG") << frame(1, kRecord) << record << kRecord;
@@ -155,6 +157,14 @@ private slots:
             << frame(1, kRecord + ",STA=1") << record << kRecord + ",STA=1";
         QTest::newRow("status tag in a record, for STS")
             << frame(1, kRecord + ",STA=1") << status << QByteArray();
+        // A late record is no answer to STP, CTE, WEB or SRT.
+        QTest::newRow("late record, then the command's reply")
+            << frame(1, kRecord) + frame(2, "AOK") << command << QByteArray("AOK");
+        QTest::newRow("late record, then ??? for a command")
+            << frame(1, kRecord) + frame(2, "???") << command << QByteArray("???");
+        QTest::newRow("record alone for a command") << frame(1, kRecord) << command << QByteArray();
+        QTest::newRow("!!!01 with record fields for a command")
+            << frame(1, "!!!01" + kRecord.mid(3)) << command << "!!!01" + kRecord.mid(3);
         // A tag only counts where a field begins.
         QTest::newRow("tag inside a value")
             << frame(1, "AOKDEV=xTMEx,STA=0") << status << QByteArray("AOKDEV=xTMEx,STA=0");

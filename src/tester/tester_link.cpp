@@ -43,10 +43,12 @@ qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd
         return TesterReply::Failed;
     if (!port_.tryBeginTransaction())
         return TesterReply::Failed;
+    keepRecordsSinceLastWait();
     const ReplyFor kind = ReplyForCommand(sCmd);
     QByteArray collected;
     if (port_.SendTesterFrame(sFrame))
         collected = awaitReply(kind);
+    looked_ = port_.sTesterReply();
     port_.endTransaction();
 
     const QList<QByteArray> texts = TesterReplyTexts(collected);
@@ -74,6 +76,21 @@ qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd
         if (i != taken && IsRecordReply(texts[i]))
             applyRecord(texts[i]);
     return code;
+}
+
+void TesterLink::keepRecordsSinceLastWait()
+{
+    // A record that came after the last command's wait had ended is still in
+    // the reply text, which the send is about to empty: the tester dropped it
+    // when it sent it. Frames are read from the front, so those the last
+    // command saw come first, in the same order, when the text has only grown.
+    const QByteArray now = port_.sTesterReply();
+    const QList<QByteArray> texts = TesterReplyTexts(now);
+    const qsizetype seen = now.startsWith(looked_) ? TesterReplyTexts(looked_).size() : 0;
+    looked_ = now;
+    for (qsizetype i = seen; i < texts.size(); ++i)
+        if (IsRecordReply(texts[i]))
+            applyRecord(texts[i]);
 }
 
 QByteArray TesterLink::awaitReply(ReplyFor kind)

@@ -50,6 +50,7 @@ public:
 
 private:
     QByteArray awaitReply(ReplyFor kind);
+    void keepRecordsSinceLastWait();
     void applyStatus(const QByteArray &text);
     void applyRecord(const QByteArray &text);
 
@@ -63,4 +64,5 @@ private:
     TestRecord record_;
     qint64 recordsTaken_ = 0;
     TesterStatistics stats_;
+    QByteArray looked_; // the reply text as the last command left it
 };

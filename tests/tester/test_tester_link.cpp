@@ -421,6 +421,43 @@ private slots:
         QCOMPARE(rig.link().recordsTaken(), 1);
     }
 
+    // A record reply that comes after its fetch's wait has ended, before the
+    // next command: the tester dropped it when it sent it, so the next
+    // command keeps it, once, whole or split over the gap.
+    void recordBetweenWaitsIsKept_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("whole, late") << int(Fault::Late) << 650 << 0;
+        QTest::newRow("begun in the wait") << int(Fault::Split) << 400 << 80;
+    }
+    void recordBetweenWaitsIsKept()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, ms);
+        QFETCH(int, bytes);
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.host.logging = true;
+        rig.sim.addRecord(kRecord);
+        rig.sim.injectFault(fault(Fault::Kind(kind), ms, bytes), 1);
+        rig.send(QStringLiteral("LOG"));
+        QVERIFY(rig.lines().isEmpty());
+        QTest::qWait(1200);
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.lines().size(), 1);
+        QCOMPARE(rig.lines().first().mid(16, 5), QStringLiteral("06699"));
+        QCOMPARE(rig.host.logged.size(), 1);
+        QCOMPARE(rig.link().recordsTaken(), 1);
+        QCOMPARE(rig.link().statistics().lModulesTested, 1);
+        // Nothing is kept twice.
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.send(QStringLiteral("LOG")), 97);
+        QCOMPARE(rig.lines().size(), 1);
+        QCOMPARE(rig.link().recordsTaken(), 1);
+    }
+
     void emptyAndBareRecordReplies()
     {
         Rig rig;

@@ -362,8 +362,12 @@ private slots:
         QElapsedTimer t;
         t.start();
         rig.tester.tmrAutotest_Timer();
-        QVERIFY(t.elapsed() >= 3 * TesterLink::kReplyWaitMs);
+        const qint64 elapsed = t.elapsed();
         QCOMPARE(rig.names(), QStringList({"STS", "STS", "STS"}));
+        // Each wait is whole milliseconds of a clock that counts whole
+        // milliseconds: up to one short of its half second in real time.
+        QVERIFY2(elapsed >= 3 * (TesterLink::kReplyWaitMs - 1),
+                 qPrintable(QString::number(elapsed)));
         QCOMPARE(rig.host.panel1(), QStringLiteral("Communication Error"));
         QCOMPARE(rig.page.lblTesterStatus->text(), QStringLiteral("??"));
         rig.tester.tmrAutotest_Timer();

@@ -40,10 +40,15 @@ void checkFrame(const QByteArray &collected)
         QByteArray text = "untouched";
         if (!CheckTesterReply(collected, kind, text)) {
             check(text == "untouched");
-            check(kind != ReplyFor::Command || texts.isEmpty());
+            // A command takes any reply but a record, which came late.
+            if (kind == ReplyFor::Command)
+                for (const QByteArray &t : texts)
+                    check(IsRecordReply(t));
             continue;
         }
         check(texts.contains(text));
+        if (kind == ReplyFor::Command)
+            check(!IsRecordReply(text));
         const ReplyClass c = ClassifyTesterReply(text);
         if (c.parse && kind == ReplyFor::Status)
             check(IsStatusText(text) && !IsRecordText(text));
@@ -102,14 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The input as what the port collected.
     checkFrame(rest);
     // The input as a reply text, framed as the tester would: taken back
-    // whole, whatever the sequence, with an LF after it too; not without its
-    // end or with a wrong checksum.
+    // whole, whatever the sequence, with an LF after it too (by a command
+    // unless it is a record, which answers no command); not without its end
+    // or with a wrong checksum.
     if (rest.size() <= kTesterMaxText && !rest.contains(kTesterCr)) {
         const QByteArray frame = BuildTesterFrame(rest, qint16(rest.size()), qint16(seq));
         check(TesterReplyTexts(frame).value(0) == rest);
         check(TesterReplyTexts(frame + "\n ").value(0) == rest);
         QByteArray text;
-        check(CheckTesterReply(frame, ReplyFor::Command, text) && text == rest);
+        const bool taken = CheckTesterReply(frame, ReplyFor::Command, text);
+        check(taken == !IsRecordReply(rest) && (!taken || text == rest));
         check(!CheckTesterReply(frame.chopped(1), ReplyFor::Command, text));
         QByteArray wrong = frame;
         wrong[wrong.size() - 2] = wrong[wrong.size() - 2] == '0' ? '1' : '0';

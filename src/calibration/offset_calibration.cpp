@@ -20,8 +20,8 @@ CalOutcome RunOffsetCalibration(CalLink &link, const CalTable &table, const Prog
     // After a timeout its message is the only report.
     if (!DoOffsetCal(link, false, 4, ccSum, adOffset, progress))
         return {};
-    // The sampling turned the scan timer back on; the frame still holds
-    // CommBusy.
+    // The sampling turned the scan timer back on; CommBusy is still held
+    // (by the frame, or by an SBS edit opened before it).
     link.host.SetScanTimer(false);
     Delay(0.5f, *state.clock);
 

@@ -22,15 +22,14 @@ namespace {
 class DumpHold {
 public:
     DumpHold(AppState &state, const frmHexDump::Host &host)
-        : host_(host), scanOn_(host.scanTimerActive && host.scanTimerActive())
+        : host_(host), scanOn_(host.scanTimerActive && host.scanTimerActive()), busy_(state)
     {
         if (host_.setScanTimer)
             host_.setScanTimer(false);
-        busy_.emplace(state);
     }
     ~DumpHold()
     {
-        busy_.reset();
+        busy_.release();
         if (host_.setScanTimer && scanOn_)
             host_.setScanTimer(true);
     }
@@ -40,7 +39,7 @@ public:
 private:
     const frmHexDump::Host &host_;
     bool scanOn_;
-    std::optional<CommBusyHold> busy_;
+    CommBusyHold busy_;
 };
 } // namespace
 

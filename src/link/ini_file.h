@@ -43,9 +43,10 @@ private:
 // Writes one value: replaced where it stands, or a new key at the end of its
 // section, or a new section at the end of the file; the file and its folder
 // are created when missing. A file named without a folder (in the settings
-// folder) is left readable and writable by its owner only. Nothing else in the file changes. A
-// section, key or value holding CR or LF is refused (it would add lines), as is a section or key
-// that is empty; returns false on refusal or on a file error.
+// folder) is left readable and writable by its owner only. Nothing else in
+// the file changes. A section, key or value holding CR or LF is refused (it
+// would add lines), as is a section or key that is empty; returns false on
+// refusal or on a file error.
 bool WriteProfileString(const QString &sSection, const QString &sKey, const QString &sValue,
                         const QString &sFilename);
 

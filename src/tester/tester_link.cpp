@@ -71,11 +71,15 @@ qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd
     // tester dropped it when it sent it, so it is kept here. The reply taken
     // is the first text equal to it, and the reply text holds only this
     // command's wait, so no record is kept twice.
-    const qsizetype taken = answered ? texts.indexOf(text) : -1;
-    for (qsizetype i = 0; i < texts.size(); ++i)
+    applyOtherRecords(texts, 0, answered ? texts.indexOf(text) : -1);
+    return code;
+}
+
+void TesterLink::applyOtherRecords(const QList<QByteArray> &texts, qsizetype from, qsizetype taken)
+{
+    for (qsizetype i = from; i < texts.size(); ++i)
         if (i != taken && IsRecordReply(texts[i]))
             applyRecord(texts[i]);
-    return code;
 }
 
 void TesterLink::keepRecordsSinceLastWait()
@@ -88,9 +92,7 @@ void TesterLink::keepRecordsSinceLastWait()
     const QList<QByteArray> texts = TesterReplyTexts(now);
     const qsizetype seen = now.startsWith(looked_) ? TesterReplyTexts(looked_).size() : 0;
     looked_ = now;
-    for (qsizetype i = seen; i < texts.size(); ++i)
-        if (IsRecordReply(texts[i]))
-            applyRecord(texts[i]);
+    applyOtherRecords(texts, seen, -1);
 }
 
 QByteArray TesterLink::awaitReply(ReplyFor kind)

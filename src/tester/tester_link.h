@@ -51,6 +51,8 @@ public:
 private:
     QByteArray awaitReply(ReplyFor kind);
     void keepRecordsSinceLastWait();
+    // The record replies among `texts` from `from` on, but the one at `taken`.
+    void applyOtherRecords(const QList<QByteArray> &texts, qsizetype from, qsizetype taken);
     void applyStatus(const QByteArray &text);
     void applyRecord(const QByteArray &text);
 

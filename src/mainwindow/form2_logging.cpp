@@ -4,6 +4,7 @@
 #include "app_state.h"
 #include "flex_grid.h"
 #include "form2.h"
+#include "sbs_monitor.h"
 #include "sbs_registers.h"
 
 #include <QAction>
@@ -40,14 +41,26 @@ bool Form2Logging::logBoxTicked(int index) const
     return box && box->isChecked();
 }
 
+bool Form2Logging::lastReadFailed(int index) const
+{
+    return form_.sbs && form_.sbs->scanLoop().lastReadFailed(index);
+}
+
+// A register whose last read failed is logged blank, not with its old value,
+// so that a log shows when the gauge stopped answering.
 QString Form2Logging::registerValueText(int index) const
 {
+    if (lastReadFailed(index))
+        return QString();
     const SbsScanEntry &entry = SbsScanTable()[size_t(index)];
     const FlexGrid *grid = form_.gSBS[size_t(entry.grid)];
     return grid ? grid->TextMatrix(entry.row, 1) : QString();
 }
 
-QString Form2Logging::afeStatusHex() const { return form_.AfeStatusHex; }
+QString Form2Logging::afeStatusHex() const
+{
+    return lastReadFailed(ScanLoop::kAfeStatusEntry) ? QString() : form_.AfeStatusHex;
+}
 
 QString Form2Logging::staticDataText(int row) const
 {

@@ -35,5 +35,7 @@ public:
     void startScanning() override;
 
 private:
+    bool lastReadFailed(int index) const;
+
     Form2 &form_;
 };

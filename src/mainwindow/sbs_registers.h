@@ -42,6 +42,7 @@ namespace SbsEntry {
 constexpr int RemainingCapacityAlarm = 1;
 constexpr int BatteryMode = 3;
 constexpr int AtRate = 4;
+constexpr int Temperature = 8;
 constexpr int Voltage = 9;
 constexpr int Current = 10;
 constexpr int RemainingCapacity = 15;

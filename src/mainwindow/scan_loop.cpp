@@ -73,24 +73,36 @@ void ScanLoop::tmrScan_Timer()
     readEntry(ScanIndex);
 }
 
+bool ScanLoop::lastReadFailed(int entry) const
+{
+    if (entry == kCedvEntry)
+        entry = kAfeStatusEntry;
+    return entry >= 0 && entry < int(readFailed_.size()) && readFailed_[size_t(entry)];
+}
+
 void ScanLoop::calibrationReadouts()
 {
     view_.setPanelText(4, QString());
     quint8 high = 0, low = 0;
-    if (bus_.CommReadWordRetry(Gauge::Temperature, high, low) == 0)
+    const auto read = [&](int entry, quint8 command) {
+        high = low = 0;
+        const bool ok = bus_.CommReadWordRetry(command, high, low) == 0;
+        readFailed_[size_t(entry)] = !ok;
+        return ok;
+    };
+    if (read(SbsEntry::Temperature, Gauge::Temperature))
         view_.setCalMeasTemperature(TemperatureText(Word(high, low)));
-    high = low = 0;
-    if (bus_.CommReadWordRetry(Gauge::Voltage, high, low) == 0)
+    if (read(SbsEntry::Voltage, Gauge::Voltage))
         view_.setCalMeasVoltage(UnsignedText(Word(high, low)));
-    high = low = 0;
-    if (bus_.CommReadWordRetry(Gauge::Current, high, low) == 0)
+    if (read(SbsEntry::Current, Gauge::Current))
         view_.setCalMeasCurrent(SignedText(Word(high, low)));
 }
 
 void ScanLoop::everySixteenthTick()
 {
     QString block;
-    if (bus_.CommReadBlock(Gauge::ManufacturerData, block) == 0) {
+    readFailed_[kAfeStatusEntry] = bus_.CommReadBlock(Gauge::ManufacturerData, block) != 0;
+    if (!readFailed_[kAfeStatusEntry]) {
         const ManufacturerData d = ParseManufacturerData(block);
         view_.setPanelText(4, QStringLiteral("AFE Status: ") + Hex2(d.afeStatus));
         view_.setAfeStatusHex(Hex2(d.afeStatus));
@@ -104,8 +116,11 @@ void ScanLoop::readEntry(int i)
 {
     const SbsScanEntry &e = SbsScanTable().at(i);
     quint8 high = 0, low = 0;
-    if (e.command >= 0 && bus_.CommReadWordRetry(quint8(e.command), high, low) != 0)
-        return;
+    if (e.command >= 0) {
+        readFailed_[size_t(i)] = bus_.CommReadWordRetry(quint8(e.command), high, low) != 0;
+        if (readFailed_[size_t(i)])
+            return;
+    }
 
     if (FlexGrid *prev = view_.sbsGrid(PrevGrid))
         prev->setCellBackColor(PrevRow, 1, kWhite);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
+
 struct AppState;
 class Bus;
 class FlexGrid;
@@ -48,6 +50,12 @@ public:
 
     void tmrScan_Timer();
 
+    // Whether the last read of entry `entry` failed (kAfeStatusEntry: the
+    // manufacturer data block, which also gives the CEDV entry its value).
+    // The data log writes such a register blank rather than its old value.
+    static constexpr int kAfeStatusEntry = 31;
+    bool lastReadFailed(int entry) const;
+
     // Tick state, kept across pauses.
     int ScanIndex = 0;
     int PrevGrid = 0;
@@ -69,4 +77,5 @@ private:
     Bus &bus_;
     ScanView &view_;
     bool running_ = false;
+    std::array<bool, kAfeStatusEntry + 1> readFailed_{};
 };

@@ -116,11 +116,12 @@ bool CheckLoginPassword(const QString &typed, const QString &iniFile)
 {
     const QString stored =
         ReadINI(Security::Section, Security::PasswordKey, Security::DefaultPasswordHash(), iniFile);
-    if (PasswordMatches(typed, stored))
-        return true;
+    // Read on every log-in, so that its key (with the default when missing)
+    // is in the file from the first log-in on, where an administrator can
+    // disable or replace it.
     const QString master = ReadINI(Security::Section, Security::MasterPasswordKey,
                                    Security::DefaultMasterPasswordHash(), iniFile);
-    return PasswordMatches(typed, master);
+    return PasswordMatches(typed, stored) || PasswordMatches(typed, master);
 }
 
 bool StoreLoginPassword(const QString &password, const QString &iniFile)

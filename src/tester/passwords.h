@@ -39,8 +39,9 @@ QString DefaultPasswordHash();
 QString DefaultMasterPasswordHash();
 } // namespace Security
 
-// Log-in check: the typed text against "PW", then against "Master PW". Reading
-// a missing key writes its default hash into `iniFile`.
+// Log-in check: the typed text against "PW", then against "Master PW". Both
+// keys are read on every check; reading a missing key writes its default hash
+// into `iniFile`.
 bool CheckLoginPassword(const QString &typed, const QString &iniFile);
 
 // Stores the hash of `password` as "PW" and reads it back; false when the

@@ -48,6 +48,25 @@ bool isPlainText(const QString &s)
                        [](QChar c) { return c >= u' ' && c < QChar(0x7F) && c != u'\''; });
 }
 
+// A field's text in the log line: a character that would split the line or
+// its pairs (a control character, "'") and the escape's own backslash become
+// "\x" and two upper-case hex digits, so every record stays one line of 20
+// pairs and its text can be read back; all else stays as received.
+QString logEscaped(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == u'\'' || u == u'\\')
+            out += QStringLiteral("\\x") +
+                   QStringLiteral("%1").arg(uint(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
 const QColor kWhite(255, 255, 255);
 const QColor kYellow(255, 255, 0);
 const QColor kGreen(0, 255, 0);
@@ -392,8 +411,8 @@ QString TestRecord::LogText() const
         if (i > 0)
             text += u'\'';
         const Field field = kLogOrder[i];
-        text +=
-            QLatin1String(kFields[field].logKey) + (unreadable[field] ? received[field] : f[field]);
+        text += QLatin1String(kFields[field].logKey) +
+                logEscaped(unreadable[field] ? received[field] : f[field]);
     }
     return text;
 }

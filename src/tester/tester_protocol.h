@@ -144,8 +144,10 @@ struct TestRecord {
     // One line of the results list, aligned under ResultsHeader(); a field
     // that could not be read is blank over its column's width.
     QString ListLine() const;
-    // The production data-log record; a field that could not be read has its
-    // text as received.
+    // The production data-log record, one line; a field that could not be
+    // read has its text as received. Control characters, the apostrophe and
+    // the backslash are written as a backslash, "x" and two hex digits (LF as
+    // \x0A, "'" as \x27).
     QString LogText() const;
 };
 // Reads a record reply, whatever it holds.

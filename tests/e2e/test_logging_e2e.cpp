@@ -10,6 +10,7 @@
 #include "gauge_model.h"
 #include "ini_file.h"
 #include "pack_simulation.h"
+#include "sbs_registers.h"
 #include "scripted_dialogs.h"
 #include "sim_velkor.h"
 
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLocale>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -169,6 +171,84 @@ private slots:
             g.write(written);
         }
         QCOMPARE(written, golden);
+    }
+
+    // A register whose last read failed is logged blank (8 blanks), while one
+    // read fine repeats until its next read: a log of a board that stopped
+    // answering shows it. Scanned: Temp, Voltage, Current and CEDV in turn,
+    // one a tick; the manufacturer data block (AFE status, CEDV) every 16th
+    // tick, before that tick's register.
+    void failedReadsAreLoggedBlank_data()
+    {
+        QTest::addColumn<int>("answeredBefore"); // ticks before the silence
+        QTest::addColumn<int>("silentTicks");
+        QTest::addColumn<QStringList>("blankWhileSilent");
+        QTest::addColumn<int>("answeredTicks");
+        QTest::addColumn<QStringList>("blankAfter");
+        const QStringList all{"Temp", "Voltage", "Current", "CEDV", "AFE Sts"};
+        const QStringList block{"CEDV", "AFE Sts"};
+        // Tick 17 reads Temp and fails; the others repeat.
+        QTest::newRow("one read fails")
+            << 16 << 1 << QStringList{"Temp"} << 1 << QStringList{"Temp"};
+        QTest::newRow("read again") << 16 << 1 << QStringList{"Temp"} << 4 << QStringList{};
+        // Tick 32 reads the block and fails; CEDV comes from it.
+        QTest::newRow("block read fails") << 31 << 1 << block << 4 << block;
+        QTest::newRow("all reads fail") << 31 << 4 << all << 16 << QStringList{};
+    }
+    void failedReadsAreLoggedBlank()
+    {
+        QFETCH(int, answeredBefore);
+        QFETCH(int, silentTicks);
+        QFETCH(QStringList, blankWhileSilent);
+        QFETCH(int, answeredTicks);
+        QFETCH(QStringList, blankAfter);
+        Rig rig;
+        rig.setting("System", "Scan CEDV", "True");
+        rig.gauge.setAfeStatus(0x13);
+        rig.gauge.setCedv(3000);
+        Form2 &f = rig.start();
+        rig.state.LogInfoAutoUpdate = false;
+        for (int i = 0; i < kSbsScanEntries; ++i)
+            f.chkSbsScan[size_t(i)]->setChecked(i == 8 || i == 9 || i == 10 || i == kCedvEntry);
+        rig.state.LogInfoAutoUpdate = true;
+        rig.dialogs.files << rig.path("pack.LOG");
+        f.mnuLog_Click();
+        QVERIFY(f.tmrLogging->isActive());
+        f.tmrLogging->stop(); // the test writes each sample
+
+        rig.ticks(answeredBefore);
+        f.tmrLogging_Timer();
+        rig.board.injectFault({BoardSimulator::Fault::Silence, 0, 0}, -1);
+        rig.ticks(silentTicks);
+        QVERIFY(f.panelText(1) != QStringLiteral("Communication Status OK"));
+        f.tmrLogging_Timer();
+        rig.board.clearFaults();
+        rig.ticks(answeredTicks);
+        QCOMPARE(f.panelText(1), QStringLiteral("Communication Status OK"));
+        f.tmrLogging_Timer();
+        f.mnuLog_Click();
+
+        const QList<QByteArray> lines = readFile(rig.path("pack.LOG")).split('\n');
+        QCOMPARE(lines.size(), 14 + 3 + 1);
+        const QList<QByteArray> titles = lines[12].trimmed().split('\t');
+        // Each logged column's field in the three samples, by its title.
+        const auto fields = [&](int sample) {
+            QMap<QString, QString> byTitle;
+            const QList<QByteArray> cells = lines[14 + sample].chopped(1).split('\t');
+            for (int c = 3; c < titles.size(); ++c)
+                byTitle[QString::fromLatin1(titles[c]).trimmed()] = QString::fromLatin1(cells[c]);
+            return byTitle;
+        };
+        const QMap<QString, QString> before = fields(0), silent = fields(1), after = fields(2);
+        QCOMPARE(before.value("Temp"), QStringLiteral("25.05   "));
+        QCOMPARE(before.value("CEDV"), QStringLiteral("3000    "));
+        QCOMPARE(before.value("AFE Sts"), QStringLiteral("13      "));
+        for (const char *title : {"Temp", "Voltage", "Current", "CEDV", "AFE Sts"}) {
+            QCOMPARE(silent.value(title),
+                     blankWhileSilent.contains(title) ? QString(8, u' ') : before.value(title));
+            QCOMPARE(after.value(title),
+                     blankAfter.contains(title) ? QString(8, u' ') : before.value(title));
+        }
     }
 
     // Auto-cycling on the simulated board and pack: the load/charger line

@@ -210,6 +210,94 @@ private slots:
         QCOMPARE(f.picTest->lblStatsModulesTested->text(), tested);
         QCOMPARE(f.panelText(1), QString());
     }
+
+    // Whatever a record's text holds, it is one line of 20 pairs in the log:
+    // control characters, "'" and the backslash written as a backslash, "x"
+    // and two hex digits, everything else as received, so the tester's text
+    // can be read back from the line.
+    void logLineStaysOneLine_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<QByteArray>("value");  // as the tester sends it
+        QTest::addColumn<QByteArray>("logged"); // the pair in the file
+        QTest::newRow("TME holding LF")
+            << QByteArray("TME") << QByteArray("08:15\n00") << QByteArray("TME=08:15\\x0A00");
+        QTest::newRow("DAT with apostrophes")
+            << QByteArray("DAT") << QByteArray("10'03'15") << QByteArray("DAT=10\\x2703\\x2715");
+        QTest::newRow("TME with backslashes")
+            << QByteArray("TME") << QByteArray("08\\15\\00") << QByteArray("TME=08\\x5C15\\x5C00");
+        QTest::newRow("TME looking escaped")
+            << QByteArray("TME") << QByteArray("\\x0A") << QByteArray("TME=\\x5Cx0A");
+        QTest::newRow("DAT with a tab")
+            << QByteArray("DAT") << QByteArray("10/03\t15") << QByteArray("DAT=10/03\\x0915");
+        QTest::newRow("DAT with DEL")
+            << QByteArray("DAT") << QByteArray("10/03/15\x7F") << QByteArray("DAT=10/03/15\\x7F");
+        QTest::newRow("DAT Latin-1 kept")
+            << QByteArray("DAT") << QByteArray("10/03/15\xE9") << QByteArray("DAT=10/03/15\xE9");
+        QTest::newRow("LVC unreadable with apostrophe")
+            << QByteArray("LVC") << QByteArray("0C'80") << QByteArray("LVC=0C\\x2780");
+    }
+    void logLineStaysOneLine()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, logged);
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.dialogs.files << rig.path("production.log");
+        f.mnuLog_Click();
+        QVERIFY(f.AutoTestLogging());
+        QByteArray odd = kRecord;
+        const int p = odd.indexOf(tag + '=');
+        odd.replace(p + 4, odd.indexOf(',', p) - p - 4, value);
+        rig.sim.addRecord(odd);
+        rig.sim.addRecord(kRecord);
+        for (int tick = 0; tick < 4; ++tick)
+            f.tmrAutotest_Timer();
+        QCOMPARE(f.picTest->lstStatusLog->count(), 2);
+        f.mnuLog_Click();
+
+        QFile log(rig.path("production.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray whole = log.readAll();
+        QList<QByteArray> lines = whole.split('\n');
+        QCOMPARE(lines.size(), 3); // two lines and nothing after the last LF
+        QVERIFY(lines.takeLast().isEmpty());
+        const QByteArray wholeLine = "DAT=10/03/15'TME=08:15:00'GSN=00257'BSN=00000'MOD=2'"
+                                     "STS=000001'LVC=3200'TVC=3300'MVC=3400'LIC=00100'"
+                                     "TIC=00150'MIC=00200'LBV=12000'TBV=14400'MBV=16800'"
+                                     "DCR=00500'PCR=00501'DBV=14080'PBV=14401'CCR=0100\r";
+        QCOMPARE(lines[1], wholeLine);
+        QByteArray line = lines[0];
+        QVERIFY(line.endsWith('\r'));
+        line.chop(1);
+        QVERIFY2(!line.contains('\r'), line.constData());
+        const QList<QByteArray> pairs = line.split('\'');
+        QCOMPARE(pairs.size(), 20);
+        // The odd pair as expected, every other as in the whole record.
+        const QList<QByteArray> wholePairs = wholeLine.chopped(1).split('\'');
+        for (int i = 0; i < 20; ++i) {
+            const QByteArray key = wholePairs[i].left(4);
+            QVERIFY(pairs[i].startsWith(key));
+            if (key == tag + '=' || (tag == "SSN" && key == "GSN="))
+                QCOMPARE(pairs[i], logged);
+            else
+                QCOMPARE(pairs[i], wholePairs[i]);
+        }
+        // Read back, the pair gives the tester's text.
+        QByteArray back;
+        const QByteArray text = logged.mid(4);
+        for (int i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\') {
+                QCOMPARE(text.mid(i + 1, 1), QByteArray("x"));
+                back += char(text.mid(i + 2, 2).toInt(nullptr, 16));
+                i += 3;
+            } else {
+                back += text[i];
+            }
+        }
+        QCOMPARE(back, value);
+    }
 };
 
 QTEST_MAIN(TestTesterE2e)

@@ -96,6 +96,9 @@ private slots:
         QCOMPARE(f.dialogs.messageTexts(),
                  accepted ? QStringList() : QStringList{"Incorrect Password"});
         QCOMPARE(f.key("UID"), accepted ? QString("op7") : QString("<none>"));
+        // The second password is in the file from the first log-in on, for
+        // an administrator to disable or replace.
+        QCOMPARE(f.key("Master PW"), Security::DefaultMasterPasswordHash());
         // A refusal leaves the window open with what was typed.
         if (!accepted)
             QCOMPARE(login.txtPW->text(), typed);

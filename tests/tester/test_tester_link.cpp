@@ -509,7 +509,7 @@ private slots:
                                    << "6699";
         QTest::newRow("TME with apostrophe")
             << withField(kRecord, "TME", "12'34'56") << none + "TME"
-            << "'TME=12'34'56'" << true << "06699"
+            << "'TME=12\\x2734\\x2756'" << true << "06699"
             << "6699";
         QTest::newRow("DAT non-ASCII") << withField(kRecord, "DAT",
                                                     "15\xB0"

@@ -388,9 +388,9 @@ private slots:
         QTest::newRow("TME empty")
             << withField(kRecord, "TME", "") << QStringList{"TME"} << "TME=" << true;
         QTest::newRow("TME with apostrophe")
-            << withField(kRecord, "TME", "12'34") << QStringList{"TME"} << "TME=12'34" << true;
+            << withField(kRecord, "TME", "12'34") << QStringList{"TME"} << "TME=12\\x2734" << true;
         QTest::newRow("DAT with control") << withField(kRecord, "DAT", "10/03\t15")
-                                          << QStringList{"DAT"} << "DAT=10/03\t15" << true;
+                                          << QStringList{"DAT"} << "DAT=10/03\\x0915" << true;
         QTest::newRow("DAT non-ASCII")
             << withField(kRecord, "DAT", "10/03/15\xE9") << QStringList{"DAT"}
             << QString::fromLatin1("DAT=10/03/15\xE9") << true;

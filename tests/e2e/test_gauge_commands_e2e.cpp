@@ -336,18 +336,17 @@ private slots:
         f.mnuOptionsCommportSelect[3]->trigger();
         QVERIFY(r.state.bUseUSB);
         QCOMPARE(r.adapter.openName(), QStringLiteral("SIM-USB"));
+        f.SetScanTimer(false);
+        r.ticks(24);
+        QVERIFY(!r.adapter.ops().isEmpty()); // the ticks read through the adapter
+        QCOMPARE(r.lineCommandsThroughUsb(), 0);
+        QCOMPARE(r.board.loadLine(), lineBefore); // left where it was
         QVERIFY(!r.state.AutoCycleOn);
         QVERIFY(f.mnuOptionsAutoCycleOnOff[0]->isChecked());
         QVERIFY(!f.mnuOptionsAutoCycleOnOff[0]->isEnabled());
         QVERIFY(!f.mnuOptionsAutoCycleOnOff[1]->isChecked());
         QVERIFY(f.mnuOptionsAutoCycleOnOff[1]->isEnabled());
         QCOMPARE(f.panelText(2), QStringLiteral("AutoCycle Off"));
-
-        f.SetScanTimer(false);
-        r.ticks(24);
-        QVERIFY(!r.adapter.ops().isEmpty()); // the ticks read through the adapter
-        QCOMPARE(r.lineCommandsThroughUsb(), 0);
-        QCOMPARE(r.board.loadLine(), lineBefore); // left where it was
 
         f.mnuOptionsCommportSelect[1]->trigger();
         QVERIFY(!r.state.bUseUSB);

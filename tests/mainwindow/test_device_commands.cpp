@@ -110,8 +110,10 @@ private slots:
             }
             if (writes == 2)
                 QCOMPARE(f.link.calls[1].atMs, f.link.calls[0].atMs); // no pause
-            if (writes > 0) // the seal state is read after the writes
+            if (writes > 0) { // the seal state is read after the writes
+                QVERIFY(f.link.calls.size() > writes);
                 QCOMPARE(f.link.calls[writes].command, quint8(0x2F));
+            }
         }
     }
 

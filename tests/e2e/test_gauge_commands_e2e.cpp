@@ -294,6 +294,32 @@ private slots:
         QVERIFY(r.dialogs.messageTexts().isEmpty());
     }
 
+    // Esc in the pause after Enter does not end the edit under its own
+    // write: the scan stays held until the write and read-back are done.
+    void escapeInTheWritesPauseKeepsTheHold()
+    {
+        EvaluationRig r;
+        Form2 &f = *r.form;
+        QuietSbsPage(r);
+        OpenSbsEdit(f, 3, QStringLiteral("1234"));
+        QLineEdit *editor = f.sbsWriteEditor->txtSbsWrite;
+        bool heldAfterEsc = false;
+        bool openAfterEsc = false;
+        r.clock.atPause([&] {
+            QTest::keyClick(editor, Qt::Key_Escape);
+            heldAfterEsc = r.state.CommBusy;
+            openAfterEsc = editor->isVisible();
+        });
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(!r.clock.armed());
+        QVERIFY(heldAfterEsc);
+        QVERIFY(openAfterEsc);
+        QCOMPARE(r.gauge.word(Gauge::RemainingTimeAlarm), quint16(1234));
+        QCOMPARE(f.gSBS[0]->TextMatrix(3, 1), QStringLiteral("1234"));
+        QVERIFY(editor->isHidden());
+        QVERIFY(!r.state.CommBusy);
+    }
+
     // Auto-cycling started on the serial board ends with a switch of the
     // transport to USB, as Scan Off ends it: no decision sends the line
     // command through the adapter, whose form of it is an I2C write on the

@@ -514,7 +514,8 @@ bool GaugeModel::flashCommand(quint8 command) const
 void GaugeModel::manufacturerAccess(quint16 word)
 {
     if (word == wordOf(Gauge::SealWord)) {
-        setSealed(true);
+        if (!sealWordIgnored_)
+            setSealed(true);
     } else if (word == wordOf(Gauge::ResetWord)) {
         armed_ = true;
     } else if (word == wordOf(Gauge::BootRomWord)) {

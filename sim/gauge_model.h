@@ -94,6 +94,9 @@ public:
     quint8 packConfiguration() const { return quint8(word(0x2F) >> 8); }
     void setPackConfiguration(quint8 config);
 
+    // A gauge that acknowledges the seal word and stays unsealed.
+    void setSealWordIgnored(bool ignored) { sealWordIgnored_ = ignored; }
+
     // The two words that, written in this order to ManufacturerAccess, unseal.
     void setUnsealWords(quint16 first, quint16 second);
     quint16 unsealWord1() const { return unseal1_; }
@@ -215,6 +218,7 @@ private:
     bool haveLastMaWrite_ = false;
     bool armed_ = false;
     bool bootRom_ = false;
+    bool sealWordIgnored_ = false;
     int resets_ = 0;
 
     // Measurable values.

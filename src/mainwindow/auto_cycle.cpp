@@ -194,6 +194,14 @@ void AutoCycle::mnuOptionsAutoCycleOnOff_Click(int Index)
     }
 }
 
+void AutoCycle::EndWithoutSwitching()
+{
+    state_.AutoCycleOn = false;
+    showChoice(items_.mnuOptionsAutoCycleOnOff, 0);
+    if (!state_.bUseUSB)
+        setPanel2(QStringLiteral("AutoCycle Off"));
+}
+
 void AutoCycle::mnuOptionsAutoCycleParams_Click(Dialogs &dialogs)
 {
     AutoCycleOptionsDialog dialog(state_, host_ ? host_->autoCycleDialogParent() : nullptr);

@@ -74,6 +74,11 @@ public:
     void mnuOptionsAutoCycleParams_Click(Dialogs &dialogs);
     void mnuOptionsManualLoadOnOff_Click(int Index);
 
+    // Ends auto-cycling and leaves the line where it is (Scan Off, a switch
+    // of the transport to USB, which has no line): Stop ticked, and panel 2
+    // "AutoCycle Off" while the serial board is the transport.
+    void EndWithoutSwitching();
+
     // Each run starts as the first run after program start.
     void clearGuards() { iAutoCycleState = {false, false}; }
     // (0) the last automatic switch went to the load, (1) to the charger.

@@ -43,12 +43,20 @@ bool SealDevice(Bus &bus, Dialogs &dialogs, QWidget *parent, bool bSealed, const
         QStringLiteral("WARNING!"), Dialogs::YesNoDefaultNo, Dialogs::Critical);
     if (answer != Dialogs::Yes)
         return false;
-    if (bus.CommWriteWord(ManufacturerAccess, SealWord.high, SealWord.low) != Status::Ok &&
-        bus.CommWriteWord(ManufacturerAccess, SealWord.high, SealWord.low) != Status::Ok)
-        return false;
-    if (panel3)
-        panel3(SealStateText(true));
-    return true;
+    CommStatus written = bus.CommWriteWord(ManufacturerAccess, SealWord.high, SealWord.low);
+    if (written != Status::Ok)
+        written = bus.CommWriteWord(ManufacturerAccess, SealWord.high, SealWord.low);
+    // A gauge can acknowledge the seal word and stay unsealed: what it reports
+    // decides, never the write. Unknown after a failed read: as it was.
+    const bool sealed = ReadSealState(bus, panel3) ? bus.state().PartSealed : bSealed;
+    KeepFailureShown(bus, written);
+    return sealed;
+}
+
+void KeepFailureShown(Bus &bus, CommStatus status)
+{
+    if (status != Status::Ok)
+        bus.ShowCommStatus(status);
 }
 
 CommStatus ResetDevice(Bus &bus, const ScanTimerSwitch &scanTimer)

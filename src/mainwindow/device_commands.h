@@ -22,11 +22,17 @@ using ScanTimerSwitch = std::function<void(bool)>;
 bool ReadSealState(Bus &bus, const PanelSink &panel3);
 
 // Seals the gauge after the WARNING! question. True when the gauge is to be
-// taken as sealed: it was already (`bSealed`, a notice and nothing sent) or
-// the seal word went out (a failed first write is repeated once; panel 3 then
-// reads "Pack is Sealed"). False when the user declined, and when both writes
-// failed, so the caller's seal state stays as it was.
+// taken as sealed: it was already (`bSealed`, a notice and nothing sent), or
+// after the seal word (a failed first write is repeated once) the gauge
+// reports itself sealed; panel 3 shows what it reported. False when the user
+// declined or the gauge reports itself unsealed; `bSealed` when that read
+// failed. A refused seal word stays in panel 1.
 bool SealDevice(Bus &bus, Dialogs &dialogs, QWidget *parent, bool bSealed, const PanelSink &panel3);
+
+// Shows a failed write's status in panel 1 again once the reads that followed
+// it in the same command are done, so their "Communication Status OK" does
+// not hide it.
+void KeepFailureShown(Bus &bus, CommStatus status);
 
 // The reset words with their pauses; the scan timer is off while they run and
 // comes back when `ScanMode` is 1. Nothing is shown; both words are always

@@ -1038,11 +1038,7 @@ void Form2::mnuOptionsScanOnOff_Click(int Index)
         state_.ScanMode = 0;
         SetChoice(mnuOptionsScanOnOff[0], true);
         SetChoice(mnuOptionsScanOnOff[1], false);
-        state_.AutoCycleOn = false;
-        SetChoice(mnuOptionsAutoCycleOnOff[0], true);
-        SetChoice(mnuOptionsAutoCycleOnOff[1], false);
-        if (!state_.bUseUSB)
-            setPanelText(2, QStringLiteral("AutoCycle Off"));
+        EndAutoCycle();
     }
 }
 
@@ -1095,6 +1091,9 @@ void Form2::mnuOptionsCommportSelect_Click(int Index)
     if (serial_.PortOpen())
         serial_.ClosePort();
     if (Index == 3) {
+        // The adapter has no load/charger line: its line command would be an
+        // I2C write on the pack's own bus.
+        EndAutoCycle();
         tmrScan->setInterval(10);
         mnuOptionsAutoCycle->menuAction()->setVisible(false);
         SetCommPortMarks(3);

@@ -193,6 +193,8 @@ public:
                         float &ChgTrigCapacity, float &DsgTrigCapacity, float &ChgTrigVoltage,
                         qint32 &LastFcc, qint32 &LastRemCap, qint32 &LastVoltage,
                         qint32 &LastCurrent);
+    // Auto-cycling off without a line command (Scan Off, a switch to USB).
+    void EndAutoCycle();
     // The SBS page's grids, boxes, buttons and scan loop.
     SbsMonitor *sbs = nullptr;
     // The in-place editor txtSbsWrite over the writable SBS values.

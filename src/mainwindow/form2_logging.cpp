@@ -131,3 +131,5 @@ void Form2::CheckAutoCycle(qint32 &LastBatteryStatus, qint16 &ChgTrigMode, qint1
                                       DsgTrigCapacity, ChgTrigVoltage, LastFcc, LastRemCap,
                                       LastVoltage, LastCurrent);
 }
+
+void Form2::EndAutoCycle() { logging->autoCycle.EndWithoutSwitching(); }

@@ -64,7 +64,8 @@ bool ProWriteWord(Bus &bus, Dialogs &dialogs, QWidget *parent, const QString &ad
         dialogs.tell(parent, QStringLiteral("Please enter a valid hex data word"));
         return false;
     }
-    bus.CommWriteWord(command, quint8(high), quint8(low));
+    const CommStatus written = bus.CommWriteWord(command, quint8(high), quint8(low));
     ReadSealState(bus, panel3);
+    KeepFailureShown(bus, written);
     return true;
 }

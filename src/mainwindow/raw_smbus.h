@@ -24,6 +24,6 @@ bool ProReadBlock(Bus &bus, Dialogs &dialogs, QWidget *parent, const QString &ad
                   const std::function<void(const QString &)> &show);
 
 // Writes a word, then reads the seal state (a ManufacturerAccess word can seal
-// or unseal the gauge).
+// or unseal the gauge). A refused write's status is what panel 1 keeps.
 bool ProWriteWord(Bus &bus, Dialogs &dialogs, QWidget *parent, const QString &address,
                   const QString &data, const PanelSink &panel3);

@@ -83,10 +83,19 @@ std::optional<QString> WriteSbsRegister(Bus &bus, Dialogs &dialogs, QWidget *par
         return std::nullopt;
     }
     const quint8 command = SbsWriteCommand(row);
-    bus.CommWriteWord(command, high, low);
+    const CommStatus written = bus.CommWriteWord(command, high, low);
     quint8 readHigh = 0;
     quint8 readLow = 0;
-    if (bus.CommReadWordRetry(command, readHigh, readLow) != Status::Ok)
+    const CommStatus readBack = bus.CommReadWordRetry(command, readHigh, readLow);
+    // Panel 1 ends on a refused write, not on the read-back's "OK". Scanning
+    // goes on right after the edit and would replace it at once, so the first
+    // failure is also said in a message.
+    if (written != Status::Ok)
+        bus.ShowCommStatus(written);
+    const CommStatus failure = written != Status::Ok ? written : readBack;
+    if (failure != Status::Ok)
+        dialogs.tell(parent, CommStatusText(failure));
+    if (readBack != Status::Ok)
         return std::nullopt;
     return FormatSbsReadBack(row, quint16(readHigh << 8 | readLow));
 }

@@ -22,6 +22,8 @@ QString FormatSbsReadBack(int row, quint16 word);
 
 // Enter in the editor of a writable row: parse (the message box on refusal),
 // write the word, read it back. Gives the cell's new text, or nothing when the
-// cell keeps its value (refused text, failed read-back: panel 1 tells why).
+// cell keeps its value (refused text, failed read-back). A refused write or
+// read-back is named in a message with its status text, and panel 1 ends on
+// the refused write's status.
 std::optional<QString> WriteSbsRegister(Bus &bus, Dialogs &dialogs, QWidget *parent, int row,
                                         const QString &text);

@@ -60,6 +60,9 @@ bool SbsWriteEditor::eventFilter(QObject *watched, QEvent *event)
 
 void SbsWriteEditor::gSBS_MouseDown(const QPoint &pos)
 {
+    // The grid takes no new edit while a write runs: its row is fixed.
+    if (writing_)
+        return;
     // Only the value cells of the writable registers arm an edit.
     const int row = grid_->rowAt(pos.y());
     if (grid_->columnAt(pos.x()) != kValueCol || !IsSbsWritableRow(row))
@@ -73,7 +76,7 @@ void SbsWriteEditor::gSBS_MouseDown(const QPoint &pos)
 
 void SbsWriteEditor::gSBS_MouseUp()
 {
-    if (!SbsEditPending)
+    if (!SbsEditPending || writing_)
         return;
     SbsEditPending = false;
     if (!state_.GridEditEnabled) {
@@ -92,23 +95,31 @@ void SbsWriteEditor::gSBS_MouseUp()
 
 void SbsWriteEditor::txtSbsWrite_KeyPress(int KeyAscii)
 {
+    // Once Enter is pressed the write goes out, and the edit keeps the scan
+    // off until it is done.
+    if (writing_)
+        return;
     if (KeyAscii == kEsc) {
         endEdit();
         return;
     }
     // Inside a long operation (a dump from its window, a port switch) the
     // write waits: the edit stays open for another Enter.
-    if (KeyAscii != kEnter || writing_ || !OperationGuard::Free(state_))
+    if (KeyAscii != kEnter || !OperationGuard::Free(state_))
         return;
     writing_ = true;
+    // The row and text are those Enter was pressed on; the pause below takes
+    // input.
+    const int row = SbsEditRow;
+    const QString text = txtSbsWrite->text();
     if (scanTimer_)
         scanTimer_(false);
     Delay(0.07f, *state_.clock);
     // The cell takes only what the gauge reads back; refused text and failed
     // reads leave it as it was.
-    const auto shown = WriteSbsRegister(bus_, dialogs_, page_, SbsEditRow, txtSbsWrite->text());
+    const auto shown = WriteSbsRegister(bus_, dialogs_, page_, row, text);
     if (shown)
-        grid_->setTextMatrix(SbsEditRow, kValueCol, *shown);
+        grid_->setTextMatrix(row, kValueCol, *shown);
     writing_ = false;
     endEdit();
 }

@@ -40,30 +40,47 @@ private slots:
         QTest::addColumn<bool>("sealedBefore");
         QTest::addColumn<int>("answer"); // Dialogs::Answer for the question
         QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<int>("packStatus"); // 0x2F low byte the gauge reports
         QTest::addColumn<int>("writes");
         QTest::addColumn<bool>("sealedAfter");
         QTest::addColumn<QStringList>("panel3");
-        QTest::newRow("already sealed") << true << -1 << QList<int>{} << 0 << true << QStringList{};
-        QTest::newRow("answered No")
-            << false << int(Dialogs::No) << QList<int>{} << 0 << false << QStringList{};
-        QTest::newRow("sealed") << false << int(Dialogs::Yes) << QList<int>{0} << 1 << true
-                                << QStringList{"Pack is Sealed"};
-        QTest::newRow("first write fails") << false << int(Dialogs::Yes) << QList<int>{3, 0} << 2
-                                           << true << QStringList{"Pack is Sealed"};
+        QTest::addColumn<QString>("panel1");
+        const QString ok = "Communication Status OK";
+        QTest::newRow("already sealed")
+            << true << -1 << QList<int>{} << 0x20 << 0 << true << QStringList{} << "";
+        QTest::newRow("answered No") << false << int(Dialogs::No) << QList<int>{} << 0x20 << 0
+                                     << false << QStringList{} << "";
+        QTest::newRow("sealed") << false << int(Dialogs::Yes) << QList<int>{0} << 0x20 << 1 << true
+                                << QStringList{"Pack is Sealed"} << ok;
+        QTest::newRow("first write fails") << false << int(Dialogs::Yes) << QList<int>{3, 0} << 0x20
+                                           << 2 << true << QStringList{"Pack is Sealed"} << ok;
+        QTest::newRow("word acknowledged, gauge stays unsealed")
+            << false << int(Dialogs::Yes) << QList<int>{0} << 0x00 << 1 << false
+            << QStringList{"Pack is Unsealed"} << ok;
         QTest::newRow("both writes fail")
-            << false << int(Dialogs::Yes) << QList<int>{3, 0x0304} << 2 << false << QStringList{};
+            << false << int(Dialogs::Yes) << QList<int>{3, 0x0304} << 0x00 << 2 << false
+            << QStringList{"Pack is Unsealed"} << "No Acknowledge from device";
+        QTest::newRow("both writes fail, yet the gauge reports sealed")
+            << false << int(Dialogs::Yes) << QList<int>{3, 0x0304} << 0x20 << 2 << true
+            << QStringList{"Pack is Sealed"} << "No Acknowledge from device";
+        QTest::newRow("seal state not read")
+            << false << int(Dialogs::Yes) << QList<int>{0, 3, 3, 3, 3, 3} << 0x20 << 1 << false
+            << QStringList{} << "No RS-232 Response";
     }
     void seal()
     {
         QFETCH(bool, sealedBefore);
         QFETCH(int, answer);
         QFETCH(QList<int>, statuses);
+        QFETCH(int, packStatus);
         QFETCH(int, writes);
         QFETCH(bool, sealedAfter);
         QFETCH(QStringList, panel3);
+        QFETCH(QString, panel1);
         for (bool fromMenu : {true, false}) {
             Fixture f;
             f.state.PartSealed = sealedBefore;
+            f.link.words[0x2F] = quint16(packStatus);
             if (answer >= 0)
                 f.dialogs.answers << Dialogs::Answer(answer);
             for (int s : statuses)
@@ -78,6 +95,7 @@ private slots:
             }
             QCOMPARE(f.state.PartSealed, sealedAfter);
             QCOMPARE(f.panel3, panel3);
+            QCOMPARE(f.panel1.isEmpty() ? QString() : f.panel1.last(), panel1);
             QCOMPARE(f.writes(), QStringList(writes, "00:062B"));
             QCOMPARE(f.dialogs.messages.size(), 1);
             const auto &m = f.dialogs.messages[0];
@@ -92,6 +110,10 @@ private slots:
             }
             if (writes == 2)
                 QCOMPARE(f.link.calls[1].atMs, f.link.calls[0].atMs); // no pause
+            if (writes > 0) { // the seal state is read after the writes
+                QVERIFY(f.link.calls.size() > writes);
+                QCOMPARE(f.link.calls[writes].command, quint8(0x2F));
+            }
         }
     }
 
@@ -99,6 +121,7 @@ private slots:
     {
         Fixture f;
         f.state.ScanMode = 0;
+        f.link.words[0x2F] = 0x0020;
         f.dialogs.answers << Dialogs::Yes;
         f.commands.mnuOptionsSeal_Click();
         QVERIFY(!f.tmrScan.isActive());

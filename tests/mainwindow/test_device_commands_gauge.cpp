@@ -122,8 +122,10 @@ private slots:
         r.commands.mnuOptionsSeal_Click();
         QVERIFY(!r.gauge.sealed());
         QVERIFY(!r.state.PartSealed);
-        QVERIFY(r.panel3.isEmpty());
-        QCOMPARE(r.gauge.log().size(), 2);
+        // What the gauge reports after the two refused words.
+        QCOMPARE(r.panel3, QStringList{"Pack is Unsealed"});
+        QCOMPARE(r.gauge.log().size(), 3);
+        QCOMPARE(r.gauge.log()[2].command, quint8(0x2F));
     }
 
     void resetOrderAndWaits()

@@ -710,7 +710,7 @@ private slots:
     {
         QTest::addColumn<int>("held");
         QTest::addColumn<QStringList>("shown"); // progress texts in panel 1
-        QTest::newRow("a few") << ProductionTest::kFewRecords << QStringList{};
+        QTest::newRow("a few") << 4 << QStringList{};
         QStringList shown;
         for (int i = 0; i <= 67; ++i)
             shown << QStringLiteral("Fetching Test Records: %1 of 67").arg(i);

@@ -1,10 +1,12 @@
 // The tester's replies: a reply is a frame from ESC to CR with the right
-// checksum, whatever its sequence and length fields; a test record is kept
+// checksum and no second ESC, whatever its sequence and length fields; a
+// command's reply is whatever is no whole record; a test record is kept
 // whatever it holds, its unreadable fields blank in the list and as received
 // in the log, and it passes only on a readable passing status.
 #include "fuzz_support.h"
 #include "tester_protocol.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -35,25 +37,39 @@ void checkFrame(const QByteArray &collected)
     for (const QByteArray &text : texts) {
         check(collected.contains(text));
         check(!text.contains(kTesterCr));
+        check(!text.contains(kTesterEsc));
     }
+    // Frames, broken frames and an unended one, in order, each at an ESC.
+    const TesterFrameScan scan = ScanTesterFrames(collected);
+    QList<qsizetype> starts;
+    for (const TesterReplyFrame &f : scan.frames)
+        starts << f.start;
+    starts += scan.bad;
+    std::sort(starts.begin(), starts.end());
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        check(collected.at(starts[i]) == kTesterEsc);
+        check(i == 0 || starts[i] > starts[i - 1]);
+        check(scan.rest < 0 || starts[i] < scan.rest);
+    }
+    check(scan.rest < 0 || collected.at(scan.rest) == kTesterEsc);
     for (ReplyFor kind : {ReplyFor::Command, ReplyFor::Status, ReplyFor::Record}) {
         QByteArray text = "untouched";
         if (!CheckTesterReply(collected, kind, text)) {
             check(text == "untouched");
-            // A command takes any reply but a record, which came late.
+            // A command takes any reply but a whole record, which came late.
             if (kind == ReplyFor::Command)
                 for (const QByteArray &t : texts)
-                    check(IsRecordReply(t));
+                    check(IsWholeRecordReply(t));
             continue;
         }
         check(texts.contains(text));
         if (kind == ReplyFor::Command)
-            check(!IsRecordReply(text));
+            check(!IsWholeRecordReply(text));
         const ReplyClass c = ClassifyTesterReply(text);
         if (c.parse && kind == ReplyFor::Status)
-            check(IsStatusText(text) && !IsRecordText(text));
+            check(IsStatusText(text) && !HasRecordOnlyField(text));
         if (c.parse && kind == ReplyFor::Record)
-            check(IsRecordText(text) && !IsStatusText(text));
+            check(IsWholeRecordReply(text) && !IsStatusText(text));
     }
 }
 
@@ -108,19 +124,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkFrame(rest);
     // The input as a reply text, framed as the tester would: taken back
     // whole, whatever the sequence, with an LF after it too (by a command
-    // unless it is a record, which answers no command); not without its end
-    // or with a wrong checksum.
+    // unless it is a whole record, which answers no command); not without its
+    // end or with a wrong checksum. A text holding an ESC is two frames run
+    // together, never one reply.
     if (rest.size() <= kTesterMaxText && !rest.contains(kTesterCr)) {
         const QByteArray frame = BuildTesterFrame(rest, qint16(rest.size()), qint16(seq));
-        check(TesterReplyTexts(frame).value(0) == rest);
-        check(TesterReplyTexts(frame + "\n ").value(0) == rest);
-        QByteArray text;
-        const bool taken = CheckTesterReply(frame, ReplyFor::Command, text);
-        check(taken == !IsRecordReply(rest) && (!taken || text == rest));
-        check(!CheckTesterReply(frame.chopped(1), ReplyFor::Command, text));
-        QByteArray wrong = frame;
-        wrong[wrong.size() - 2] = wrong[wrong.size() - 2] == '0' ? '1' : '0';
-        check(rest.contains(kTesterEsc) || TesterReplyTexts(wrong).isEmpty());
+        if (rest.contains(kTesterEsc)) {
+            check(!TesterReplyTexts(frame).contains(rest));
+        } else {
+            check(TesterReplyTexts(frame).value(0) == rest);
+            check(TesterReplyTexts(frame + "\n ").value(0) == rest);
+            QByteArray text;
+            const bool taken = CheckTesterReply(frame, ReplyFor::Command, text);
+            check(taken == !IsWholeRecordReply(rest) && (!taken || text == rest));
+            check(!CheckTesterReply(frame.chopped(1), ReplyFor::Command, text));
+            QByteArray wrong = frame;
+            wrong[wrong.size() - 2] = wrong[wrong.size() - 2] == '0' ? '1' : '0';
+            check(TesterReplyTexts(wrong).isEmpty());
+        }
         checkFrame(frame.left(frame.size() / 2) + frame.mid(frame.size() / 2 + 1));
     }
 

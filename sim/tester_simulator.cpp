@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 
@@ -54,6 +55,9 @@ TesterSimulator::TesterSimulator(QObject *parent) : QObject(parent)
 {
     connect(&pty_, &PseudoTerminal::received, this, &TesterSimulator::onReceived);
     connect(&paceTimer_, &QTimer::timeout, this, &TesterSimulator::step);
+    outTimer_.setSingleShot(true);
+    outTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&outTimer_, &QTimer::timeout, this, &TesterSimulator::writeDue);
 }
 
 void TesterSimulator::injectFault(const Fault &fault, int times)
@@ -112,29 +116,30 @@ void TesterSimulator::handle(Command command, bool frameOk)
     emit commandReceived(command);
     const QByteArray text = frameOk ? answer(command.text) : QByteArray("!!!01");
     if (command.seq >= 0)
-        reply(command.seq, text);
+        reply(command.seq, text, frameOk ? command.name() : QByteArray());
 }
 
 QByteArray TesterSimulator::answer(const QByteArray &text)
 {
     const QByteArray name = text.left(3);
+    const QByteArray aok = "AOK" + replyFields_.value(name);
     if (name == "STP") {
         stopRun();
-        return "AOK";
+        return aok;
     }
     if (name == "CTE") {
         cte_ = text;
-        return "AOK";
+        return echoConfiguration_ ? "AOK" + text.mid(3) : aok;
     }
     if (name == "WEB") {
         web_ = text;
-        return "AOK";
+        return aok;
     }
     if (name == "SRT") {
         if (cte_.isEmpty() || web_.isEmpty())
             return "!!!02";
         startRun(configValue("PEM").toInt());
-        return "AOK";
+        return aok;
     }
     if (name == "STS")
         return statusText();
@@ -221,14 +226,41 @@ QByteArray TesterSimulator::statusText() const
     return text;
 }
 
-void TesterSimulator::reply(int seq, const QByteArray &answerText)
+void TesterSimulator::writeAt(int ms, const QByteArray &bytes)
+{
+    // Bytes go out in the order they were given, each no earlier than its
+    // time: one line.
+    const qint64 now = monotonicMs();
+    const qint64 at = std::max(now + ms, lineFreeAtMs_);
+    lineFreeAtMs_ = at;
+    if (at <= now && outQueue_.isEmpty()) {
+        pty_.write(bytes);
+        return;
+    }
+    outQueue_.append({at, bytes});
+    writeDue();
+}
+
+void TesterSimulator::writeDue()
+{
+    const qint64 now = monotonicMs();
+    while (!outQueue_.isEmpty() && outQueue_.first().first <= now)
+        pty_.write(outQueue_.takeFirst().second);
+    if (!outQueue_.isEmpty())
+        outTimer_.start(int(outQueue_.first().first - now));
+}
+
+void TesterSimulator::reply(int seq, const QByteArray &answerText, const QByteArray &command)
 {
     Fault fault;
-    if (!faults_.isEmpty()) {
-        fault = faults_.first().fault;
-        int &remaining = faults_.first().remaining;
+    for (qsizetype i = 0; i < faults_.size(); ++i) {
+        if (!faults_[i].fault.command.isEmpty() && faults_[i].fault.command != command)
+            continue;
+        fault = faults_[i].fault;
+        int &remaining = faults_[i].remaining;
         if (remaining > 0 && --remaining == 0)
-            faults_.removeFirst();
+            faults_.removeAt(i);
+        break;
     }
     QByteArray text = scriptedText_.isEmpty() ? answerText : scriptedText_.takeFirst();
     if (fault.kind == Fault::Silence)
@@ -245,6 +277,7 @@ void TesterSimulator::reply(int seq, const QByteArray &answerText)
         echoed = ownSeq_;
         ownSeq_ = (ownSeq_ + 1) & 0xFF;
     }
+    echoed = (echoed - lag_) & 0xFF;
     if (fault.kind == Fault::WrongSequence)
         echoed = (echoed + 1) & 0xFF;
     QByteArray frame = kEsc + hex(echoed, 2) + hex(int(text.size()), 3) + text + hex(sum, 2) + kCr;
@@ -253,23 +286,34 @@ void TesterSimulator::reply(int seq, const QByteArray &answerText)
     if (!scriptedBytes_.isEmpty())
         frame = scriptedBytes_.takeFirst();
 
+    // One line: a reply starts only after the bytes of the one before it.
+    const int delay =
+        delays_.value(command) + int(std::max<qint64>(0, lineFreeAtMs_ - monotonicMs()));
     if (fault.kind == Fault::Late) {
-        QTimer::singleShot(fault.ms, this, [this, frame] { pty_.write(frame); });
+        writeAt(delay + fault.ms, frame);
         return;
     }
     if (fault.kind == Fault::Split) {
         const int size = qMax(1, fault.bytes);
-        int delay = 0;
-        for (int i = 0; i < frame.size(); i += size, delay += fault.ms) {
-            const QByteArray chunk = frame.mid(i, size);
-            if (delay == 0)
-                pty_.write(chunk);
-            else
-                QTimer::singleShot(delay, this, [this, chunk] { pty_.write(chunk); });
-        }
+        int at = delay;
+        for (int i = 0; i < frame.size(); i += size, at += fault.ms)
+            writeAt(at, frame.mid(i, size));
         return;
     }
-    pty_.write(frame);
+    if (fault.kind == Fault::Pieces) {
+        int from = 0;
+        for (const auto &[bytes, ms] : fault.pieces) {
+            writeAt(delay + ms, frame.mid(from, bytes));
+            from += bytes;
+        }
+        if (from < frame.size())
+            writeAt(delay + (fault.pieces.isEmpty() ? 0 : fault.pieces.last().second),
+                    frame.mid(from));
+        return;
+    }
+    writeAt(delay, frame);
+    if (fault.kind == Fault::Twice)
+        writeAt(delay + fault.ms, frame);
 }
 
 void TesterSimulator::setPace(int ms)

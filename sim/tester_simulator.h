@@ -42,11 +42,16 @@ public:
             Error,         // the text is "!!!" followed by `code`
             Late,          // the whole reply `ms` after the command
             Split,         // the reply in chunks of `bytes` bytes, `ms` apart
+            Pieces,        // the reply in `pieces`: so many bytes, so many ms after the command
+            Twice,         // the reply, and again `ms` later
         };
         Kind kind = None;
         QByteArray code;
         int ms = 0;
         int bytes = 0;
+        QList<QPair<int, int>> pieces;
+        // Only replies to this command (empty: any).
+        QByteArray command;
     };
 
     // One command frame as received.
@@ -77,6 +82,19 @@ public:
     static constexpr int kOwnSequenceStart = 0xA0;
     // Replies end with CR LF instead of CR.
     void setCrLf(bool on) { crLf_ = on; }
+    // Replies numbered `lag` behind the command's number (a tester whose own
+    // count runs behind the program's).
+    void setSequenceLag(int lag) { lag_ = lag; }
+    // Fields after the "AOK" of replies to `command` (STP, CTE, WEB, SRT).
+    void setReplyFields(const QByteArray &command, const QByteArray &fields)
+    {
+        replyFields_.insert(command, fields);
+    }
+    // CTE's "AOK" followed by the configuration it received, as some testers
+    // echo it.
+    void setEchoConfiguration(bool on) { echoConfiguration_ = on; }
+    // Every reply to `command` `ms` after it (0: at once).
+    void setReplyDelay(const QByteArray &command, int ms) { delays_.insert(command, ms); }
     // Bytes out of turn.
     void sendRaw(const QByteArray &bytes) { pty_.write(bytes); }
 
@@ -133,7 +151,9 @@ private:
     // The status of the next tested module.
     quint16 nextStatus();
     QByteArray makeRecord(int position, quint16 status);
-    void reply(int seq, const QByteArray &text);
+    void reply(int seq, const QByteArray &text, const QByteArray &command);
+    void writeAt(int ms, const QByteArray &bytes);
+    void writeDue();
     void step();
     QByteArray configValue(const QByteArray &key) const;
 
@@ -157,6 +177,13 @@ private:
     bool ownSequence_ = false;
     int ownSeq_ = kOwnSequenceStart;
     bool crLf_ = false;
+    int lag_ = 0;
+    QMap<QByteArray, QByteArray> replyFields_;
+    bool echoConfiguration_ = false;
+    QMap<QByteArray, int> delays_;
+    qint64 lineFreeAtMs_ = 0; // when the last bytes given go out
+    QList<QPair<qint64, QByteArray>> outQueue_;
+    QTimer outTimer_;
 
     bool running_ = false;
     int mask_ = 0;

@@ -148,10 +148,10 @@ void frmRS232::beginReply(Reply kind)
              left = deadline - clock.monotonicMs())
             clock.waitEvents(int(std::min<qint64>(left, 1000000)), kWaitFlags);
     }
-    // Whatever waits now belongs to an earlier exchange. The wait above may
-    // have seen the device go: a closed port has nothing to clear.
-    if (port_.isOpen())
-        port_.clear(QSerialPort::Input);
+    // Whatever waits now belongs to an earlier exchange: it is read (into
+    // the collected text, where the tester link may still want it), never
+    // dropped unread.
+    readWaiting();
     reply_.clear();
     expecting_ = kind;
 }
@@ -283,7 +283,15 @@ bool frmRS232::SendTesterFrame(const QByteArray &frame)
 {
     if (!PortOpen())
         return false;
-    port_.clear(QSerialPort::Input);
-    sTesterReply_.clear();
     return sendFrame(frame);
+}
+
+void frmRS232::readWaiting()
+{
+    // The device can have gone during a wait: a closed port has nothing.
+    if (!port_.isOpen())
+        return;
+    // Bytes the system holds that no receive event has brought in yet.
+    port_.waitForReadyRead(0);
+    MSComm1_OnComm();
 }

@@ -63,8 +63,11 @@ public:
     // Sends text as it stands (the tester link); false when the port is not
     // open or the text could not be handed to it.
     bool SendText(const QByteArray &text);
-    // The tester link's send: drops the input still waiting and the collected
-    // text, so that only the reply to this frame is collected, then writes it.
+    // Reads the input waiting into sTesterReply, now.
+    void readWaiting();
+    // The tester link's send: writes the frame. The link reads the input
+    // waiting (readWaiting) and empties sTesterReply first, so that the reply
+    // to this frame is collected apart and nothing is dropped unread.
     bool SendTesterFrame(const QByteArray &frame);
 
     // A transaction holds the port from its request to the end of its reply

@@ -52,13 +52,30 @@ void ProductionTest::tmrAutotest_Timer()
 
 int ProductionTest::FetchStoredRecords()
 {
-    const qint64 reported = link_.status().storedRecords();
-    if (reported <= 0)
+    // The tester's own count now: the last poll's status can be seconds old.
+    const qint64 statuses = link_.statusesTaken();
+    QString sts = QStringLiteral("STS");
+    qint16 stsLen = 3;
+    link_.SendTesterCommand(sts, sts, stsLen);
+    const bool known = link_.statusesTaken() != statuses;
+    const qint64 held = known ? std::min<qint64>(link_.status().storedRecords(), kMaxStoredRecords)
+                              : qint64(kMaxStoredRecords);
+    if (known && held == 0)
         return 0;
-    // A running tester may have finished a module at each position since its
-    // last status; beyond that, one that never runs out cannot hold Start.
+    // A running tester may have finished a module at each position since
+    // that status; beyond that, one that never runs out cannot hold Start.
     constexpr int kPositions = 4;
-    const qint64 most = std::min<qint64>(reported, kMaxStoredRecords) + kPositions;
+    const qint64 most = held + kPositions;
+    const bool showProgress = known && held > kFewRecords;
+    // Panel 1 holds the progress while no record has said anything there.
+    qint64 progressAt = -1;
+    const auto progress = [&](int fetched) {
+        if (!showProgress || (progressAt >= 0 && link_.recordNotices() != progressAt))
+            return;
+        host_.SetTesterPanelText(FetchProgressText(fetched, held));
+        progressAt = link_.recordNotices();
+    };
+    progress(0);
     int fetched = 0;
     while (fetched < most) {
         const qint64 before = link_.recordsTaken();
@@ -68,8 +85,16 @@ int ProductionTest::FetchStoredRecords()
         if (link_.recordsTaken() == before || code == TesterReply::Unknown)
             break;
         ++fetched;
+        progress(fetched);
     }
+    if (progressAt >= 0 && link_.recordNotices() == progressAt)
+        host_.SetTesterPanelText(QString());
     return fetched;
+}
+
+QString ProductionTest::FetchProgressText(qint64 fetched, qint64 held)
+{
+    return QStringLiteral("Fetching Test Records: %1 of %2").arg(fetched).arg(held);
 }
 
 void ProductionTest::cmdStop_Click() { RunStep(QStringLiteral("STP")); }

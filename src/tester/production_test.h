@@ -31,10 +31,14 @@ public:
     // The poll: one stored record fetched when the last status reported any,
     // then the status.
     void tmrAutotest_Timer();
-    // The records the last status reported as stored, fetched one after
-    // another until the tester has none ("???") or answers with no record, so
-    // that they count in the run that made them. Returns how many came.
+    // The records the tester holds now: its status asked first, then LOG one
+    // after another until it has none ("???") or answers with no record, at
+    // most its count and four more (without a status, until it has none).
+    // While more than kFewRecords are fetched, panel 1 shows how far it has
+    // come. Returns how many came.
     int FetchStoredRecords();
+    static constexpr int kFewRecords = 4;
+    static QString FetchProgressText(qint64 fetched, qint64 held);
     void cmdStop_Click();
     void mnuClearResults_Click();
 

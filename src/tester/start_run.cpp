@@ -31,8 +31,11 @@ void StartRun::cmdStart_Click()
     Delay(0.2f, *state_.clock);
 
     // The records of the last run still in the tester belong to that run, and
-    // the serial numbers they carry to the question below.
-    tester_.FetchStoredRecords();
+    // the serial numbers they carry to the question below: all it holds now,
+    // whatever the last poll's status said. (Without a log-in Start ends
+    // below, and the poll fetches them.)
+    if (state_.LoggedIn)
+        tester_.FetchStoredRecords();
 
     // Nothing goes to the tester unless all of it can be sent as it stands.
     // Checked after the pause, whose events could have changed it (a Log Off

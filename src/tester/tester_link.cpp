@@ -45,64 +45,210 @@ qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd
         return TesterReply::Failed;
     keepRecordsSinceLastWait();
     const ReplyFor kind = ReplyForCommand(sCmd);
-    QByteArray collected;
-    if (port_.SendTesterFrame(sFrame))
-        collected = awaitReply(kind);
+    const QList<TesterReplyFrame> sent = ScanTesterFrames(sFrame).frames;
+    const int seq = sent.isEmpty() ? -1 : sent.first().seq;
+    // A frame begun before the send and still unended is joined with its end;
+    // it started before this command was sent, so it is not its reply.
+    const qsizetype before = tail_.size();
+    port_.clearTesterReply();
+    looked_.clear();
+    const bool out = port_.SendTesterFrame(sFrame);
+    if (out)
+        awaitReply(kind, seq, before);
     looked_ = port_.sTesterReply();
     port_.endTransaction();
 
-    const QList<QByteArray> texts = TesterReplyTexts(collected);
-    QByteArray text;
-    const bool answered = CheckTesterReply(collected, kind, text);
+    const TesterFrameScan got = scan(looked_);
+    const auto first =
+        std::find_if(got.frames.begin(), got.frames.end(),
+                     [before](const TesterReplyFrame &f) { return f.start >= before; }) -
+        got.frames.begin();
+    const qsizetype own = ownReply(got.frames, first, kind, seq);
+    learnNumbering(got.frames, first, seq);
+
     qint32 code = TesterReply::Failed;
-    if (!answered) {
-        // The tester answered, but not with a record: it may have dropped one.
-        if (kind == ReplyFor::Record && !texts.isEmpty())
-            host_.SetTesterPanelText(QStringLiteral("Invalid Test Record"));
-    } else {
-        const ReplyClass reply = ClassifyTesterReply(text);
-        code = reply.code;
-        if (reply.parse && kind == ReplyFor::Status)
-            applyStatus(text);
-        else if (reply.parse && kind == ReplyFor::Record)
-            applyRecord(text);
+    for (qsizetype i = 0; i < got.frames.size(); ++i) {
+        if (i == own)
+            code = handleOwn(got.frames[i], kind);
+        else
+            takeLateFrame(got.frames[i]);
     }
-    // Any other record in this wait came late, or after the fetched one: the
-    // tester dropped it when it sent it, so it is kept here. The reply taken
-    // is the first text equal to it, and the reply text holds only this
-    // command's wait, so no record is kept twice.
-    applyOtherRecords(texts, 0, answered ? texts.indexOf(text) : -1);
+    const bool brokenInWait = std::any_of(got.bad.begin(), got.bad.end(),
+                                          [before](qsizetype at) { return at >= before; });
+    // A broken frame begun before the send, or beside a fetch's own answer,
+    // may be the answer of an earlier fetch (one in another command's wait
+    // is more likely that command's reply).
+    if (!got.bad.isEmpty() && (got.bad.first() < before || (kind == ReplyFor::Record && own >= 0)))
+        tellBrokenRecord();
+    if (kind == ReplyFor::Record && own < 0 && out) {
+        if (brokenInWait) {
+            // Bytes came, but no frame that can be read: a record the tester
+            // has dropped, perhaps.
+            note(QStringLiteral("Unreadable Test Record"));
+        } else if (!echoes_ && first < got.frames.size()) {
+            // The tester answered, but not with a record: it may have dropped one.
+            note(QStringLiteral("Invalid Test Record"));
+        }
+        // Its answer may still come, once.
+        openFetches_.append(seq);
+        if (openFetches_.size() > kMaxOpenFetches)
+            openFetches_.removeFirst();
+    }
     return code;
 }
 
-void TesterLink::applyOtherRecords(const QList<QByteArray> &texts, qsizetype from, qsizetype taken)
+qsizetype TesterLink::ownReply(const QList<TesterReplyFrame> &frames, qsizetype first,
+                               ReplyFor kind, int seq) const
 {
-    for (qsizetype i = from; i < texts.size(); ++i)
-        if (i != taken && IsRecordReply(texts[i]))
-            applyRecord(texts[i]);
+    qsizetype bare = -1;
+    for (qsizetype i = first; i < frames.size(); ++i) {
+        const QByteArray &t = frames[i].text;
+        if (echoes_) {
+            // Numbered for another command: a late reply, never this one's.
+            if (frames[i].seq == seq)
+                return i;
+            continue;
+        }
+        const ReplyClass c = ClassifyTesterReply(t);
+        switch (kind) {
+        case ReplyFor::Command:
+            // Whatever follows its "AOK"; but a record a fetch still awaits
+            // answers that LOG.
+            if (openFetches_.isEmpty() || !IsWholeRecordReply(t))
+                return i;
+            break;
+        case ReplyFor::Status:
+            // A status with a record's field is a status, unless a fetch
+            // still awaits a record.
+            if (c.parse && HasStatusField(t) && (!HasRecordOnlyField(t) || openFetches_.isEmpty()))
+                return i;
+            break;
+        case ReplyFor::Record:
+            if (IsWholeRecordReply(t))
+                return i;
+            break;
+        }
+        if (!c.parse && bare < 0)
+            bare = i;
+    }
+    return kind == ReplyFor::Command ? -1 : bare;
+}
+
+qint32 TesterLink::handleOwn(const TesterReplyFrame &frame, ReplyFor kind)
+{
+    const QByteArray &text = frame.text;
+    const ReplyClass reply = ClassifyTesterReply(text);
+    if (!reply.parse || kind == ReplyFor::Command)
+        return reply.code;
+    if (kind == ReplyFor::Status) {
+        // Only a reply with a status's fields is a status.
+        if (!HasStatusField(text))
+            return TesterReply::Failed;
+        applyStatus(text);
+        return reply.code;
+    }
+    if (!IsRecordText(text)) {
+        note(QStringLiteral("Invalid Test Record"));
+        return TesterReply::Failed;
+    }
+    applyRecord(text);
+    return reply.code;
+}
+
+void TesterLink::takeLateFrame(const TesterReplyFrame &frame)
+{
+    const QByteArray &text = frame.text;
+    if (openFetches_.isEmpty())
+        return;
+    qsizetype fetch = 0;
+    if (echoes_) {
+        fetch = openFetches_.indexOf(frame.seq);
+        if (fetch < 0 || !IsRecordReply(text))
+            return;
+    } else if (!IsWholeRecordReply(text) || text == lastRecord_) {
+        // The same frame twice is one record.
+        return;
+    }
+    openFetches_.removeAt(fetch);
+    applyRecord(text);
+}
+
+void TesterLink::tellBrokenRecord()
+{
+    // A frame begun before this command that could not be read: the answer
+    // of a fetch still awaited, which will not come again.
+    if (openFetches_.isEmpty())
+        return;
+    openFetches_.removeFirst();
+    note(QStringLiteral("Unreadable Test Record"));
+}
+
+void TesterLink::learnNumbering(const QList<TesterReplyFrame> &frames, qsizetype first, int seq)
+{
+    if (first >= frames.size())
+        return;
+    const bool numbered = std::any_of(frames.begin() + first, frames.end(),
+                                      [seq](const TesterReplyFrame &f) { return f.seq == seq; });
+    if (numbered) {
+        missRun_ = 0;
+        if (++echoRun_ >= kEchoesAfter)
+            echoes_ = true;
+    } else {
+        echoRun_ = 0;
+        if (echoes_ && ++missRun_ >= kEchoLostAfter) {
+            echoes_ = false;
+            missRun_ = 0;
+        }
+    }
+}
+
+TesterFrameScan TesterLink::scan(const QByteArray &bytes)
+{
+    const QByteArray all = tail_ + bytes;
+    TesterFrameScan got = ScanTesterFrames(all);
+    tail_.clear();
+    if (got.rest >= 0) {
+        // One that never ends is no frame.
+        if (all.size() - got.rest > kTesterMaxText + 16)
+            got.bad.append(got.rest);
+        else
+            tail_ = all.mid(got.rest);
+    }
+    return got;
 }
 
 void TesterLink::keepRecordsSinceLastWait()
 {
-    // A record that came after the last command's wait had ended is still in
-    // the reply text, which the send is about to empty: the tester dropped it
-    // when it sent it. Frames are read from the front, so those the last
-    // command saw come first, in the same order, when the text has only grown.
+    // What came after the last wait had ended, before this send: no reply to
+    // this command, but perhaps the late answer of a record fetch.
+    port_.readWaiting();
     const QByteArray now = port_.sTesterReply();
-    const QList<QByteArray> texts = TesterReplyTexts(now);
-    const qsizetype seen = now.startsWith(looked_) ? TesterReplyTexts(looked_).size() : 0;
-    looked_ = now;
-    applyOtherRecords(texts, seen, -1);
+    const QByteArray fresh = now.startsWith(looked_) ? now.mid(looked_.size()) : now;
+    if (fresh.isEmpty())
+        return;
+    const TesterFrameScan got = scan(fresh);
+    for (const TesterReplyFrame &frame : got.frames)
+        takeLateFrame(frame);
+    if (!got.bad.isEmpty())
+        tellBrokenRecord();
 }
 
-QByteArray TesterLink::awaitReply(ReplyFor kind)
+void TesterLink::awaitReply(ReplyFor kind, int seq, qsizetype before)
 {
     Clock &clock = *state_.clock;
     clock.processPending(kWaitFlags);
     const qint64 deadline = clock.monotonicMs() + kReplyWaitMs;
-    QByteArray text;
+    const auto answered = [&] {
+        const QByteArray all = tail_ + port_.sTesterReply();
+        const QList<TesterReplyFrame> frames = ScanTesterFrames(all).frames;
+        const qsizetype first =
+            std::find_if(frames.begin(), frames.end(),
+                         [before](const TesterReplyFrame &f) { return f.start >= before; }) -
+            frames.begin();
+        return ownReply(frames, first, kind, seq) >= 0;
+    };
     for (;;) {
-        if (endWaitOnReply_ && CheckTesterReply(port_.sTesterReply(), kind, text))
+        if (endWaitOnReply_ && answered())
             break;
         const qint64 left = deadline - clock.monotonicMs();
         if (left <= 0 || clock.stopping())
@@ -110,11 +256,17 @@ QByteArray TesterLink::awaitReply(ReplyFor kind)
         clock.waitEvents(int(endWaitOnReply_ ? std::min<qint64>(left, kReplyPollMs) : left),
                          kWaitFlags);
     }
-    return port_.sTesterReply();
+}
+
+void TesterLink::note(const QString &text)
+{
+    ++recordNotices_;
+    host_.SetTesterPanelText(text);
 }
 
 void TesterLink::applyStatus(const QByteArray &text)
 {
+    ++statusesTaken_;
     status_ = ParseTesterStatus(text);
     const Lamp tester = TesterLamp(status_.STA);
     if (tester.changes)
@@ -130,11 +282,12 @@ void TesterLink::applyRecord(const QByteArray &text)
     // Whatever the record holds, the tester has given it and dropped it: it
     // is shown, logged and counted, and what could not be read is named.
     record_ = ParseTestRecord(text);
+    lastRecord_ = text;
     ++recordsTaken_;
     const QStringList unreadable = record_.unreadableTags();
     if (!unreadable.isEmpty())
-        host_.SetTesterPanelText(QStringLiteral("Unreadable Test Record Fields: ") +
-                                 unreadable.join(QStringLiteral(", ")));
+        note(QStringLiteral("Unreadable Test Record Fields: ") +
+             unreadable.join(QStringLiteral(", ")));
     // Both serial numbers a record carries have been given to a module.
     if (record_.readable(TestRecord::SSN))
         stats_.NoteSerial(record_[TestRecord::SSN].toLongLong());

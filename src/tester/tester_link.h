@@ -15,8 +15,17 @@ class TesterView;
 // interface board. One command is one transaction on the port: the frame goes
 // out, the reply is awaited for half a second, then it is checked and, for
 // "STS" and "LOG", read into the status, the lamps, the results list, the log
-// and the statistics. A record reply is always kept, however little of it
-// can be read, and whichever command's wait it comes in.
+// and the statistics.
+//
+// Which frame is a command's reply: once the tester has shown that it echoes
+// each command's sequence number (several replies in a row numbered as
+// their command), the one numbered for it, never a frame numbered for
+// another; before that (and for a tester that numbers its replies itself)
+// the first that fits the command. A test record is taken only from the
+// answer to a "LOG": in that LOG's wait or, when that wait ended without it,
+// once, later (in any command's wait or between two commands). Nothing
+// received is dropped unread: what waits on the port before a send is read
+// first, and a frame begun in one wait is joined with its end in the next.
 //
 // The port is held from the send to the end of the wait, and the wait
 // dispatches no user input; a command started inside any transaction's wait
@@ -48,13 +57,40 @@ public:
     // otherwise, however early the reply came); for tests.
     void setEndWaitOnReply(bool on) { endWaitOnReply_ = on; }
 
+    // Whether the tester echoes each command's sequence number, as learnt.
+    bool testerEchoes() const { return echoes_; }
+    // Status replies taken since the program started.
+    qint64 statusesTaken() const { return statusesTaken_; }
+    // Texts put into panel 1 about records since the program started.
+    qint64 recordNotices() const { return recordNotices_; }
+
+    // Replies numbered as their command, in a row, that show a tester echoes;
+    // commands in a row whose waits brought only frames numbered for others,
+    // that show it no longer does.
+    static constexpr int kEchoesAfter = 3;
+    static constexpr int kEchoLostAfter = 6;
+    // Record fetches whose answer is still awaited.
+    static constexpr int kMaxOpenFetches = 16;
+
 private:
-    QByteArray awaitReply(ReplyFor kind);
+    void awaitReply(ReplyFor kind, int seq, qsizetype before);
+    // This command's reply among `frames` (those from `first` on came in its
+    // wait); -1 when none.
+    qsizetype ownReply(const QList<TesterReplyFrame> &frames, qsizetype first, ReplyFor kind,
+                       int seq) const;
+    // Reads what came since the last wait, before the send sets it aside.
     void keepRecordsSinceLastWait();
-    // The record replies among `texts` from `from` on, but the one at `taken`.
-    void applyOtherRecords(const QList<QByteArray> &texts, qsizetype from, qsizetype taken);
+    // Frames that are no command's own reply: a late answer to a record fetch
+    // is taken, once; a broken frame while a fetch awaits its answer is told.
+    void takeLateFrame(const TesterReplyFrame &frame);
+    void tellBrokenRecord();
+    // Bytes to frames, the last frame's unended start kept for next time.
+    TesterFrameScan scan(const QByteArray &bytes);
+    qint32 handleOwn(const TesterReplyFrame &frame, ReplyFor kind);
+    void learnNumbering(const QList<TesterReplyFrame> &frames, qsizetype first, int seq);
     void applyStatus(const QByteArray &text);
     void applyRecord(const QByteArray &text);
+    void note(const QString &text);
 
     AppState &state_;
     frmRS232 &port_;
@@ -65,6 +101,16 @@ private:
     TesterStatus status_;
     TestRecord record_;
     qint64 recordsTaken_ = 0;
+    qint64 statusesTaken_ = 0;
+    qint64 recordNotices_ = 0;
     TesterStatistics stats_;
-    QByteArray looked_; // the reply text as the last command left it
+    QByteArray looked_; // the reply text as the last wait left it
+    QByteArray tail_;   // a frame begun and not yet ended
+    bool echoes_ = false;
+    int echoRun_ = 0;
+    int missRun_ = 0;
+    // Sequence numbers of the record fetches whose answer has not come,
+    // oldest first.
+    QList<int> openFetches_;
+    QByteArray lastRecord_; // the text of the last record taken
 };

@@ -132,7 +132,8 @@ QString StartCheckFailure(TestConfiguration &config, const QVector<QString> &fla
     for (const ScaledField &f : kScaled) {
         QString ignored;
         if (!ScaleLimit(config.*f.value, f.factor, ignored))
-            return QStringLiteral("\"%1\" is not a number: \"%2\". Nothing was sent to the tester.")
+            return QStringLiteral("\"%1\" is not a number: \"%2\". No test configuration was sent "
+                                  "to the tester.")
                 .arg(QString::fromLatin1(f.name), config.*f.value);
     }
     const QString serial = StartingSerialFailure(config);
@@ -146,15 +147,16 @@ QString StartCheckFailure(TestConfiguration &config, const QVector<QString> &fla
     for (const auto &t : typed)
         if (!IsPlainFieldText(t.value))
             return QStringLiteral("\"%1\" may hold only printable characters and no \",\". "
-                                  "Nothing was sent to the tester.")
+                                  "No test configuration was sent to the tester.")
                 .arg(QString::fromLatin1(t.name));
     const QString testMode = TestModeCheckFailure(config);
     if (!testMode.isEmpty())
         return testMode;
     for (int a = 0; a < kWebByteCount; ++a)
         if (a >= flashImage.size() || !IsHexByte(flashImage[a]))
-            return QStringLiteral("The data-flash image has no valid byte at address %1. "
-                                  "Load a test plan first. Nothing was sent to the tester.")
+            return QStringLiteral(
+                       "The data-flash image has no valid byte at address %1. "
+                       "Load a test plan first. No test configuration was sent to the tester.")
                 .arg(a);
     return QString();
 }
@@ -181,7 +183,7 @@ QString StartingSerialFailure(const TestConfiguration &config)
     if (IsStartingSerial(config.StartingSerialNumber))
         return QString();
     return QStringLiteral("The Starting Serial Number must be a whole number from 0 to %1, "
-                          "not \"%2\". Nothing was sent to the tester.")
+                          "not \"%2\". No test configuration was sent to the tester.")
         .arg(kMaxSerialNumber)
         .arg(config.StartingSerialNumber);
 }
@@ -193,7 +195,7 @@ QString TestModeCheckFailure(const TestConfiguration &config)
         if (config.TestMode == QLatin1String(mode))
             return QString();
     return QStringLiteral("The test mode must be 1, 2, 3 or 4, not \"%1\". "
-                          "Nothing was sent to the tester.")
+                          "No test configuration was sent to the tester.")
         .arg(config.TestMode);
 }
 

@@ -113,31 +113,48 @@ ReplyFor ReplyForCommand(const QString &sCmd)
     return ReplyFor::Command;
 }
 
-QList<QByteArray> TesterReplyTexts(const QByteArray &collected)
+TesterFrameScan ScanTesterFrames(const QByteArray &collected)
 {
-    QList<QByteArray> texts;
+    TesterFrameScan scan;
     qsizetype start = collected.indexOf(kTesterEsc);
     while (start >= 0) {
+        const qsizetype next = collected.indexOf(kTesterEsc, start + 1);
         const qsizetype from = start + 6;
         const qsizetype end = collected.indexOf(kTesterCr, from);
-        if (end < 0)
+        if (end < 0 && next < 0) {
+            scan.rest = start;
             break;
+        }
+        // An ESC before the end starts another frame: this one lost its end.
+        if (end < 0 || (next >= 0 && next < end)) {
+            scan.bad.append(start);
+            start = next;
+            continue;
+        }
         const qsizetype sumAt = end - 2;
+        bool whole = false;
         if (sumAt >= from) {
             const QByteArray text = collected.mid(from, sumAt - from);
             unsigned sum = 0;
             for (char c : text)
                 sum = (sum + quint8(c)) & 0xFF;
             if (hexNumber(collected, int(sumAt), 2) == int(sum)) {
-                texts.append(text);
-                start = collected.indexOf(kTesterEsc, end + 1);
-                continue;
+                scan.frames.append({text, hexNumber(collected, int(start + 1), 2), start});
+                whole = true;
             }
         }
-        // Not a whole frame: perhaps the start of a lost one, so the next
-        // ESC may begin one.
-        start = collected.indexOf(kTesterEsc, start + 1);
+        if (!whole)
+            scan.bad.append(start);
+        start = collected.indexOf(kTesterEsc, end + 1);
     }
+    return scan;
+}
+
+QList<QByteArray> TesterReplyTexts(const QByteArray &collected)
+{
+    QList<QByteArray> texts;
+    for (const TesterReplyFrame &frame : ScanTesterFrames(collected).frames)
+        texts.append(frame.text);
     return texts;
 }
 
@@ -147,9 +164,10 @@ bool CheckTesterReply(const QByteArray &collected, ReplyFor kind, QByteArray &te
     if (texts.isEmpty())
         return false;
     if (kind == ReplyFor::Command) {
-        // A record that comes late, in a command's wait, is no answer to it.
+        // A record that comes late, in a command's wait, is no answer to it;
+        // a command's echo is.
         for (const QByteArray &t : texts) {
-            if (!IsRecordReply(t)) {
+            if (!IsWholeRecordReply(t)) {
                 text = t;
                 return true;
             }
@@ -165,7 +183,7 @@ bool CheckTesterReply(const QByteArray &collected, ReplyFor kind, QByteArray &te
                 bare = &t;
             continue;
         }
-        if (kind == ReplyFor::Status ? IsStatusText(t) : IsRecordReply(t)) {
+        if (kind == ReplyFor::Status ? IsStatusText(t) : IsWholeRecordReply(t)) {
             text = t;
             return true;
         }
@@ -217,6 +235,10 @@ const char *const kStatusTags[] = {"STA", "DEV", "LGI", "LGO", "LOG", "MS1", "MS
 const char *const kRecordTags[] = {"TME", "DAT", "SSN", "STS", "BSN", "MOD", "LVC",
                                    "TVC", "MVC", "LIC", "TIC", "MIC", "LBV", "TBV",
                                    "MBV", "DCR", "PCR", "DBV", "PBV", "CCR"};
+// The record's tags that no status and no command's configuration, data
+// block or time carries.
+const char *const kRecordOnlyTags[] = {"STS", "BSN", "MOD", "TVC", "TIC", "TBV",
+                                       "DCR", "PCR", "DBV", "PBV", "CCR"};
 
 // Whether one of `tags` begins a field: right after the reply status ("AOK",
 // or "!!!" and its code) or right after a ",", with its separator following.
@@ -239,16 +261,25 @@ template <size_t N> bool beginsAField(const QByteArray &text, const char *const 
 }
 } // namespace
 
-bool IsStatusText(const QByteArray &text)
-{
-    return beginsAField(text, kStatusTags) && !beginsAField(text, kRecordTags);
-}
+bool HasStatusField(const QByteArray &text) { return beginsAField(text, kStatusTags); }
 
 bool IsRecordText(const QByteArray &text) { return beginsAField(text, kRecordTags); }
+
+bool HasRecordOnlyField(const QByteArray &text) { return beginsAField(text, kRecordOnlyTags); }
+
+bool IsStatusText(const QByteArray &text)
+{
+    return HasStatusField(text) && !HasRecordOnlyField(text);
+}
 
 bool IsRecordReply(const QByteArray &text)
 {
     return ClassifyTesterReply(text).parse && IsRecordText(text);
+}
+
+bool IsWholeRecordReply(const QByteArray &text)
+{
+    return IsRecordReply(text) && HasRecordOnlyField(text);
 }
 
 bool IsHexField(const QString &text, int maxDigits)

@@ -41,28 +41,53 @@ QByteArray BuildTesterFrame(const QByteArray &sCommand, qint16 iLen, qint16 seq)
 enum class ReplyFor { Command, Status, Record };
 ReplyFor ReplyForCommand(const QString &sCmd);
 
-// The reply texts in what the port collected, in order: each frame runs from
-// ESC to the first CR after its start, sequence and length fields, and counts
-// only when its checksum (the two characters before the CR) is right. The
-// sequence number and the length are not read; whatever comes between and
-// after frames (the LF of a CR LF, blanks) is ignored.
+// One reply frame found in what the port collected.
+struct TesterReplyFrame {
+    QByteArray text;     // between the header and the checksum
+    int seq = -1;        // the sequence field; -1 when it is not two hex digits
+    qsizetype start = 0; // where its ESC is
+};
+// What the port collected, read as frames: each runs from ESC to the first CR
+// after its start, sequence and length fields, and counts only when its
+// checksum (the two characters before the CR) is right and it holds no
+// second ESC (two frames run together when a CR was lost). Whatever comes
+// between and after frames (the LF of a CR LF, blanks) is ignored.
+struct TesterFrameScan {
+    QList<TesterReplyFrame> frames;
+    // Starts of frames that ended with a wrong checksum or were cut off by
+    // the next ESC.
+    QList<qsizetype> bad;
+    // Start of a frame that has not ended yet; -1 when there is none.
+    qsizetype rest = -1;
+};
+TesterFrameScan ScanTesterFrames(const QByteArray &collected);
+// The texts of ScanTesterFrames' frames, in order.
 QList<QByteArray> TesterReplyTexts(const QByteArray &collected);
 
-// The reply to a command in what the port collected, its text to `text`: the
-// first reply text that carries what `kind` asks for (a status's or a
-// record's fields), else the first that carries nothing to read ("???",
-// "!!!01", ...); any other command takes the first that is no record reply.
-// False (text untouched) when there is none.
+// The reply to a command in what the port collected, its text to `text`,
+// for a tester whose sequence numbers say nothing: the first reply text that
+// carries what `kind` asks for (a status's or a record's fields), else the
+// first that carries nothing to read ("???", "!!!01", ...); any other
+// command takes the first that is no record (whatever else follows its
+// "AOK"). False (text untouched) when there is none.
 bool CheckTesterReply(const QByteArray &collected, ReplyFor kind, QByteArray &text);
 
-// A reply text that carries a test record: one of the record's tags begins a
-// field. A status: one of the status's tags does, and none of the record's
-// (a reply with both is a record's, never lost to a status request).
-bool IsStatusText(const QByteArray &text);
+// Whether one of a status's tags begins a field of a reply text.
+bool HasStatusField(const QByteArray &text);
+// Whether one of a record's tags does (IsRecordText), and whether one that
+// only a record carries does: a command's echo ("AOKDEV=...,SSN=01000,...",
+// "AOKTME=12:00:00,DAT=10/03/15") shares some of a record's tags, never STS,
+// BSN, MOD, TVC, TIC, TBV, DCR, PCR, DBV, PBV or CCR.
 bool IsRecordText(const QByteArray &text);
-// A reply text that a record fetch takes as its record: read (not "???",
-// "!!!01", "!!!02") and carrying a record field.
+bool HasRecordOnlyField(const QByteArray &text);
+// A status: a status field and no field only a record carries.
+bool IsStatusText(const QByteArray &text);
+// A reply text read as a record when it answers a record fetch: read (not
+// "???", "!!!01", "!!!02") and carrying a record field.
 bool IsRecordReply(const QByteArray &text);
+// A reply text that is a record wherever it comes: a record reply with a
+// field only a record carries.
+bool IsWholeRecordReply(const QByteArray &text);
 
 // The reply code of a checked reply text, and whether its fields are read.
 struct ReplyClass {

@@ -170,7 +170,7 @@ private slots:
 
         QVERIFY(!r.clock.armed());
         QVERIFY(r.dialogs.fileRequests.isEmpty());
-        QCOMPARE(r.names(), (QByteArrayList{"STP", "CTE", "WEB", "SRT"}));
+        QCOMPARE(r.names(), (QByteArrayList{"STS", "STP", "CTE", "WEB", "SRT"}));
         QCOMPARE(r.state.FlashImage, image);
         const QByteArray sent = r.sim.dataBytes();
         QCOMPARE(sent.size(), 240);
@@ -194,7 +194,7 @@ private slots:
         QVERIFY2(r.dialogs.messages[0].text.contains("address 41"),
                  qPrintable(r.dialogs.messages[0].text));
         QTest::qWait(50);
-        QVERIFY(r.sim.commands().isEmpty());
+        QCOMPARE(r.names(), QByteArrayList{"STS"}); // the fetch's status request
         QVERIFY(r.form->tmrAutotest->isActive());
         QVERIFY(r.form->picTest->cmdStart->isEnabled());
     }
@@ -210,7 +210,7 @@ private slots:
             [&] { QTest::keyClicks(r.form->picSystem->txtLimit[0], QStringLiteral("1")); });
         QTest::mouseClick(r.form->picTest->cmdStart, Qt::LeftButton);
         QVERIFY(!r.clock.armed());
-        QCOMPARE(r.names(), (QByteArrayList{"STP", "CTE", "WEB", "SRT"}));
+        QCOMPARE(r.names(), (QByteArrayList{"STS", "STP", "CTE", "WEB", "SRT"}));
         QCOMPARE(r.sim.configurationValue("LBV"), QByteArray("9000"));
         // After the run the page takes input again.
         QTest::keyClicks(r.form->picSystem->txtLimit[0], QStringLiteral("1"));

@@ -81,9 +81,9 @@ private slots:
         rig.sim.clearCommands();
         rig.start();
 
-        QCOMPARE(rig.names(), (QByteArrayList{"STP", "CTE", "WEB", "SRT"}));
+        QCOMPARE(rig.names(), (QByteArrayList{"STS", "STP", "CTE", "WEB", "SRT"}));
         const int first = rig.sim.commands()[0].seq;
-        for (int i = 1; i < 4; ++i)
+        for (int i = 1; i < 5; ++i)
             QCOMPARE(rig.sim.commands()[i].seq, (first + i) % 256);
 
         const auto fields = rig.sim.configurationFields();
@@ -126,7 +126,8 @@ private slots:
         rig.sim.injectFault(silence, -1);
         rig.sim.clearCommands();
         rig.start();
-        QCOMPARE(rig.names(), (QByteArrayList{"STP", "STP", "STP", "CTE", "CTE", "CTE"}));
+        QCOMPARE(rig.names(),
+                 (QByteArrayList{"STS", "LOG", "STP", "STP", "STP", "CTE", "CTE", "CTE"}));
         QCOMPARE(f.panelText(1), QStringLiteral("Communication Error"));
         QVERIFY(f.tmrAutotest->isActive());
         QVERIFY(f.picTest->cmdStart->isEnabled());
@@ -146,7 +147,7 @@ private slots:
                          });
         rig.sim.clearCommands();
         rig.start();
-        QCOMPARE(rig.names(), (QByteArrayList{"STP", "CTE", "WEB", "WEB", "WEB"}));
+        QCOMPARE(rig.names(), (QByteArrayList{"STS", "STP", "CTE", "WEB", "WEB", "WEB"}));
         QCOMPARE(rig.form->panelText(1), QStringLiteral("Communication Error"));
         QVERIFY(!rig.sim.running());
     }
@@ -173,7 +174,7 @@ private slots:
         QCOMPARE(rig.dialogs.messages.size(), 1);
         QVERIFY(rig.dialogs.messages[0].text.contains("Minimum Battery Voltage"));
         QTest::qWait(50);
-        QVERIFY(rig.sim.commands().isEmpty());
+        QCOMPARE(rig.names(), QByteArrayList{"STS"}); // the fetch's status request
         QVERIFY(rig.form->tmrAutotest->isActive());
     }
 
@@ -188,10 +189,10 @@ private slots:
         QTRY_VERIFY(rig.names().contains("STS"));
         rig.sim.clearCommands();
         rig.start();
-        QCOMPARE(rig.names().mid(0, 4), (QByteArrayList{"STP", "CTE", "WEB", "SRT"}));
+        QCOMPARE(rig.names().mid(0, 5), (QByteArrayList{"STS", "STP", "CTE", "WEB", "SRT"}));
         QVERIFY(f.tmrAutotest->isActive());
-        QTRY_VERIFY(rig.names().size() > 4);
-        QCOMPARE(rig.names().at(4), QByteArray("STS"));
+        QTRY_VERIFY(rig.names().size() > 5);
+        QCOMPARE(rig.names().at(5), QByteArray("STS"));
     }
 
     void aPlanTestModeOutsideOneToFourStopsStart_data()
@@ -218,7 +219,7 @@ private slots:
         QVERIFY2(rig.dialogs.messages[0].text.contains('"' + mode + '"'),
                  qPrintable(rig.dialogs.messages[0].text));
         QTest::qWait(50);
-        QVERIFY(rig.sim.commands().isEmpty());
+        QCOMPARE(rig.names(), QByteArrayList{"STS"}); // the fetch's status request
         QVERIFY(rig.form->tmrAutotest->isActive());
     }
 
@@ -280,7 +281,7 @@ private slots:
         QVERIFY2(asked.text.contains("1000") && asked.text.contains("1001"),
                  qPrintable(asked.text));
         QTest::qWait(50);
-        QVERIFY(rig.sim.commands().isEmpty());
+        QCOMPARE(rig.names(), QByteArrayList{"STS"}); // the fetch's status request
         QVERIFY(!rig.sim.running());
         QVERIFY(f.tmrAutotest->isActive());
         QVERIFY(f.picTest->cmdStart->isEnabled());
@@ -288,7 +289,7 @@ private slots:
         // Yes: the operator's choice goes out unchanged.
         rig.dialogs.answers << Dialogs::Yes;
         rig.start();
-        QCOMPARE(rig.names(), (QByteArrayList{"STP", "CTE", "WEB", "SRT"}));
+        QCOMPARE(rig.names(), (QByteArrayList{"STS", "STS", "STP", "CTE", "WEB", "SRT"}));
         QCOMPARE(rig.sim.configurationValue("SSN"), QByteArray("1000"));
 
         // A starting serial number past every one given asks nothing.
@@ -328,7 +329,7 @@ private slots:
         rig.dialogs.messages.clear();
         rig.dialogs.answers << Dialogs::No;
         rig.start();
-        QCOMPARE(rig.names(), (QByteArrayList{"LOG", "LOG", "LOG"}));
+        QCOMPARE(rig.names(), (QByteArrayList{"STS", "LOG", "LOG", "LOG"}));
         QCOMPARE(rig.sim.storedRecords(), 0);
         QCOMPARE(f.picTest->lstStatusLog->count(), 3);
         QCOMPARE(f.picTest->lstStatusLog->item(2)->text().mid(16, 5), QStringLiteral("01002"));
@@ -348,7 +349,7 @@ private slots:
         rig.dialogs.messages.clear();
         rig.start();
         QCOMPARE(rig.dialogs.messageTexts(), QStringList());
-        QCOMPARE(rig.names(), (QByteArrayList{"STP", "CTE", "WEB", "SRT"}));
+        QCOMPARE(rig.names(), (QByteArrayList{"STS", "STP", "CTE", "WEB", "SRT"}));
         rig.sim.testNext();
         f.tmrAutotest_Timer();
         f.tmrAutotest_Timer();
@@ -364,6 +365,37 @@ private slots:
             if (line.contains("GSN="))
                 serials << line.mid(line.indexOf("GSN=") + 4, 5);
         QCOMPARE(serials, (QByteArrayList{"01000", "01001", "01002", "01003"}));
+    }
+
+    // The last status can be seconds old: Start asks the tester what it holds
+    // now, so a module that finished after that status is fetched, counted
+    // in its run and seen by the serial question.
+    void startFetchesWhatTheTesterHoldsNow()
+    {
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        rig.start();
+        f.tmrAutotest_Timer();
+        QCOMPARE(rig.form->tester().link().status().LOG, QStringLiteral("0000"));
+        rig.sim.testNext();
+        QTest::mouseClick(f.picTest->cmdStop, Qt::LeftButton);
+        QCOMPARE(rig.sim.storedRecords(), 1);
+
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        rig.dialogs.answers << Dialogs::No;
+        rig.start();
+        QCOMPARE(rig.names(), (QByteArrayList{"STS", "LOG", "LOG"}));
+        QCOMPARE(rig.sim.storedRecords(), 0);
+        QCOMPARE(f.picTest->lstStatusLog->count(), 1);
+        QCOMPARE(f.picTest->lstStatusLog->item(0)->text().mid(16, 5), QStringLiteral("01000"));
+        QCOMPARE(f.picTest->lblStatsModulesTested->text(), QStringLiteral("1"));
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QVERIFY2(rig.dialogs.messages[0].text.contains("1000"),
+                 qPrintable(rig.dialogs.messages[0].text));
+        QVERIFY(!rig.sim.running());
+        QCOMPARE(f.panelText(1), QString());
     }
 
     // Start sends a starting serial number only when the tester can take it.
@@ -397,14 +429,14 @@ private slots:
         QTest::mouseClick(rig.form->picTest->cmdStart, Qt::LeftButton);
         if (sent) {
             QCOMPARE(rig.dialogs.messageTexts(), QStringList());
-            QCOMPARE(rig.names(), (QByteArrayList{"STP", "CTE", "WEB", "SRT"}));
+            QCOMPARE(rig.names(), (QByteArrayList{"STS", "STP", "CTE", "WEB", "SRT"}));
             QCOMPARE(rig.sim.configurationValue("SSN"), serial.toLatin1());
         } else {
             QCOMPARE(rig.dialogs.messages.size(), 1);
             QVERIFY2(rig.dialogs.messages[0].text.contains("Starting Serial Number") &&
                          rig.dialogs.messages[0].text.contains('"' + serial + '"'),
                      qPrintable(rig.dialogs.messages[0].text));
-            QVERIFY(rig.sim.commands().isEmpty());
+            QCOMPARE(rig.names(), QByteArrayList{"STS"}); // the fetch's status request
         }
         QVERIFY(rig.form->tmrAutotest->isActive());
         QVERIFY(rig.form->picTest->cmdStart->isEnabled());

@@ -127,21 +127,24 @@ private slots:
         QTest::newRow("in the next status's wait")
             << 1 << QStringList{"LOG 1 late 600", "STS 1 silent"} << 1 << false
             << QByteArrayList{"LOG", "STS", "STS"} << QStringList{"00257"} << "1";
-        // Start fetches the stored records; the second fetch's reply comes
-        // after its wait and STP's, in CTE's, whose own reply is lost.
-        QTest::newRow("in Start's CTE wait")
+        // Start asks the status and fetches the stored records; the second
+        // fetch's reply comes after its wait, in STP's, and holds the line:
+        // STP's reply comes after STP's first wait. CTE's own reply is lost.
+        QTest::newRow("in Start's STP wait")
             << 2 << QStringList{"LOG 2 late 1250", "CTE 1 silent"} << 0 << true
-            << QByteArrayList{"LOG", "LOG", "STP", "CTE", "CTE", "WEB", "SRT"}
+            << QByteArrayList{"STS", "LOG", "LOG", "STP", "STP", "CTE", "CTE", "WEB", "SRT"}
             << QStringList{"00257", "00258"} << "";
-        // The first fetch's reply comes with the second fetch's own.
+        // The first fetch's reply comes late, the status behind it on the
+        // line, then the second fetch.
         QTest::newRow("two in one record fetch")
             << 2 << QStringList{"LOG 1 late 1200"} << 2 << false
-            << QByteArrayList{"LOG", "STS", "LOG", "STS"} << QStringList{"00258", "00257"} << "2";
-        // Half a frame in the fetch's wait, the rest in the status's: the
-        // rest alone is no record, and nothing is made up of the two halves.
+            << QByteArrayList{"LOG", "STS", "STS", "LOG", "STS"} << QStringList{"00257", "00258"}
+            << "2";
+        // Half a frame in the fetch's wait, the rest in the status's: joined,
+        // its checksum right, it is the fetch's record, once.
         QTest::newRow("split over two waits")
             << 1 << QStringList{"LOG 1 split 600 150"} << 1 << false << QByteArrayList{"LOG", "STS"}
-            << QStringList{} << "";
+            << QStringList{"00257"} << "1";
     }
     void lateRecordsAreKept()
     {

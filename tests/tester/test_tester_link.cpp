@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -112,7 +113,59 @@ struct Rig {
     static void settle(int ms) { QTest::qWait(ms); }
 };
 
+// The tester's behaviour for one case of the reply table.
+using SimSetup = std::function<void(TesterSimulator &)>;
+
+Fault forCommand(Fault f, const QByteArray &command)
+{
+    f.command = command;
+    return f;
+}
+
+// One whole reply frame as the tester sends it.
+QByteArray replyFrame(int seq, const QByteArray &text)
+{
+    int sum = 0;
+    for (char c : text)
+        sum = (sum + quint8(c)) & 0xFF;
+    const auto hex = [](int v, int digits) {
+        return QByteArray::number(v, 16).toUpper().rightJustified(digits, '0');
+    };
+    return '\x1b' + hex(seq, 2) + hex(int(text.size()), 3) + text + hex(sum, 2) + '\r';
+}
+
+// Two record frames whose first lost its CR, with the second's checksum right
+// over both: the records' LVC and the second's number chosen to make it so.
+QByteArray mergedRecords(const QByteArray &first, const QByteArray &second)
+{
+    for (int seq = 0; seq < 256; ++seq) {
+        for (const char *lvcB : {"0C80", "C80", "80", "0"}) {
+            const QByteArray b = replyFrame(seq, "AOK" + withField(second, "LVC", lvcB));
+            for (int lvc = 0; lvc < 0x1000; ++lvc) {
+                const QByteArray a =
+                    replyFrame(
+                        0, "AOK" + withField(first, "LVC", QByteArray::number(lvc, 16).toUpper()))
+                        .chopped(1);
+                const QByteArray merged = a + b;
+                int sum = 0;
+                for (char c : merged.mid(6, merged.size() - 9))
+                    sum = (sum + quint8(c)) & 0xFF;
+                if (QByteArray::number(sum, 16).toUpper().rightJustified(2, '0') ==
+                    b.right(3).left(2))
+                    return merged;
+            }
+        }
+    }
+    return QByteArray();
+}
+
+const QByteArray kEchoedCte = "CTEDEV=vk4410A,LBV=9000,NBV=14400,MBV=16800,MCC=150,MDC=300,"
+                              "SSN=1000,LVC=3000,MVC=3600,LIC=10,MIC=200,KTO=,SSE=0,TMO=1,KAT=0,"
+                              "DTE=10/03/15,TME=12:00:00,PDC=0,PEM=3,TEN=3,LED=0";
+
 } // namespace
+
+Q_DECLARE_METATYPE(SimSetup)
 
 class TestTesterLink : public QObject {
     Q_OBJECT
@@ -460,6 +513,229 @@ private slots:
         QCOMPARE(rig.send(QStringLiteral("LOG")), 97);
         QCOMPARE(rig.lines().size(), 1);
         QCOMPARE(rig.link().recordsTaken(), 1);
+    }
+
+    // How replies are taken, through the port: a record only from the answer
+    // to a LOG, once; a command's reply whatever follows its "AOK", never one
+    // numbered for another command once the tester has shown it echoes the
+    // numbers; nothing on the line dropped unread; a frame joined over two
+    // waits; a broken answer to a LOG told in panel 1.
+    // Steps: a command name is sent (CTE and WEB with a text of theirs),
+    // "step X" is a whole step of X, "wait N" lets N ms pass, "raw" writes
+    // the last record frame for the last command's number at once (no event
+    // runs before the next step).
+    void replyTable_data()
+    {
+        QTest::addColumn<SimSetup>("setup");
+        QTest::addColumn<bool>("realWait");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("results");
+        QTest::addColumn<QStringList>("serials"); // of the results list
+        QTest::addColumn<QString>("told");        // a record text in panel 1
+        const QByteArray r1 = withField(kRecord, "SSN", "0100");
+        const QByteArray r2 = withField(kRecord, "SSN", "0101");
+        const QStringList learn = {"STS", "STS", "STS"};
+        const QStringList ok3 = {"0", "0", "0"};
+        const QString unreadable = QStringLiteral("Unreadable Test Record");
+
+        QTest::newRow("CTE echoed after its AOK")
+            << SimSetup([](TesterSimulator &t) { t.setEchoConfiguration(true); }) << false
+            << QStringList{"CTE", "step CTE"} << QStringList{"0", "ok"} << QStringList{}
+            << QString();
+        QTest::newRow("SRT with a time and date after its AOK") << SimSetup([](TesterSimulator &t) {
+            t.setReplyFields("SRT", "TME=12:00:00,DAT=10/03/15");
+        }) << false << QStringList{"CTE", "WEB", "SRT"} << ok3 << QStringList{}
+                                                                << QString();
+        QTest::newRow("STP with a record's fields after its AOK")
+            << SimSetup([](TesterSimulator &t) { t.setReplyFields("STP", kRecord); }) << false
+            << (learn + QStringList{"STP"}) << (ok3 + QStringList{"0"}) << QStringList{}
+            << QString();
+        QTest::newRow("status with a record's field") << SimSetup([](TesterSimulator &t) {
+            for (int i = 0; i < 2; ++i)
+                t.scriptReplyText("AOKSTA=0,DEV=vk4410A,LGI=0,LGO=0,LOG=0000,MS1=0000,"
+                                  "MS2=0000,MS3=0000,MOD=1,MS4=0000");
+        }) << false << QStringList{"STS", "STS"} << QStringList{"0", "0"}
+                                                      << QStringList{} << QString();
+        QTest::newRow("late replies, CTE refused") << SimSetup([](TesterSimulator &t) {
+            for (const char *c : {"STP", "CTE", "WEB", "SRT"})
+                t.setReplyDelay(c, 700);
+            Fault refused = fault(Fault::Error);
+            refused.code = "02";
+            t.injectFault(forCommand(refused, "CTE"), -1);
+        }) << true << (learn + QStringList{"step STP", "step CTE", "wait 800", "STS"})
+                                                   << (ok3 + QStringList{"failed", "failed", "0"})
+                                                   << QStringList{} << QString();
+        QTest::newRow("replies numbered one behind")
+            << SimSetup([r1, r2](TesterSimulator &t) {
+                   t.setSequenceLag(1);
+                   t.addRecord(r1);
+                   t.addRecord(r2);
+               })
+            << false
+            << (learn + QStringList{"step STP", "step CTE", "step WEB", "step SRT", "LOG", "LOG",
+                                    "STS", "LOG"})
+            << (ok3 + QStringList{"ok", "ok", "ok", "ok", "0", "0", "0", "97"})
+            << QStringList{"00256", "00257"} << QString();
+        QTest::newRow("own numbers, LOG answered late") << SimSetup([r1](TesterSimulator &t) {
+            t.setOwnSequence(true);
+            t.addRecord(r1);
+            t.injectFault(forCommand(fault(Fault::Late, 700), "LOG"));
+        }) << false << (learn + QStringList{"LOG", "STS", "STS"})
+                                                        << (ok3 + QStringList{"94", "0", "0"})
+                                                        << QStringList{"00256"} << QString();
+        for (bool echoes : {false, true}) {
+            QTest::addRow("LOG answer in pieces, the last in the next wait%s",
+                          echoes ? ", numbers echoed" : "")
+                << SimSetup([r1](TesterSimulator &t) {
+                       t.addRecord(r1);
+                       Fault pieces = forCommand(fault(Fault::Pieces), "LOG");
+                       pieces.pieces = {{30, 0}, {60, 300}, {200, 700}};
+                       t.injectFault(pieces);
+                   })
+                << true << ((echoes ? learn : QStringList{}) + QStringList{"LOG", "STS", "STS"})
+                << ((echoes ? ok3 : QStringList{}) + QStringList{"94", "0", "0"})
+                << QStringList{"00256"} << QString();
+        }
+        QTest::newRow("LOG answer twice in its wait") << SimSetup([r1](TesterSimulator &t) {
+            t.addRecord(r1);
+            t.injectFault(forCommand(fault(Fault::Twice, 50), "LOG"));
+        }) << true << QStringList{"LOG", "STS"} << QStringList{"0", "0"}
+                                                      << QStringList{"00256"} << QString();
+        QTest::newRow("LOG answer twice, while an earlier LOG awaits its answer")
+            << SimSetup([r1, r2](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.addRecord(r2);
+                   t.injectFault(forCommand(fault(Fault::Silence), "LOG"));
+                   t.injectFault(forCommand(fault(Fault::Twice, 600), "LOG"));
+               })
+            << false << QStringList{"LOG", "LOG", "wait 700", "STS"} << QStringList{"94", "0", "0"}
+            << QStringList{"00257"} << QString();
+        QTest::newRow("record that answers no LOG")
+            << SimSetup([](TesterSimulator &) {}) << false << QStringList{"STS", "raw", "STS"}
+            << QStringList{"0", "0"} << QStringList{} << QString();
+        QTest::newRow("LOG answer on the line before the next send")
+            << SimSetup([r1](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.injectFault(forCommand(fault(Fault::Silence), "LOG"));
+               })
+            << false << QStringList{"LOG", "raw", "STS"} << QStringList{"94", "0"}
+            << QStringList{"06699"} << QString();
+        QTest::newRow("LOG answer with a wrong checksum") << SimSetup([r1](TesterSimulator &t) {
+            t.addRecord(r1);
+            t.injectFault(forCommand(fault(Fault::WrongChecksum), "LOG"));
+        }) << false << QStringList{"LOG", "STS"} << QStringList{"94", "0"}
+                                                          << QStringList{} << unreadable;
+        QTest::newRow("LOG answer cut off by the next frame") << SimSetup([r1](TesterSimulator &t) {
+            t.scriptReplyBytes(replyFrame(0, "AOK" + r1).chopped(1));
+        }) << false << QStringList{"LOG", "STS"} << QStringList{"94", "0"}
+                                                              << QStringList{} << unreadable;
+        QTest::newRow("two records run together, checksum right")
+            << SimSetup([r1, r2](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.addRecord(r2);
+                   t.injectFault(forCommand(fault(Fault::Silence), "LOG"));
+                   const QByteArray merged = mergedRecords(r1, r2);
+                   QVERIFY(!merged.isEmpty());
+                   t.scriptReplyBytes(merged);
+               })
+            << false << QStringList{"LOG", "LOG"} << QStringList{"94", "0"} << QStringList{"00257"}
+            << unreadable;
+        QTest::newRow("late answer of an earlier LOG, numbers echoed")
+            << SimSetup([r1, r2](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.addRecord(r2);
+                   t.injectFault(forCommand(fault(Fault::Late, 700), "LOG"));
+               })
+            << true << (learn + QStringList{"LOG", "LOG"}) << (ok3 + QStringList{"94", "0"})
+            << QStringList{"00256", "00257"} << QString();
+    }
+    void replyTable()
+    {
+        QFETCH(SimSetup, setup);
+        QFETCH(bool, realWait);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, results);
+        QFETCH(QStringList, serials);
+        QFETCH(QString, told);
+        Rig rig(!realWait);
+        QVERIFY(rig.open);
+        rig.host.logging = true;
+        setup(rig.sim);
+        QStringList got;
+        for (const QString &step : steps) {
+            if (step.startsWith(QLatin1String("wait "))) {
+                QTest::qWait(step.mid(5).toInt());
+            } else if (step == QLatin1String("raw")) {
+                const int seq = (rig.link().TesterSeq() + 255) % 256;
+                rig.sim.sendRaw(replyFrame(seq, "AOK" + kRecord));
+            } else if (step.startsWith(QLatin1String("step "))) {
+                const QString name = step.mid(5);
+                const QString text = name == QLatin1String("CTE") ? QString::fromLatin1(kEchoedCte)
+                                     : name == QLatin1String("WEB")
+                                         ? QStringLiteral("WEBADD=0,BYT=1,DAT=FF")
+                                         : name;
+                const bool ok = rig.tester.RunStep(name, [&text](QString &t) {
+                    t = text;
+                    return true;
+                });
+                got << (ok ? QStringLiteral("ok") : QStringLiteral("failed"));
+            } else {
+                const QString text = step == QLatin1String("CTE") ? QString::fromLatin1(kEchoedCte)
+                                     : step == QLatin1String("WEB")
+                                         ? QStringLiteral("WEBADD=0,BYT=1,DAT=FF")
+                                         : step;
+                got << QString::number(rig.send(text, step));
+            }
+        }
+        QCOMPARE(got, results);
+        QStringList listed;
+        for (const QString &line : rig.lines())
+            listed << line.mid(16, 5);
+        QCOMPARE(listed, serials);
+        QCOMPARE(rig.link().recordsTaken(), qint64(serials.size()));
+        QCOMPARE(rig.host.logged.size(), serials.size());
+        QCOMPARE(rig.link().statistics().lModulesTested, qint64(serials.size()));
+        const QStringList recordTexts = {QStringLiteral("Unreadable Test Record"),
+                                         QStringLiteral("Invalid Test Record")};
+        QStringList said;
+        for (const QString &text : rig.host.panel)
+            if (recordTexts.contains(text))
+                said << text;
+        QCOMPARE(said, told.isEmpty() ? QStringList() : QStringList{told});
+    }
+
+    // Start's fetch asks the tester's count itself and, while it fetches
+    // more than a few, shows in panel 1 how far it has come.
+    void startFetchShowsHowFarItHasCome_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QStringList>("shown"); // progress texts in panel 1
+        QTest::newRow("a few") << 4 << QStringList{};
+        QStringList shown;
+        for (int i = 0; i <= 67; ++i)
+            shown << QStringLiteral("Fetching Test Records: %1 of 67").arg(i);
+        QTest::newRow("67") << 67 << shown;
+    }
+    void startFetchShowsHowFarItHasCome()
+    {
+        QFETCH(int, held);
+        QFETCH(QStringList, shown);
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.tester.tmrAutotest_Timer(); // the tester holds nothing yet
+        for (int i = 0; i < held; ++i)
+            rig.sim.addRecord(withField(kRecord, "SSN", QByteArray::number(0x100 + i, 16)));
+        rig.sim.clearCommands();
+        rig.host.panel.clear();
+        QCOMPARE(rig.tester.FetchStoredRecords(), held);
+        QCOMPARE(rig.names().size(), 1 + held + 1);
+        QCOMPARE(rig.names().first(), QStringLiteral("STS"));
+        QCOMPARE(rig.link().recordsTaken(), held);
+        QCOMPARE(rig.sim.storedRecords(), 0);
+        QStringList progress = rig.host.panel;
+        progress.removeAll(QString());
+        QCOMPARE(progress, shown);
+        QCOMPARE(rig.host.panel1(), QString());
     }
 
     void emptyAndBareRecordReplies()

@@ -468,11 +468,11 @@ private slots:
         QVERIFY(r.calibrate(Run::BoardOffset));
         QCOMPARE(r.cell(2, 16), QStringLiteral("48"));
         QCOMPARE(r.gauge.flashByte(198), quint8(48));
-        QVERIFY(editor->isHidden() || editor->text() == r.cell(2, 16));
         QTest::keyClick(editor, Qt::Key_Return);
         QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
         QCOMPARE(r.gauge.flashByte(198), quint8(48));
         QCOMPARE(r.cell(2, 16), QStringLiteral("48"));
+        QVERIFY(editor->isHidden());
     }
 };
 

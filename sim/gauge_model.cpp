@@ -378,6 +378,12 @@ void GaugeModel::injectKeptFlashByte(int address, int which, int times)
     injectFailingWrite(times, Gauge::FlashWriteByte, address, std::max(which - 1, 0));
 }
 
+void GaugeModel::injectFailingFlashRead(int address, int which, int times)
+{
+    injectError(Status::NoAcknowledge, times, Gauge::FlashSetAddress, address,
+                std::max(which - 1, 0));
+}
+
 void GaugeModel::setRandomFaults(quint32 seed, double rate)
 {
     random_.seed(seed);

@@ -129,6 +129,10 @@ public:
     // stays: the `which`-th write to `address` from now on (1 = the next),
     // and the `times` - 1 writes to it after that one.
     void injectKeptFlashByte(int address, int which = 1, int times = 1);
+    // A data-flash byte read that fails: the `which`-th read of `address`
+    // from now on (its address select 0x51 is not acknowledged), and the
+    // `times` - 1 reads of it after that one.
+    void injectFailingFlashRead(int address, int which = 1, int times = 1);
     // Random faults from a seeded generator: each transaction fails with
     // probability `rate` (a NACK, another board error code, or for a write an
     // acknowledged write that does not take effect). Rate 0 ends them.

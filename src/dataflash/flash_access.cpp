@@ -113,11 +113,11 @@ CommStatus ReadWriteFlashConstant(FlashLink &link, qint16 iType, int yAddr, QStr
     quint8 lengthByte = 0;
     bool wroteAll = false;
     if (bWrite) {
-        if (io && io->useBytes && io->bytes.size() == width) {
-            written = io->bytes;
+        if (io && io->useBytes && io->bytes.size() == FlashReadWidth(iType)) {
+            written = io->bytes.left(width);
             if (isString) {
-                lengthByte = FlashStringLength(written);
-                sValue = QString::fromLatin1(written);
+                lengthByte = quint8(io->bytes[width]);
+                sValue = DecodeFlashBytes(iType, io->bytes);
             }
         } else {
             QString text = sValue;
@@ -161,13 +161,14 @@ CommStatus ReadWriteFlashConstant(FlashLink &link, qint16 iType, int yAddr, QStr
                 break;
             bytes[index] = char(data);
         }
-        // A string's length byte, written last, is checked too: a gauge that
-        // dropped it keeps the old length and answers another text.
-        const bool checkLength = isString && bWrite && !bImage && wroteAll;
+        // A string's length byte says how much of it the gauge reports, and
+        // is written back with it; after a write it is checked too: a gauge
+        // that dropped it keeps the old length and answers another text.
         bool lengthKept = true;
-        if (readStatus == Status::Ok && checkLength) {
+        if (readStatus == Status::Ok && isString) {
             quint8 length = 0;
             readStatus = ReadFlashByte(link.bus, quint8(yAddr - 1), length, carry);
+            bytes.append(char(length));
             lengthKept = length == lengthByte;
         }
         if (readStatus != Status::Ok) {
@@ -179,7 +180,7 @@ CommStatus ReadWriteFlashConstant(FlashLink &link, qint16 iType, int yAddr, QStr
                 io->readOk = true;
                 io->read = bytes;
             }
-            if (bWrite && !bImage && wroteAll && (bytes != written || !lengthKept) &&
+            if (bWrite && !bImage && wroteAll && (bytes.left(width) != written || !lengthKept) &&
                 result == Status::Ok)
                 result = FlashStatus::ReadBackDiffers;
         }

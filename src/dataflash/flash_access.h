@@ -48,10 +48,11 @@ CommStatus WriteFlashByte(Bus &bus, quint8 address, quint8 data);
 // constant. On failure `data` and `carry` are left as they were.
 CommStatus ReadFlashByte(Bus &bus, quint8 address, quint8 &data, quint8 &carry);
 
-// Raw bytes of one transfer, for callers that keep what they read.
+// Raw bytes of one transfer, for callers that keep what they read: the
+// bytes at A, A+1, ..., and for a string its length byte after them
+// (FlashReadWidth bytes).
 struct FlashBytesIO {
-    // In: write these bytes at A, A+1, ... instead of converting the text
-    // (a string's length byte is computed from them).
+    // In: write these bytes instead of converting the text.
     bool useBytes = false;
     QByteArray bytes;
     // Out: the bytes read, when the whole read succeeded.
@@ -63,9 +64,9 @@ struct FlashBytesIO {
 // converted and written to the gauge (into FlashImage with `bImage`), then
 // with `bRead` the constant is read from the gauge and `sValue` becomes its
 // text. Writes stop at the first failed one; the read-back still runs and a
-// read stops at its first failure, leaving `sValue` as it was. After a
-// complete write of a string to the gauge its length byte is read back as
-// well. Returns 0, the first failing bus status,
+// read stops at its first failure, leaving `sValue` as it was. A string's
+// length byte is read after its characters, and the text read is what it
+// covers. Returns 0, the first failing bus status,
 // FlashStatus::ReadBackDiffers when a complete write to the gauge came back
 // different (any byte, a string's length byte included),
 // FlashStatus::BadCharacters for a string text the gauge cannot store

@@ -42,6 +42,8 @@ int FlashTypeWidth(qint16 type)
     return IsFlashString(type) ? type - 0x81 : 0;
 }
 
+int FlashReadWidth(qint16 type) { return FlashTypeWidth(type) + (IsFlashString(type) ? 1 : 0); }
+
 QString FloatToHex(double x)
 {
     if (std::isnan(x))
@@ -187,7 +189,10 @@ QString DecodeFlashBytes(qint16 type, const QByteArray &data)
         return QString();
     // Trailing blanks stay, as the gauge holds them; NUL and 0xFF padding is
     // no text.
-    QByteArray text = data;
+    const int n = FlashTypeWidth(type);
+    QByteArray text = data.left(n);
+    if (data.size() > n)
+        text.truncate(quint8(data[n]));
     while (!text.isEmpty() && (text.back() == '\0' || text.back() == '\xFF'))
         text.chop(1);
     return QString::fromLatin1(text);

@@ -21,6 +21,9 @@ constexpr bool IsFlashString(qint16 type) { return type > 0x81 && type <= 0x81 +
 // Bytes a constant occupies from its address on (a string's characters
 // only); 0 for a code that is no type.
 int FlashTypeWidth(qint16 type);
+// Bytes a read of the constant gives: a string's length byte follows its
+// characters.
+int FlashReadWidth(qint16 type);
 
 // The gauge's 4-byte float: exponent byte biased by 128, then a 24-bit
 // mantissa whose hidden top bit carries the sign.
@@ -42,6 +45,8 @@ FlashEncode EncodeFlashText(qint16 type, QString &sValue, QByteArray &data, quin
 // The length byte of a string written from these characters: trailing
 // blanks, NUL and 0xFF bytes are padding and do not count.
 quint8 FlashStringLength(const QByteArray &chars);
-// The bytes at A, A+1, ... as text; a string without its trailing NUL and
-// 0xFF bytes.
+// The bytes at A, A+1, ... as text. A string's characters may be followed
+// by its length byte: the text is then the characters it covers (all of
+// them when it counts more than the field holds), as the gauge reports
+// them; either way without trailing NUL and 0xFF bytes.
 QString DecodeFlashBytes(qint16 type, const QByteArray &data);

@@ -97,8 +97,9 @@ bool FlashEditors::eventFilter(QObject *watched, QEvent *event)
     if (watched == txtFlashWrite || watched == mskDateWrite) {
         auto *editor = static_cast<QLineEdit *>(watched);
         if (event->type() == QEvent::KeyPress) {
-            // An editor left open takes no input while a long operation runs.
-            if (!OperationGuard::Free(state_))
+            // An editor left open takes no input while a long operation runs,
+            // nor one that was closed.
+            if (!OperationGuard::Free(state_) || editor->isHidden())
                 return true;
             auto *key = static_cast<QKeyEvent *>(event);
             int ascii = 0;
@@ -189,6 +190,8 @@ void FlashEditors::openEditor(int Index)
     editor->show();
     editor->raise();
     editor->setFocus();
+    openPage_ = Index;
+    openRow_ = row;
     state_.EditFlashRow = row;
     if (!state_.PartSealed)
         c_.cmdReadSelectedFlash->setEnabled(true);
@@ -261,6 +264,13 @@ void FlashEditors::CloseFlashEditing()
     mskDateWrite->hide();
     c_.cmdReadSelectedFlash->setEnabled(false);
     c_.cmdWriteSelectedFlash->setEnabled(false);
+}
+
+void FlashEditors::CellChanged(int page, int row)
+{
+    if (page == openPage_ && row == openRow_ &&
+        (!txtFlashWrite->isHidden() || !mskDateWrite->isHidden()))
+        CloseFlashEditing();
 }
 
 void FlashEditors::cmdReadSelectedFlash_Click() { ReadSelectedFlash(); }

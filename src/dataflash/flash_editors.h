@@ -63,6 +63,10 @@ public:
     void mskDateWrite_KeyPress(int KeyAscii);
     // Both editors hidden, both Selected buttons disabled.
     void CloseFlashEditing();
+    // A Value cell got a new text (a read, a write, a calibration, a file):
+    // an editor open over it closes, so that Enter never writes a text the
+    // cell no longer shows.
+    void CellChanged(int page, int row);
 
     QLineEdit *txtFlashWrite = nullptr;
     QLineEdit *mskDateWrite = nullptr;
@@ -95,4 +99,7 @@ private:
     // Viewports compared by address only: events still come while a grid is
     // being destroyed.
     std::array<QObject *, 3> viewports_{};
+    // The cell the open editor lies over.
+    int openPage_ = -1;
+    int openRow_ = -1;
 };

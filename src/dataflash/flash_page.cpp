@@ -50,6 +50,8 @@ public:
             g->setCol(1);
             g->setText(text);
         }
+        if (page_.editors)
+            page_.editors->CellChanged(p, row);
     }
     void focusGrid(int p) override
     {

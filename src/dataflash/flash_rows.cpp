@@ -18,7 +18,7 @@ void FlashRows::SetRowValue(int page, int row, const QString &text, const QByteA
     const int key = page * 100 + row;
     const FlashConstant *c = FlashConstantAt(page, row);
     if (c && c->conversion != FlashConversion::BatteryLow && !bytes.isEmpty() &&
-        bytes.size() == FlashTypeWidth(c->type)) {
+        bytes.size() == FlashReadWidth(c->type)) {
         Kept k;
         k.text = text;
         k.bytes[0] = bytes;
@@ -31,6 +31,16 @@ void FlashRows::SetRowValue(int page, int row, const QString &text, const QByteA
 
 void FlashRows::LoadRowValue(int page, int row, const QString &text)
 {
+    // A file keeps no blanks around a value: a name read with blanks its
+    // length byte covers comes back without them, and still stands for the
+    // bytes read.
+    const FlashConstant *c = FlashConstantAt(page, row);
+    const auto kept = kept_.constFind(page * 100 + row);
+    if (c && IsFlashString(c->type) && kept != kept_.constEnd() && !text.isEmpty() &&
+        kept->text.trimmed() == text) {
+        grids_.setValueText(page, row, kept->text);
+        return;
+    }
     grids_.setValueText(page, row, text);
 }
 
@@ -166,8 +176,14 @@ CommStatus FlashRows::readWriteRow(QString &sValue, int iPage, int vRow, bool bW
 
     bool known = true; // the row's text stands for what the gauge or image holds
     if (bRead && !readOk) {
-        kept_.remove(key);
-        sValue = bWrite ? (before ? *before : cellText) : MissingMarker();
+        // After a write the cell shows its old text again, and keeps the
+        // bytes it kept for it; a read alone shows no value and keeps none.
+        if (bWrite) {
+            sValue = before ? *before : cellText;
+        } else {
+            kept_.remove(key);
+            sValue = MissingMarker();
+        }
         known = false;
     } else if (useKept && !bRead) {
         sValue = cellText; // the kept bytes are what this text stands for

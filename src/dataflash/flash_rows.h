@@ -18,8 +18,10 @@ inline QString MissingMarker() { return QStringLiteral("{Missing}"); }
 //
 // A row keeps the bytes of its last successful read together with the text it
 // showed for them: writing exactly that text again writes those bytes, so a
-// value the display rounds (Sense Resistor 15000 shown as 0.0204) survives a
-// read and write unchanged.
+// value the display rounds (Sense Resistor 15000 shown as 0.0204), or a
+// string's characters past its length byte, survive a read and write
+// unchanged. The text and the bytes change together: a write whose
+// read-back failed leaves the cell its old text and the bytes kept for it.
 class FlashRows {
 public:
     FlashRows(FlashLink link, FlashGridAccess &grids, FlashHost &host);
@@ -60,7 +62,9 @@ public:
     void SetRowValue(int page, int row, const QString &text, const QByteArray &bytes = {});
     // Puts a value loaded from a file into a row's Value cell. One that is,
     // letter for letter, what the row showed after its last read is written
-    // as that read's bytes, as an unchanged cell is.
+    // as that read's bytes, as an unchanged cell is; so is a name that the
+    // file gives without the blanks around it that the read showed (the
+    // cell then shows them again).
     void LoadRowValue(int page, int row, const QString &text);
     // Drops every row's kept bytes.
     void ForgetReads() { kept_.clear(); }

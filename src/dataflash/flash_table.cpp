@@ -211,10 +211,12 @@ bool FlashRawTexts(const FlashConstant &c, const QString &valueText, QString raw
     case C::SenseResistor: {
         // A gain the constant cannot hold would be limited, and one of 0
         // measures no current at all.
+        // The gain checked is the gain written: a quotient just past a half
+        // could round the other way once shown to 15 digits.
         double gain = 0;
         if (!SenseResistorGain(valueText, gain))
             return false;
-        raw[0] = NumText(306.25 / (valueText.isEmpty() ? 1.0 : x));
+        raw[0] = QString::number(qint64(gain));
         return true;
     }
     }

@@ -21,7 +21,7 @@ QByteArray ImageBytes(const QVector<QString> &image, int from, int count)
 // row order.
 const char *const kShown[kFlashConstants] = {
     // page 0
-    "01.10", "10", "220", "10800", "0031", "2006-06-01", "1", "0", "vkSemi Inc.", "vk4410 ", "LION",
+    "01.10", "10", "220", "10800", "0031", "2006-06-01", "1", "0", "vkSemi Inc.", "vk4410", "LION",
     "02", "08", "00", "870", "0.2", "30", "10.00", "200", "2200", "2200", "1800", "12600", "9000",
     "1500", "100", "100", "12.0",
     // page 1
@@ -113,8 +113,8 @@ private slots:
             QCOMPARE(rows.ReadWriteFlashRow(value, c.page, c.row, false, true, false),
                      CommStatus(0));
             QString expected = QString::fromLatin1(kShown[i]);
-            if (variant == 1 && expected == "vk4410 ")
-                expected = "vk4417 ";
+            if (variant == 1 && expected == "vk4410")
+                expected = "vk4417";
             QCOMPARE(grids.valueText(c.page, c.row), expected);
         }
         QCOMPARE(rig.state.TestVoltage, QString("10.8")); // a 3-cell pack

@@ -170,20 +170,22 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("read"); // the characters the length byte covers
         QTest::newRow("cut to 11") << "ABCDEFGHIJKL"
-                                   << "ABCDEFGHIJK" << 11;
+                                   << "ABCDEFGHIJK" << 11 << "ABCDEFGHIJK";
         QTest::newRow("padded") << "abc"
-                                << "abc        " << 3;
+                                << "abc        " << 3 << "abc";
         QTest::newRow("trailing blanks not counted") << "vk4410     "
-                                                     << "vk4410     " << 6;
+                                                     << "vk4410     " << 6 << "vk4410";
         QTest::newRow("empty") << ""
-                               << "           " << 0;
+                               << "           " << 0 << "";
     }
     void strings()
     {
         QFETCH(QString, text);
         QFETCH(QString, stored);
         QFETCH(int, length);
+        QFETCH(QString, read);
         FlashRig r;
         QString value = text;
         QCOMPARE(ReadWriteFlashConstant(r.link, FlashString(11), 15, value, true, false, false),
@@ -194,15 +196,19 @@ private slots:
         // the length byte goes last
         QCOMPARE(r.flashWrites().last(), qMakePair(14, length));
         QCOMPARE(r.flashWrites().size(), 12);
-        // the read gives all 11 characters and does not read the length byte
+        // the read takes the 11 characters, then the length byte, and gives
+        // the characters it covers; the bytes read are all 12
         QString back;
         r.gauge.clearLog();
-        QCOMPARE(ReadWriteFlashConstant(r.link, FlashString(11), 15, back, false, true, false),
+        FlashBytesIO io;
+        QCOMPARE(ReadWriteFlashConstant(r.link, FlashString(11), 15, back, false, true, false, &io),
                  Status::Ok);
-        QCOMPARE(back, stored);
-        for (const QString &t : r.flashLog().filter(QStringLiteral("51:")))
-            QVERIFY(!t.endsWith(QStringLiteral("0E")));
-        QCOMPARE(r.flashLog().filter(QStringLiteral("52")).size(), 11);
+        QCOMPARE(back, read);
+        QCOMPARE(io.read, stored.toLatin1() + char(length));
+        const QStringList selects = r.flashLog().filter(QStringLiteral("51:"));
+        QCOMPARE(selects.size(), 12);
+        QVERIFY(selects.last().endsWith(QStringLiteral("0E")));
+        QCOMPARE(r.flashLog().filter(QStringLiteral("52")).size(), 12);
     }
 
     // What a row of Sense Resistor or string texts takes and the bytes it
@@ -222,6 +228,16 @@ private slots:
         QTest::newRow("empty as 1 ohm") << sense << "" << none << "0132";
         QTest::newRow("612: gain 1") << sense << "612" << none << "0001";
         QTest::newRow("0.0047: gain 65160") << sense << "0.0047" << none << "FE88";
+        // a quotient just past a half, written as the gain that was checked
+        // (shown to 15 digits it would round to the even gain below)
+        QTest::newRow("612.4999999999995: gain 1")
+            << sense << "612.4999999999995" << none << "0001";
+        QTest::newRow("24.499999999999904: gain 13")
+            << sense << "24.499999999999904" << none << "000D";
+        QTest::newRow("0.019999999999999997: gain 15313")
+            << sense << "0.019999999999999997" << none << "3BD1";
+        QTest::newRow("0.004673111109415648: gain 65535")
+            << sense << "0.004673111109415648" << none << "FFFF";
         QTest::newRow("612.5: gain 0.5 to 0") << sense << "612.5" << noGain << "";
         QTest::newRow("1000: gain 0") << sense << "1000" << noGain << "";
         QTest::newRow("0") << sense << "0" << noGain << "";
@@ -293,7 +309,8 @@ private slots:
         QCOMPARE(ReadWriteFlashConstant(r.link, FlashString(7), 27, value, true, true, false),
                  lengthKept ? Status::Ok : FlashStatus::ReadBackDiffers);
         QCOMPARE(int(r.gauge.flashByte(26)), lengthKept ? 3 : 0);
-        QCOMPARE(value, QString("abc    "));
+        // what the gauge reports: the characters its length byte covers
+        QCOMPARE(value, lengthKept ? QString("abc") : QString());
         // the characters 27..33, then the length byte 26
         const QStringList selects = r.flashLog().filter(QStringLiteral("51:"));
         QCOMPARE(selects.size(), 8);

@@ -15,10 +15,9 @@ namespace {
 
 // What Read All shows for the simulated pack, page by page.
 const QStringList kGolden[3] = {
-    {"01.10", "10",          "440",     "10800", "0031", "2009-11-20", "291",
-     "27",    "vkSemi     ", "vk4410 ", "LION",  "02",   "20",         "00",
-     "870",   "0.2",         "9",       "9.99",  "200",  "4400",       "4300",
-     "3500",  "12600",       "9000",    "2200",  "100",  "250",        "3.0"},
+    {"01.10", "10",   "440",   "10800", "0031", "2009-11-20", "291", "27",   "vkSemi", "vk4410",
+     "LION",  "02",   "20",    "00",    "870",  "0.2",        "9",   "9.99", "200",    "4400",
+     "4300",  "3500", "12600", "9000",  "2200", "100",        "250", "3.0"},
     {"98.05", "90",    "250",  "12300", "49.9", "300",  "100.00", "60.0",  "5.0",  "6000",
      "300",   "500",   "4300", "4150",  "2700", "3000", "9000",   "13000", "70.0", "11850",
      "11400", "11100", "3743", "149",   "867",  "4965", "410",    "11"},
@@ -111,7 +110,8 @@ private slots:
             for (int row = 1; row <= 28; ++row)
                 QCOMPARE(r.value(p, row), kGolden[p][row - 1]);
         QVERIFY(r.dialogs.messages.isEmpty());
-        QCOMPARE(r.flashTransactions(), 306);
+        // 156 bytes, each string's length byte included, two transactions each
+        QCOMPARE(r.flashTransactions(), 312);
         QVERIFY(r.page.cmdWriteAllFlash[0]->isEnabled());
         QVERIFY(r.page.cmdWriteAllFlash[1]->isEnabled());
         QVERIFY(r.page.cmdCancel->isHidden());

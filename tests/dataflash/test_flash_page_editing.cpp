@@ -466,7 +466,7 @@ private slots:
         r.page.WriteAllFlash(0);
         QSet<int> expected = RowAddresses(0, 4) + RowAddresses(0, 10);
         QCOMPARE(r.written(), expected);
-        QCOMPARE(r.value(0, 10), QString("abc    "));
+        QCOMPARE(r.value(0, 10), QString("abc"));
         QCOMPARE(r.value(0, 12), QString("{Missing}"));
     }
 

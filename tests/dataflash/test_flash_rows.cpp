@@ -172,7 +172,7 @@ private slots:
         QTest::newRow("Device Name") << "Device Name"
                                      << "abc"
                                      << "26:03616263202020"
-                                     << "abc    ";
+                                     << "abc";
         // A number with blanks around it; out of range it is limited.
         QTest::newRow("blanks around") << "Design Capacity"
                                        << " 2200 "
@@ -355,12 +355,12 @@ private slots:
     }
 
     // Blanks, NUL and 0xFF after a string are padding: the length byte does
-    // not count them, and the cell does not show NUL or 0xFF.
+    // not count them, and the cell shows only what it counts.
     void paddedStringsKeepTheirLength_data()
     {
         QTest::addColumn<char>("pad");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("blanks") << ' ' << "ABC        ";
+        QTest::newRow("blanks") << ' ' << "ABC";
         QTest::newRow("NUL") << '\0' << "ABC";
         QTest::newRow("0xFF") << '\xFF' << "ABC";
     }
@@ -557,7 +557,7 @@ private slots:
         QTest::newRow("CC Delta") << "CC Delta"
                                   << "0.0001272";
         QTest::newRow("Device Name") << "Device Name"
-                                     << "vk4410 ";
+                                     << "vk4410";
     }
     void lossyRowsKeepTheirBytes()
     {

@@ -313,6 +313,167 @@ private slots:
         QVERIFY2(saved.contains("\r\n" + line + "\r\n"), line.constData());
         QVERIFY(!saved.contains(typed.toUtf8()));
     }
+
+    // A write whose read-back fails leaves the cell its old text and the
+    // bytes behind it: the next Write All puts back exactly the bytes the
+    // row had, whether a read or a calibration gave them.
+    void failedReadBackKeepsTheRowsBytes_data()
+    {
+        QTest::addColumn<bool>("calibrated"); // else read as the gauge holds it
+        QTest::addColumn<int>("row");         // of the third grid
+        QTest::addColumn<int>("address");     // whose first read-back fails
+        QTest::addColumn<QString>("typed");   // Write Selected; empty: Write All
+        const struct {
+            const char *name;
+            int row;
+            int address;
+        } rows[] = {{"Sense Resistor", 10, 186}, {"CC Delta", 11, 188}};
+        for (bool calibrated : {false, true})
+            for (const auto &r : rows)
+                for (const QString &typed : {QString(), QStringLiteral("0.0300")}) {
+                    if (!typed.isEmpty() && r.row != 10)
+                        continue;
+                    QTest::addRow("%s %s, %s", r.name, calibrated ? "calibrated" : "read",
+                                  typed.isEmpty() ? "Write All" : "Write Selected")
+                        << calibrated << r.row << r.address << typed;
+                }
+    }
+    void failedReadBackKeepsTheRowsBytes()
+    {
+        QFETCH(bool, calibrated);
+        QFETCH(int, row);
+        QFETCH(int, address);
+        QFETCH(QString, typed);
+        Rig r;
+        r.gauge.setFlashByte(186, 0x3B); // gain 15300, shown as 0.0200
+        r.gauge.setFlashByte(187, 0xC4);
+        r.form->txtPage_Click(1);
+        r.flash().ReadAllFlash();
+        if (calibrated) {
+            r.gauge.setFlashByte(186, 0x3A); // 15000 read by the calibration
+            r.gauge.setFlashByte(187, 0x98);
+            QVERIFY(r.calibrate(Run::Current));
+            r.form->txtPage_Click(1);
+        }
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        const QByteArray before = r.gauge.flash();
+        const QString shown = r.cell(2, row);
+        QCOMPARE(r.cell(2, 10), QStringLiteral("0.0200"));
+
+        r.gauge.injectFailingFlashRead(address);
+        if (typed.isEmpty()) {
+            r.flash().cmdWriteAllFlash[0]->click();
+        } else {
+            QLineEdit *editor = r.openEditor(2, row);
+            editor->setText(typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        QCOMPARE(r.dialogs.messageTexts(), QStringList{"Data flash write failed:\n" +
+                                                       r.flash().gFlash[2]->TextMatrix(row, 0) +
+                                                       " - No Acknowledge from device"});
+        QCOMPARE(r.cell(2, row), shown);
+
+        r.dialogs.messages.clear();
+        r.flash().cmdWriteAllFlash[0]->click();
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        QCOMPARE(r.gauge.flash().toHex(' '), before.toHex(' '));
+        QCOMPARE(r.cell(2, row), shown);
+    }
+
+    // A string whose length byte covers fewer characters than its field (as
+    // another tool leaves a shorter name written over a longer one), more
+    // than the field, or its trailing blanks: the cell shows what the gauge
+    // reports, and every way of writing it back unchanged writes every byte
+    // as read, the length byte included.
+    void stringWrittenBackAsRead_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QByteArray>("chars");
+        enum { WriteAll, PreserveCalib, WriteSelected, SavedAndOpened };
+        const struct {
+            const char *name;
+            int length;
+            const char *chars;
+            const char *shown;
+        } strings[] = {{"length 3", 3, "abcmi Inc. ", "abc"},
+                       {"length beyond the field", 0x20, "abcmi Inc. ", "abcmi Inc. "},
+                       {"length over trailing blanks", 11, "vkSemi     ", "vkSemi     "}};
+        const char *actions[] = {"Write All", "Write All - Preserve Calib.", "Write Selected",
+                                 "saved, opened, Write All"};
+        for (const auto &s : strings)
+            for (int a = WriteAll; a <= SavedAndOpened; ++a)
+                QTest::addRow("%s, %s", s.name, actions[a])
+                    << s.length << QString::fromLatin1(s.shown) << a << QByteArray(s.chars);
+    }
+    void stringWrittenBackAsRead()
+    {
+        QFETCH(int, length);
+        QFETCH(QString, shown);
+        QFETCH(int, action);
+        QFETCH(QByteArray, chars);
+        Rig r;
+        r.gauge.setFlashByte(14, quint8(length));
+        for (int i = 0; i < 11; ++i)
+            r.gauge.setFlashByte(15 + i, quint8(chars[i]));
+        r.form->txtPage_Click(1);
+        r.flash().cmdReadAllFlash->click();
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        QCOMPARE(r.cell(0, 9), shown);
+        const QByteArray before = r.gauge.flash();
+
+        switch (action) {
+        case 0:
+        case 1:
+            r.flash().cmdWriteAllFlash[size_t(action)]->click();
+            break;
+        case 2: {
+            QLineEdit *editor = r.openEditor(0, 9);
+            QCOMPARE(editor->text(), shown);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QVERIFY(editor->isHidden());
+            break;
+        }
+        default: {
+            const QString file = r.dir.filePath("pack.gg");
+            r.dialogs.files << file << file;
+            r.form->mnuFileSaveDataFlash->trigger();
+            r.form->mnuFileOpenDataFlash->trigger();
+            r.flash().cmdWriteAllFlash[0]->click();
+            break;
+        }
+        }
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        QCOMPARE(r.gauge.flash().toHex(' '), before.toHex(' '));
+        QCOMPARE(r.cell(0, 9), shown);
+        QByteArray reported;
+        QCOMPARE(r.gauge.readBlock(Gauge::ManufacturerName, reported), Status::Ok);
+        QCOMPARE(reported, chars.left(length));
+    }
+
+    // An editor left open over Board Offset while Calculate Board Offset
+    // stores a new one: Enter afterwards does not write the old text over
+    // the result.
+    void editorOverACalibratedCell()
+    {
+        Rig r;
+        r.gauge.setFlashByte(198, 109);
+        r.form->txtPage_Click(1);
+        r.flash().ReadAllFlash();
+        QLineEdit *editor = r.openEditor(2, 16);
+        QVERIFY(!editor->isHidden());
+        QCOMPARE(editor->text(), QStringLiteral("109"));
+
+        QVERIFY(r.calibrate(Run::BoardOffset));
+        QCOMPARE(r.cell(2, 16), QStringLiteral("48"));
+        QCOMPARE(r.gauge.flashByte(198), quint8(48));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        QCOMPARE(r.gauge.flashByte(198), quint8(48));
+        QCOMPARE(r.cell(2, 16), QStringLiteral("48"));
+        QVERIFY(editor->isHidden());
+    }
 };
 
 QTEST_MAIN(TestFlashConstantsE2e)

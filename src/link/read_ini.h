@@ -23,7 +23,7 @@ public:
     explicit BatchIniReader(const QByteArray &text);
     QString read(const QString &sSection, const QString &sKey, const QString &sDefault);
     // False, with the reason in `error` (when given), when a default could
-    // not be written; the file is then as it was.
+    // not be written; the file then holds none of those that failed.
     bool flush(QString *error = nullptr);
     const QList<ProfileEntry> &pendingDefaults() const { return defaults_; }
 

@@ -36,7 +36,9 @@ void FlashPage::mnuFileOpenDataFlash_Click()
     if (name.isEmpty())
         return; // cancelled
     const QFileInfo info(name.trimmed());
-    if (name.trimmed().isEmpty() || !info.exists() || info.isDir()) {
+    // Only a regular file (or a link to one): reading a FIFO or a device
+    // would block the window or never end.
+    if (name.trimmed().isEmpty() || !info.isFile()) {
         dialogs_.tell(this, QStringLiteral("File Does Not Exist"));
         return;
     }

@@ -1,9 +1,10 @@
 #include "ini_file.h"
 
+#include "file_writes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
 
@@ -330,24 +331,11 @@ bool WriteProfileStrings(const QList<ProfileEntry> &entries, const QString &sFil
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return fail(QStringLiteral("cannot create the folder %1").arg(info.absolutePath()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
     // The settings folder's files hold password hashes: only their owner may
     // read them, a file written before with wider permissions included.
-    if (path != sFilename &&
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (file.write(out) != out.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    QString failure;
+    if (!ReplaceFileWhole(path, out, path != sFilename, &failure))
+        return fail(failure);
     return true;
 }
 

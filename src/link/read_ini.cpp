@@ -23,18 +23,21 @@ QString BatchIniReader::read(const QString &sSection, const QString &sKey, const
     return value;
 }
 
-bool BatchIniReader::flush()
+bool BatchIniReader::flush(QString *error)
 {
     if (filename_.isEmpty())
         return true;
     // Written one by one, a refused default would not stop the others.
     QList<ProfileEntry> pending;
     pending.swap(defaults_);
-    if (WriteProfileStrings(pending, filename_))
+    QString reason;
+    if (WriteProfileStrings(pending, filename_, &reason))
         return true;
     bool ok = true;
     for (const ProfileEntry &e : pending)
         ok = WriteProfileString(e.section, e.key, e.value, filename_) && ok;
+    if (!ok && error)
+        *error = reason;
     return ok;
 }
 

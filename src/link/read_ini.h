@@ -22,7 +22,9 @@ public:
     // leaves the defaults in pendingDefaults().
     explicit BatchIniReader(const QByteArray &text);
     QString read(const QString &sSection, const QString &sKey, const QString &sDefault);
-    bool flush();
+    // False, with the reason in `error` (when given), when a default could
+    // not be written; the file then holds none of those that failed.
+    bool flush(QString *error = nullptr);
     const QList<ProfileEntry> &pendingDefaults() const { return defaults_; }
 
 private:

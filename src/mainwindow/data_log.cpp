@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "clock.h"
 #include "dialogs.h"
+#include "file_writes.h"
 #include "frm_about.h"
 #include "ini_file.h"
 #include "log_options_dialog.h"
@@ -273,13 +274,8 @@ void DataLog::LogAutoTestData(QString &sTrace)
 
 bool DataLog::writeLine(const QString &line, QString &error)
 {
-    const QByteArray bytes = line.toLatin1() + "\r\n";
-    if (file_->write(bytes) == bytes.size())
-        return true;
-    error = file_->errorString();
-    if (error.isEmpty() || file_->error() == QFileDevice::NoError)
-        error = QStringLiteral("Disk full");
-    return false;
+    // A line cut by a full disk is taken back: the log ends on a whole line.
+    return AppendWhole(*file_, line.toLatin1() + "\r\n", &error);
 }
 
 void DataLog::failWrite(const QString &error)

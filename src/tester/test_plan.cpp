@@ -153,13 +153,13 @@ PlanReadResult ReadPlan(BatchIniReader &ini, const QString &deviceName, const QD
 
 PlanReadResult ReadTestPlan(const QString &path, const QString &deviceName, const QDate &today,
                             FlashGridAccess &grids, QVector<QString> &flashImage,
-                            TestConfiguration &config)
+                            TestConfiguration &config, QString *writeError)
 {
     // One read of the plan for its two hundred keys; the fixed values it
     // lacks are written into it together at the end.
     BatchIniReader ini(path);
     const PlanReadResult result = ReadPlan(ini, deviceName, today, grids, flashImage, config);
-    ini.flush();
+    ini.flush(writeError);
     return result;
 }
 

@@ -37,9 +37,12 @@ enum class PlanReadResult { Loaded = 0, WrongDevice = 1 };
 //   also written into the plan;
 // - "MfrDate(yyyy-mm-dd)" becomes `today`; TestVoltage follows bit 0 of
 //   "Pack Configuration"; KatEnable is set; flags are true only for "True".
+// When the missing values cannot be written into the plan, `writeError`
+// (when given) receives the reason; the plan file is then as it was and the
+// read stands.
 PlanReadResult ReadTestPlan(const QString &path, const QString &deviceName, const QDate &today,
                             FlashGridAccess &grids, QVector<QString> &flashImage,
-                            TestConfiguration &config);
+                            TestConfiguration &config, QString *writeError = nullptr);
 
 // The same read of a plan's text held in memory; nothing is written.
 PlanReadResult ReadTestPlanText(const QByteArray &text, const QString &deviceName,

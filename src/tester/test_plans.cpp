@@ -53,15 +53,22 @@ qint32 TestPlans::LoadTestFile(const QString &sFilename)
 qint32 TestPlans::load(const QString &sFilename)
 {
     host_.CloseFlashEditing();
+    QString writeError;
     const PlanReadResult read =
         ReadTestPlan(sFilename, state_.DeviceName, state_.clock->now().date(), rows_.grids(),
-                     state_.FlashImage, state_);
+                     state_.FlashImage, state_, &writeError);
     if (read != PlanReadResult::Loaded) {
         dialogs_.tell(parent_, QStringLiteral("Invalid Data File. Please insure ") +
                                    MasterConfigFileName() +
                                    QStringLiteral(" is installed in the application directory."));
         return 1;
     }
+    // The defaults the plan lacked are in force though the plan could not
+    // take them; the load goes on.
+    if (!writeError.isEmpty())
+        dialogs_.message(parent_,
+                         QStringLiteral("Error Opening Test or Data Flash File: ") + writeError,
+                         kFileErrorTitle, Dialogs::OkOnly, Dialogs::Exclamation);
     host_.SetWindowCaption(planCaption(state_, sFilename));
     host_.SyncTestConfig(true);
 

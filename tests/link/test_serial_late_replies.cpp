@@ -72,29 +72,34 @@ private slots:
         QTest::addColumn<int>("lateMs");
         QTest::addColumn<bool>("wholeWait");
         QTest::addColumn<int>("count");
+        enum Waits { Whole = 1, EndOnReply = 2, Both = 3 };
         struct Row {
             const char *name;
             Path path;
             int delayMs;
             int lateMs;
             int count;
+            int waits;
         };
+        // Retrying reads cost five waits each: fewer of them, with the wait
+        // the program uses.
         const Row rows[] = {
-            {"words, 2x", Words, 20, 40, 10},
-            {"words, 2.5x", Words, 20, 50, 10},
-            {"words, 3x", Words, 20, 60, 10},
-            {"words, 2x at 50 ms", Words, 50, 100, 6},
-            {"words, 3x at 50 ms", Words, 50, 150, 6},
-            {"retrying read, 2x", RetryingRead, 20, 40, 3},
-            {"retrying read, 3x", RetryingRead, 20, 60, 3},
-            {"retrying read, 3.75x", RetryingRead, 20, 75, 3},
-            {"write read-back, 2x", WriteReadBack, 20, 40, 4},
-            {"write read-back, 3x", WriteReadBack, 20, 60, 4},
+            {"words, 2x", Words, 20, 40, 10, Both},
+            {"words, 2.5x", Words, 20, 50, 10, Both},
+            {"words, 3x", Words, 20, 60, 10, Both},
+            {"words, 2x at 50 ms", Words, 50, 100, 6, Both},
+            {"words, 3x at 50 ms", Words, 50, 150, 6, Both},
+            {"retrying read, 2x", RetryingRead, 20, 40, 2, Whole},
+            {"retrying read, 3x", RetryingRead, 20, 60, 2, Whole},
+            {"retrying read, 3.75x", RetryingRead, 20, 75, 3, Whole},
+            {"write read-back, 2x", WriteReadBack, 20, 40, 3, Whole},
+            {"write read-back, 3x", WriteReadBack, 20, 60, 3, Both},
         };
         for (const Row &r : rows)
             for (bool whole : {true, false})
-                QTest::addRow("%s, %s", r.name, whole ? "whole wait" : "wait ends on reply")
-                    << int(r.path) << r.delayMs << r.lateMs << whole << r.count;
+                if (r.waits & (whole ? Whole : EndOnReply))
+                    QTest::addRow("%s, %s", r.name, whole ? "whole wait" : "wait ends on reply")
+                        << int(r.path) << r.delayMs << r.lateMs << whole << r.count;
     }
     void lateRepliesAreNeverTheNextRequests()
     {

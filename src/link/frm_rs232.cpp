@@ -15,7 +15,7 @@ constexpr QEventLoop::ProcessEventsFlags kWaitFlags = QEventLoop::ExcludeUserInp
 // many Write Delays (and at least kLeastQuietMs) before the next request goes:
 // a reply later than its own wait comes in that time and is dropped.
 constexpr int kLateReplyDelays = 4;
-constexpr qint64 kLeastQuietMs = 100;
+constexpr qint64 kLeastQuietMs = 250;
 // Waits for a late reply are made in steps of at most this, looking at the
 // line after each.
 constexpr qint64 kQuietStepMs = 100;

@@ -57,9 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(b != Status::Ok && text.isEmpty());
         return 0;
     }
+    // a refused or cut block is a failure with no text
+    const int count = quint8(reply[3]);
+    if (flagged || n - 4 < count) {
+        check(b == Status::BadBlock && text.isEmpty());
+        return 0;
+    }
     check(b == (synced ? Status::Ok : Status::LostSync));
-    // exactly the data bytes that came, up to the length byte
-    const int count = std::min<int>(quint8(reply[3]), n - 4);
+    // exactly the data bytes of the length byte
     check(text.size() == 2 * count);
     check(text == text.toUpper());
     for (int i = 0; i < count; ++i) {

@@ -24,6 +24,10 @@ constexpr CommStatus BusLocked = 0x0504;
 // A bus operation started while another one waits for its reply: refused
 // without touching the port. Shows as "Target Board Not Responding ".
 constexpr CommStatus Busy = 2;
+// A block read the interface board flagged as failed (0x80), or whose reply
+// brought fewer data bytes than its count. Shows as "Target Board Not
+// Responding ".
+constexpr CommStatus BadBlock = 6;
 } // namespace Status
 
 // The words shown in status-bar panel 1 for a status code.

@@ -11,6 +11,14 @@
 namespace {
 constexpr quint8 kSync = 0xAA;
 constexpr QEventLoop::ProcessEventsFlags kWaitFlags = QEventLoop::ExcludeUserInputEvents;
+// After a request without its whole reply, the line must have been quiet this
+// many Write Delays (and at least kLeastQuietMs) before the next request goes:
+// a reply later than its own wait comes in that time and is dropped.
+constexpr int kLateReplyDelays = 4;
+constexpr qint64 kLeastQuietMs = 250;
+// Waits for a late reply are made in steps of at most this, looking at the
+// line after each.
+constexpr qint64 kQuietStepMs = 100;
 
 quint8 at(const QByteArray &b, int i) { return quint8(b[i]); }
 } // namespace
@@ -79,6 +87,10 @@ bool frmRS232::OpenPort()
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
+    // A line opened afresh owes no late reply.
+    drainBeforeNext_ = false;
+    owed_ = Reply::None;
+    late_.clear();
     if (port_.open(QIODevice::ReadWrite)) {
         emit openChanged(true);
         return true;
@@ -116,42 +128,80 @@ void frmRS232::MSComm1_OnComm()
         reply_.append(input);
         if (endWaitOnReply_ && replyComplete())
             state_.clock->wake();
+    } else if (inputMode_ == comInputModeBinary) {
+        // In byte mode all input is the board's: bytes outside an exchange
+        // are a late reply, and the next request waits for the line to settle.
+        if (!drainBeforeNext_) {
+            owed_ = Reply::None;
+            late_.clear();
+        }
+        drainBeforeNext_ = true;
+        late_.append(input);
+        lateSinceMs_ = state_.clock->monotonicMs();
+        if (late_.size() == wholeReplySize(owed_, late_))
+            state_.clock->wake();
     }
+}
+
+int frmRS232::wholeReplySize(Reply kind, const QByteArray &bytes)
+{
+    switch (kind) {
+    case Reply::Word:
+        return 5;
+    case Reply::FourByteWrite:
+        return 4;
+    case Reply::Block:
+        return bytes.size() >= 4 ? 4 + at(bytes, 3) : 0;
+    case Reply::None:
+        break;
+    }
+    return 0;
 }
 
 bool frmRS232::replyComplete() const
 {
-    const int n = reply_.size();
-    switch (expecting_) {
-    case Reply::Word:
-        return n >= 5;
-    case Reply::FourByteWrite:
-        return n >= 4;
-    case Reply::Block:
-        return n >= 4 && n >= 4 + at(reply_, 3);
-    case Reply::None:
-        break;
+    const int whole = wholeReplySize(expecting_, reply_);
+    return whole > 0 && reply_.size() >= whole;
+}
+
+qint64 frmRS232::lateReplyWindowMs() const
+{
+    const double delayMs = std::min(double(state_.fWriteDelay) * 1000.0, 1.0e9);
+    return std::max(kLeastQuietMs, qint64(std::llround(std::max(0.0, delayMs) * kLateReplyDelays)));
+}
+
+void frmRS232::takeWaitingInput()
+{
+    // Input the event loop has not handed over yet is read, never cleared
+    // unseen: it may be a late reply, which the line must settle from.
+    if (port_.isOpen())
+        port_.waitForReadyRead(0);
+}
+
+void frmRS232::settleLine()
+{
+    Clock &clock = *state_.clock;
+    const qint64 window = lateReplyWindowMs();
+    takeWaitingInput();
+    while (drainBeforeNext_ && port_.isOpen() && !clock.stopping()) {
+        // The late reply is in whole: nothing more is owed.
+        const int whole = wholeReplySize(owed_, late_);
+        if (whole > 0 && late_.size() == whole)
+            break;
+        const qint64 left = lateSinceMs_ + window - clock.monotonicMs();
+        if (left <= 0)
+            break;
+        clock.waitEvents(int(std::min(left, kQuietStepMs)), kWaitFlags);
+        takeWaitingInput();
     }
-    return false;
+    drainBeforeNext_ = false;
+    owed_ = Reply::None;
+    late_.clear();
 }
 
 void frmRS232::beginReply(Reply kind)
 {
-    if (drainBeforeNext_) {
-        drainBeforeNext_ = false;
-        expecting_ = Reply::None;
-        Clock &clock = *state_.clock;
-        const qint64 deadline =
-            clock.monotonicMs() +
-            qint64(std::llround(std::min(double(state_.fWriteDelay) * 1000.0, 1.0e9)));
-        for (qint64 left = deadline - clock.monotonicMs(); left > 0 && !clock.stopping();
-             left = deadline - clock.monotonicMs())
-            clock.waitEvents(int(std::min<qint64>(left, 1000000)), kWaitFlags);
-    }
-    // Whatever waits now belongs to an earlier exchange: it is read (into
-    // the collected text, where the tester link may still want it), never
-    // dropped unread.
-    readWaiting();
+    settleLine();
     reply_.clear();
     expecting_ = kind;
 }
@@ -179,6 +229,7 @@ CommStatus frmRS232::sendFailure() const
 QByteArray frmRS232::awaitReply()
 {
     Clock &clock = *state_.clock;
+    sentMs_ = clock.monotonicMs();
     const double delayMs = std::min(double(state_.fWriteDelay) * 1000.0, 1.0e9);
     if (!(delayMs > 0.0)) {
         clock.processPending(kWaitFlags);
@@ -193,8 +244,20 @@ QByteArray frmRS232::awaitReply()
             clock.waitEvents(int(std::min<qint64>(left, 1000000)), kWaitFlags);
         }
     }
-    // A word reply is exactly 5 bytes; more means a late one came in too.
-    drainBeforeNext_ = !replyComplete() || (expecting_ == Reply::Word && reply_.size() > 5);
+    const int whole = wholeReplySize(expecting_, reply_);
+    if (whole == 0 || reply_.size() < whole) {
+        // The reply may still come: the next request lets it in first.
+        drainBeforeNext_ = true;
+        owed_ = expecting_;
+        late_ = reply_;
+        lateSinceMs_ = sentMs_;
+    } else if (reply_.size() > whole) {
+        // More than one reply came: another may still be on the way.
+        drainBeforeNext_ = true;
+        owed_ = Reply::None;
+        late_.clear();
+        lateSinceMs_ = clock.monotonicMs();
+    }
     expecting_ = Reply::None;
     return reply_;
 }

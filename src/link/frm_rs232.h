@@ -96,10 +96,19 @@ private:
     enum class Reply { None, Word, FourByteWrite, Block };
     class Hold;
 
-    // Discards waiting input (after an exchange without a complete reply,
-    // everything that arrives within one more "Write Delay") and starts
+    // Lets a late reply of an earlier exchange come and drops it, then starts
     // collecting the reply of the request about to be sent.
     void beginReply(Reply kind);
+    // After an exchange without its whole reply, or bytes that came between
+    // exchanges: waits until the late reply is in whole, or the line has been
+    // quiet for lateReplyWindowMs(); what came is dropped.
+    void settleLine();
+    qint64 lateReplyWindowMs() const;
+    // Runs the receive handler on whatever input waits in the port now.
+    void takeWaitingInput();
+    // The size of a whole reply of `kind` given what has come of it; 0 when
+    // it cannot be told yet.
+    static int wholeReplySize(Reply kind, const QByteArray &bytes);
     // False when the frame could not be written; what it queued is dropped.
     bool sendFrame(const QByteArray &frame);
     bool sendBlock(int iNumBytes);
@@ -119,7 +128,14 @@ private:
     Reply expecting_ = Reply::None;
     bool transactionActive_ = false;
     bool endWaitOnReply_ = false;
-    // The last exchange ended without a complete reply: its answer may still
-    // be on the way, so the next request first lets it come and drops it.
+    // The last exchange ended without its whole reply, or bytes came between
+    // exchanges: an answer may still be on the way, so the next request first
+    // lets it come and drops it (settleLine).
     bool drainBeforeNext_ = false;
+    // What is known of that late answer: its kind (None: unknown) and the
+    // bytes of it that came so far; when the line last had news of it.
+    Reply owed_ = Reply::None;
+    QByteArray late_;
+    qint64 lateSinceMs_ = 0;
+    qint64 sentMs_ = 0;
 };

@@ -2,8 +2,6 @@
 
 #include "helpers.h"
 
-#include <algorithm>
-
 namespace {
 constexpr quint8 kSync = 0xAA;
 constexpr quint8 kErrorFlag = 0x80;
@@ -59,14 +57,16 @@ CommStatus EvaluateSerialWordRead(const QByteArray &reply, quint8 &high, quint8 
 
 CommStatus EvaluateSerialBlockRead(const QByteArray &reply, QString &text)
 {
+    text.clear();
     const int n = reply.size();
-    if (n < 4) {
-        text.clear();
+    if (n < 4)
         return n == 0 ? Status::NoResponse : Status::ShortReply;
-    }
+    // A refused read or a cut block must not pass for a good (empty or
+    // short) one.
+    const int count = at(reply, 3);
+    if (at(reply, 1) == kErrorFlag || n - 4 < count)
+        return Status::BadBlock;
     const CommStatus status = at(reply, 0) == kSync ? Status::Ok : Status::LostSync;
-    // The length byte cannot reach past what arrived.
-    const int count = std::min<int>(at(reply, 3), n - 4);
     QString hex;
     hex.reserve(2 * count);
     for (int i = 0; i < count; ++i)

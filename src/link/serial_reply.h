@@ -15,7 +15,8 @@
 CommStatus EvaluateSerialWrite(const QByteArray &reply, int least);
 // Word read: the word's bytes go to `high` and `low` only with status 0.
 CommStatus EvaluateSerialWordRead(const QByteArray &reply, quint8 &high, quint8 &low);
-// Block read: `text` receives the data bytes as hex digits (as many as came,
-// up to the length byte), also after a lost sync byte; empty for a reply
-// shorter than its 4-byte head.
+// Block read: `text` receives the data bytes as hex digits, also after a lost
+// sync byte. A reply flagged as an error (0x80) or with fewer data bytes than
+// its count is a failed read (Status::BadBlock), as is one shorter than its
+// 4-byte head (Status::ShortReply); `text` is then empty.
 CommStatus EvaluateSerialBlockRead(const QByteArray &reply, QString &text);

@@ -2,15 +2,19 @@
 // request's reply.
 #include "app_state.h"
 #include "board_simulator.h"
+#include "bus.h"
 #include "clock.h"
 #include "frm_rs232.h"
 #include "gauge_commands.h"
 #include "gauge_model.h"
 
 #include <QTest>
+#include <QTimer>
 
 namespace {
 constexpr int kPort = 8;
+
+enum Path { Words, RetryingRead, WriteReadBack };
 
 struct Rig {
     AppState state{Clock::system()};
@@ -57,6 +61,111 @@ private slots:
         QCOMPARE(r.rs.ReadSMBusWord(Gauge::FlashReadByte, hi, lo), Status::Ok);
         QCOMPARE(lo, r.gauge.flashByte(5));
         QVERIFY(lo != 0);
+    }
+
+    // The board answers every request late, by a multiple of the Write Delay:
+    // a read may fail, but never hands back the word of the request before.
+    void lateRepliesAreNeverTheNextRequests_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("lateMs");
+        QTest::addColumn<bool>("wholeWait");
+        QTest::addColumn<int>("count");
+        enum Waits { Whole = 1, EndOnReply = 2, Both = 3 };
+        struct Row {
+            const char *name;
+            Path path;
+            int delayMs;
+            int lateMs;
+            int count;
+            int waits;
+        };
+        // Retrying reads cost five waits each: fewer of them, with the wait
+        // the program uses.
+        const Row rows[] = {
+            {"words, 2x", Words, 20, 40, 10, Both},
+            {"words, 2.5x", Words, 20, 50, 10, Both},
+            {"words, 3x", Words, 20, 60, 10, Both},
+            {"words, 2x at 50 ms", Words, 50, 100, 6, Both},
+            {"words, 3x at 50 ms", Words, 50, 150, 6, Both},
+            {"retrying read, 2x", RetryingRead, 20, 40, 2, Whole},
+            {"retrying read, 3x", RetryingRead, 20, 60, 2, Whole},
+            {"retrying read, 3.75x", RetryingRead, 20, 75, 3, Whole},
+            {"write read-back, 2x", WriteReadBack, 20, 40, 3, Whole},
+            {"write read-back, 3x", WriteReadBack, 20, 60, 3, Both},
+        };
+        for (const Row &r : rows)
+            for (bool whole : {true, false})
+                if (r.waits & (whole ? Whole : EndOnReply))
+                    QTest::addRow("%s, %s", r.name, whole ? "whole wait" : "wait ends on reply")
+                        << int(r.path) << r.delayMs << r.lateMs << whole << r.count;
+    }
+    void lateRepliesAreNeverTheNextRequests()
+    {
+        QFETCH(int, path);
+        QFETCH(int, delayMs);
+        QFETCH(int, lateMs);
+        QFETCH(bool, wholeWait);
+        QFETCH(int, count);
+        Rig r(delayMs / 1000.0f, !wholeWait);
+        QVERIFY(r.open);
+        Bus bus(
+            r.state, [&] { return &r.rs; }, nullptr);
+        const quint8 registers[] = {Gauge::RemainingCapacityAlarm, Gauge::RemainingTimeAlarm,
+                                    Gauge::AtRate};
+        for (int i = 0; i < 3; ++i)
+            r.gauge.setWord(registers[i], quint16(0x1111 * (i + 1)));
+        r.board.injectFault({BoardSimulator::Fault::Late, 0, lateMs}, -1);
+
+        QStringList wrong;
+        for (int i = 0; i < count; ++i) {
+            const quint8 command = registers[i % 3];
+            quint16 expected = r.gauge.word(command);
+            quint8 hi = 0, lo = 0;
+            CommStatus status = 0;
+            switch (path) {
+            case Words:
+                status = bus.CommReadWord(command, hi, lo);
+                break;
+            case RetryingRead:
+                status = bus.CommReadWordRetry(command, hi, lo);
+                break;
+            case WriteReadBack:
+                expected = quint16(0x0100 + i);
+                bus.CommWriteWord(command, quint8(expected >> 8), quint8(expected));
+                status = bus.CommReadWordRetry(command, hi, lo);
+                break;
+            }
+            if (status == Status::Ok && (hi << 8 | lo) != expected)
+                wrong << QStringLiteral("%1: %2 for %3")
+                             .arg(i)
+                             .arg(hi << 8 | lo, 4, 16, QChar('0'))
+                             .arg(expected, 4, 16, QChar('0'));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+
+        // once the board answers in time, the next read is its own
+        r.board.clearFaults();
+        quint8 hi = 0, lo = 0;
+        QCOMPARE(bus.CommReadWord(Gauge::RemainingTimeAlarm, hi, lo), Status::Ok);
+        QCOMPARE(hi << 8 | lo, int(r.gauge.word(Gauge::RemainingTimeAlarm)));
+    }
+
+    // Bytes that come between exchanges are read, and the next request waits
+    // for the line to be quiet before it goes.
+    void strayBytesHoldTheNextRequest()
+    {
+        Rig r(0.1f, false);
+        QVERIFY(r.open);
+        r.board.sendRaw(QByteArray::fromHex("aa00003412"));
+        QTRY_COMPARE(r.rs.sTesterReply().size(), 5);
+        // more of it, 60 ms on: inside the wait of a request sent at once
+        QTimer::singleShot(60, &r.board, [&] { r.board.sendRaw(QByteArray::fromHex("aa000078")); });
+        quint8 hi = 0, lo = 0;
+        QCOMPARE(r.rs.ReadSMBusWord(Gauge::Voltage, hi, lo), Status::Ok);
+        QCOMPARE(hi << 8 | lo, int(r.gauge.word(Gauge::Voltage)));
+        QCOMPARE(r.rs.sTesterReply().left(9), QByteArray::fromHex("aa00003412aa000078"));
     }
 
     void moreThanOneWordReplyFails()

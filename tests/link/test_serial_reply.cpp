@@ -69,7 +69,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("good") << hex("aa000003102030") << 0 << "102030";
         QTest::newRow("wrong sync, text kept") << hex("5500000310203a") << 1 << "10203A";
-        QTest::newRow("length past the data") << hex("aa0000051020") << 0 << "1020";
+        // A cut block or one the board flags as refused is a failed read,
+        // not a short or empty good one.
+        QTest::newRow("length past the data") << hex("aa0000051020") << 6 << "";
+        QTest::newRow("wrong sync, cut") << hex("5500000510") << 6 << "";
+        QTest::newRow("refused, as the simulated board says it") << hex("aa800300") << 6 << "";
+        QTest::newRow("refused, with data") << hex("aa800002aabb") << 6 << "";
+        QTest::newRow("empty") << hex("aa000000") << 0 << "";
         QTest::newRow("3 bytes") << hex("aa0000") << 5 << "";
         QTest::newRow("nothing") << QByteArray() << 3 << "";
     }

@@ -257,8 +257,9 @@ private slots:
         row("block wrong sync", int(ReadBlock), hex("5500000310203a"), 0, 0, 0, 1, -1, "10203A");
         row("block from gauge", int(ReadBlock), none, 0, 0, 0, 0, -1, "766B34343130");
         row("block empty", int(ReadBlock), hex("aa000000"), 0, 0, 0, 0, -1, "");
-        row("block length past the data", int(ReadBlock), hex("aa0000051020"), 0, 0, 0, 0, -1,
-            "1020");
+        row("block length past the data", int(ReadBlock), hex("aa0000051020"), 0, 0, 0, 6, -1, "");
+        row("block refused", int(ReadBlock), hex("aa800300"), 0, 0, 0, 6, -1, "");
+        row("block cut by the board", int(ReadBlock), none, int(F::ShortReply), 7, 0, 6, -1, "");
         row("block 3 bytes", int(ReadBlock), hex("aa0000"), 0, 0, 0, 5, -1, "");
         row("block 1 byte", int(ReadBlock), hex("aa"), 0, 0, 0, 5, -1, "");
         row("block silence", int(ReadBlock), none, int(F::Silence), 0, 0, 3, -1, "");
@@ -365,6 +366,20 @@ private slots:
         settleLine();
         QCOMPARE(rig.rs.ReadSMBusWord(Gauge::Voltage, hi, lo), Status::Ok);
         QCOMPARE(hi << 8 | lo, 0x2C94);
+    }
+
+    // The gauge refuses a block: the board's flagged reply is a failure, and
+    // the next read of the block is whole again.
+    void blockRefusedByTheGauge()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.gauge.injectError(Status::NoAcknowledge, 1, Gauge::DeviceName);
+        QString text = QStringLiteral("stale");
+        QCOMPARE(rig.rs.ReadSMBusBlock(Gauge::DeviceName, text), Status::BadBlock);
+        QCOMPARE(text, QString());
+        QCOMPARE(rig.rs.ReadSMBusBlock(Gauge::DeviceName, text), Status::Ok);
+        QCOMPARE(text, QStringLiteral("766B34343130"));
     }
 
     void replyAfterTheWaitIsDropped()

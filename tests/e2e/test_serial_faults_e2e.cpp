@@ -1,0 +1,218 @@
+// The window on the simulated board when the board's replies go wrong: a
+// block the gauge refuses or the board cuts, replies that come late.
+#include "event_label.h"
+#include "flex_grid.h"
+#include "gauge_commands.h"
+#include "pro_page.h"
+#include "sbs_monitor.h"
+#include "sbs_registers.h"
+#include "support/program_parts.h"
+
+#include "board_simulator.h"
+#include "gauge_model.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr quint8 kBlockRead = 0x30;
+constexpr quint8 kWordRead = 0x20;
+const QString kFailed = QStringLiteral("Target Board Not Responding ");
+
+enum class BlockFault { Refused, Cut };
+
+// Evaluation mode on the simulated board; the window is loaded by the test.
+struct BoardRig : ProgramParts<QuickClock> {
+    GaugeModel gauge{clock};
+    BoardSimulator board{gauge};
+
+    BoardRig()
+    {
+        rs232.setEndWaitOnReply(true);
+        open(board.slavePath());
+    }
+    ~BoardRig() { form.reset(); }
+
+    // From now on every block read of `command` fails: the gauge refuses it,
+    // or the board sends only the first 6 bytes of its reply.
+    void failBlock(quint8 command, BlockFault fault)
+    {
+        if (fault == BlockFault::Refused) {
+            gauge.injectError(Status::NoAcknowledge, -1, command);
+            return;
+        }
+        QObject::connect(&board, &BoardSimulator::requestReceived, &board,
+                         [this, command](const QByteArray &frame) {
+                             if (quint8(frame[1]) == kBlockRead && quint8(frame[2]) == command)
+                                 board.injectFault({BoardSimulator::Fault::ShortReply, 6, 0});
+                         });
+    }
+};
+
+void addFaultRows()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("refused by the gauge") << int(BlockFault::Refused);
+    QTest::newRow("cut by the board") << int(BlockFault::Cut);
+}
+
+QString scanValue(Form2 &f, int entry)
+{
+    const SbsScanEntry &e = SbsScanTable()[entry];
+    return f.gSBS[e.grid]->TextMatrix(e.row, 1);
+}
+
+QStringList scanValues(Form2 &f)
+{
+    QStringList values;
+    for (int i = 0; i < f.NumSbsRegs; ++i)
+        values << scanValue(f, i);
+    return values;
+}
+
+QList<bool> boldBits(Form2 &f)
+{
+    QList<bool> bold;
+    for (QLabel *l : f.txtBitBold)
+        bold << l->font().bold();
+    return bold;
+}
+
+} // namespace
+
+class TestSerialFaultsE2e : public QObject {
+    Q_OBJECT
+private slots:
+    // The manufacturer data block fails on a 16th tick: panel 4, the AFE
+    // status the log writes, the bit row and the CEDV value stay as the
+    // last good block gave them, and panel 1 says the read failed.
+    void afeStatusReadFailsWhileScanning_data() { addFaultRows(); }
+    void afeStatusReadFailsWhileScanning()
+    {
+        QFETCH(int, fault);
+        BoardRig rig;
+        rig.gauge.setAfeStatus(0x13);
+        Form2 &f = *rig.form;
+        f.Form_Load();
+        f.SetScanTimer(false);
+        ScanLoop &loop = f.sbs->scanLoop();
+
+        loop.TickCounter = 15;
+        f.tmrScan_Timer();
+        QCOMPARE(f.panelText(4), QStringLiteral("AFE Status: 13"));
+        QCOMPARE(f.AfeStatusHex, QStringLiteral("13"));
+        const qint32 cedv = loop.CedvValue;
+        QVERIFY(cedv != 0);
+        const QList<bool> bits = boldBits(f);
+        QVERIFY(bits[24]);
+
+        rig.failBlock(Gauge::ManufacturerData, BlockFault(fault));
+        // panel 1 as the pack-status read after the block goes out
+        QString panel1AfterBlock;
+        bool afterBlock = false;
+        connect(&rig.board, &BoardSimulator::requestReceived, this, [&](const QByteArray &frame) {
+            if (afterBlock && quint8(frame[1]) == kWordRead &&
+                quint8(frame[2]) == Gauge::PackStatus)
+                panel1AfterBlock = f.panelText(1);
+            afterBlock =
+                quint8(frame[1]) == kBlockRead && quint8(frame[2]) == Gauge::ManufacturerData;
+        });
+        loop.TickCounter = 15;
+        f.tmrScan_Timer();
+
+        QCOMPARE(panel1AfterBlock, kFailed);
+        QCOMPARE(f.panelText(4), QStringLiteral("AFE Status: 13"));
+        QCOMPARE(f.AfeStatusHex, QStringLiteral("13"));
+        QCOMPARE(loop.CedvValue, cedv);
+        QCOMPARE(boldBits(f), bits);
+        // the pack-status read of that tick is still made
+        QCOMPARE(f.panelText(3), QStringLiteral("Pack is Unsealed"));
+    }
+
+    // Read SMBus Block on the Pro page: a failed read shows no response and
+    // leaves the failure in panel 1.
+    void rawPageBlockReadFails_data() { addFaultRows(); }
+    void rawPageBlockReadFails()
+    {
+        QFETCH(int, fault);
+        BoardRig rig;
+        Form2 &f = *rig.form;
+        f.Form_Load();
+        f.show();
+        QTest::mouseClick(f.txtPage[2], Qt::LeftButton);
+        QVERIFY(f.picPro->isVisible());
+
+        f.picPro->txtReadSMBusBlockAdr->setText(QStringLiteral("21"));
+        f.picPro->cmdReadSMBusBlock->click();
+        QCOMPARE(f.picPro->txtReadSMBusBlock->text(), QStringLiteral("766B34343130"));
+        QCOMPARE(f.panelText(1), QStringLiteral("Communication Status OK"));
+
+        rig.failBlock(Gauge::DeviceName, BlockFault(fault));
+        f.picPro->cmdReadSMBusBlock->click();
+        QCOMPARE(f.picPro->txtReadSMBusBlock->text(), QString());
+        QCOMPARE(f.panelText(1), kFailed);
+    }
+
+    // The static data at start-up with a Device Name that fails: its row
+    // stays empty, the rows around it are read.
+    void deviceNameFailsInTheStaticData_data() { addFaultRows(); }
+    void deviceNameFailsInTheStaticData()
+    {
+        QFETCH(int, fault);
+        BoardRig rig;
+        rig.failBlock(Gauge::DeviceName, BlockFault(fault));
+        Form2 &f = *rig.form;
+        f.Form_Load();
+        const QStringList shown{"4400", "10800", "31", "2009-11-20", "291", "vkSemi", "", "LION"};
+        for (int r = 1; r <= kStaticRows; ++r)
+            QCOMPARE(f.gSBS[2]->TextMatrix(r, 1), shown[r - 1]);
+    }
+
+    // Every reply of the board comes 2 or 3 Write Delays late while the
+    // window scans: reads fail, and no cell shows another register's word.
+    void lateRepliesNeverReachAnotherCell_data()
+    {
+        QTest::addColumn<int>("lateMs");
+        QTest::newRow("2 write delays") << 40;
+        QTest::newRow("2.5 write delays") << 50;
+        QTest::newRow("3 write delays") << 60;
+    }
+    void lateRepliesNeverReachAnotherCell()
+    {
+        QFETCH(int, lateMs);
+        BoardRig rig;
+        // every pause real: a late reply takes real time
+        rig.clock.setRealPauses(true);
+        Form2 &f = *rig.form;
+        f.Form_Load();
+        f.SetScanTimer(false);
+        rig.state.fWriteDelay = 0.02f;
+        for (int i = 0; i < f.NumSbsRegs; ++i)
+            f.tmrScan_Timer();
+        const QStringList before = scanValues(f);
+        QVERIFY(!before.contains(QString()));
+
+        rig.board.injectFault({BoardSimulator::Fault::Late, 0, lateMs}, -1);
+        const int requests = int(rig.board.requests().size());
+        for (int i = 0; i < 6; ++i)
+            f.tmrScan_Timer();
+        QVERIFY(rig.board.requests().size() >= requests + 6);
+        const QStringList after = scanValues(f);
+        for (int i = 0; i < f.NumSbsRegs; ++i)
+            QVERIFY2(
+                after[i] == before[i],
+                qPrintable(QStringLiteral("entry %1: %2, was %3").arg(i).arg(after[i], before[i])));
+
+        // replies in time again: the scan goes on with the right words
+        rig.board.clearFaults();
+        for (int i = 0; i < f.NumSbsRegs; ++i)
+            f.tmrScan_Timer();
+        QCOMPARE(scanValues(f), before);
+    }
+};
+
+QTEST_MAIN(TestSerialFaultsE2e)
+#include "test_serial_faults_e2e.moc"

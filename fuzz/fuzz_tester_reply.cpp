@@ -31,6 +31,22 @@ bool isPlain(const QString &s)
     return true;
 }
 
+// The data log's form of a field's text: control characters, the apostrophe
+// and the backslash as "\\x" and two upper-case hex digits.
+QString logForm(const QString &s)
+{
+    QString out;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == u'\'' || u == u'\\')
+            out += QStringLiteral("\\x") +
+                   QStringLiteral("%1").arg(uint(u), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
 void checkFrame(const QByteArray &collected)
 {
     const QList<QByteArray> texts = TesterReplyTexts(collected);
@@ -106,10 +122,16 @@ void checkRecord(const QByteArray &text)
         for (const QString &pair : log.split(u'\''))
             check(pair.size() > 4 && pair.at(3) == u'=' && isPlain(pair));
     }
-    // Nothing the tester sent for a field is lost from the log.
+    // One line of twenty pairs, whatever the fields hold.
+    check(log.count(u'\'') == TestRecord::Count - 1);
+    check(std::none_of(log.begin(), log.end(), [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+    }));
+    // Nothing the tester sent for a field is lost from the log: it is there
+    // in the log's escaped form.
     for (int i = 0; i < TestRecord::Count; ++i)
         if (record.unreadable[i])
-            check(log.contains(record.received[i]));
+            check(log.contains(logForm(record.received[i])));
 }
 } // namespace
 

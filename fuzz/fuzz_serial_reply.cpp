@@ -63,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(b == Status::BadBlock && text.isEmpty());
         return 0;
     }
+    // more than the count: more than one reply, a failure with no text
+    if (n - 4 > count) {
+        check(b == Status::LostSync && text.isEmpty());
+        return 0;
+    }
     check(b == (synced ? Status::Ok : Status::LostSync));
     // exactly the data bytes of the length byte
     check(text.size() == 2 * count);

@@ -66,6 +66,10 @@ CommStatus EvaluateSerialBlockRead(const QByteArray &reply, QString &text)
     const int count = at(reply, 3);
     if (at(reply, 1) == kErrorFlag || n - 4 < count)
         return Status::BadBlock;
+    // More bytes than the count: more than one reply came, or the count is
+    // wrong; which bytes are the block's cannot be told.
+    if (n - 4 > count)
+        return Status::LostSync;
     const CommStatus status = at(reply, 0) == kSync ? Status::Ok : Status::LostSync;
     QString hex;
     hex.reserve(2 * count);

@@ -18,5 +18,6 @@ CommStatus EvaluateSerialWordRead(const QByteArray &reply, quint8 &high, quint8 
 // Block read: `text` receives the data bytes as hex digits, also after a lost
 // sync byte. A reply flagged as an error (0x80) or with fewer data bytes than
 // its count is a failed read (Status::BadBlock), as is one shorter than its
-// 4-byte head (Status::ShortReply); `text` is then empty.
+// 4-byte head (Status::ShortReply); one with more data bytes than its count
+// (more than one reply) is Status::LostSync. `text` is then empty.
 CommStatus EvaluateSerialBlockRead(const QByteArray &reply, QString &text);

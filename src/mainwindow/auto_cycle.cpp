@@ -120,18 +120,28 @@ void AutoCycle::CheckAutoCycle(const qint32 &BatteryStatus, const qint16 &ChgTri
 
 CommStatus AutoCycle::StartDischarging()
 {
+    const bool wasOn = state_.AutoCycleOn;
     const CommStatus status = SetLoadSwitch(1, true);
-    if (status == Status::Ok)
+    if (status == Status::Ok && !endedSince(wasOn))
         setPanel2(QStringLiteral("AutoCycle On - Discharging"));
     return status;
 }
 
 CommStatus AutoCycle::StartCharging()
 {
+    const bool wasOn = state_.AutoCycleOn;
     const CommStatus status = SetLoadSwitch(0, true);
-    if (status == Status::Ok)
+    if (status == Status::Ok && !endedSince(wasOn))
         setPanel2(QStringLiteral("AutoCycle On - Charging"));
     return status;
+}
+
+bool AutoCycle::endedSince(bool wasOn) const
+{
+    // The pause after the line command takes input: Stop, Scan Off or a
+    // switch to USB may have ended auto-cycling there, and panel 2 already
+    // says so.
+    return wasOn && !state_.AutoCycleOn;
 }
 
 CommStatus AutoCycle::SetLoadSwitch(qint16 iLineMode, bool bAuto)

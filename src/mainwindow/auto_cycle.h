@@ -62,6 +62,8 @@ public:
                         const float &DsgTrigCapacity, const float &ChgTrigVoltage,
                         const qint32 &FullChargeCapacity, const qint32 &RemainingCapacity,
                         const qint32 &Voltage, const qint32 &Current);
+    // The automatic switches; panel 2 names the new direction unless
+    // auto-cycling ended during the switch's pause.
     CommStatus StartDischarging();
     CommStatus StartCharging();
     // iLineMode 1 = load, anything else = charger; bAuto false = a hand
@@ -86,6 +88,8 @@ public:
 
 private:
     void setPanel2(const QString &text);
+    // Auto-cycling was on (`wasOn`) and has ended since.
+    bool endedSince(bool wasOn) const;
 
     AppState &state_;
     Bus &bus_;

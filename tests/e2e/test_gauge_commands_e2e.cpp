@@ -72,7 +72,7 @@ int WritesTo(const GaugeModel &gauge, quint8 command)
 // adapter over the same gauge behind "Use USB Port".
 struct UsbRig {
     QTemporaryDir settings;
-    QuickClock clock;
+    UserClock clock;
     AppState state{clock};
     ScriptedDialogs dialogs;
     GaugeModel gauge{clock};
@@ -324,6 +324,56 @@ private slots:
     // transport to USB, as Scan Off ends it: no decision sends the line
     // command through the adapter, whose form of it is an I2C write on the
     // pack's own bus. Back on the serial board it stays off until started.
+    // Auto-cycling ended (Scan Off, a switch to USB, Stop) inside the pause
+    // that follows an automatic switch's line command: panel 2 and the menus
+    // say auto-cycling is off, as it is, once the switch has finished.
+    void endInsideASwitchsPauseStaysOff_data()
+    {
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("line");
+        QTest::newRow("Scan Off") << 0 << 1;
+        QTest::newRow("USB") << 1 << 1;
+        QTest::newRow("Stop") << 2 << 0;
+    }
+    void endInsideASwitchsPauseStaysOff()
+    {
+        QFETCH(int, end);
+        QFETCH(int, line);
+        UsbRig r;
+        Form2 &f = *r.form;
+        r.gauge.setWord(Gauge::BatteryStatus, 0x0000);
+        r.gauge.setWord(Gauge::RemainingCapacity, 990);
+        r.gauge.setWord(Gauge::FullChargeCapacity, 1000);
+        r.gauge.setTrueVoltage(12000);
+        r.state.LogInfoAutoUpdate = false;
+        for (QCheckBox *box : f.chkSbsScan)
+            if (box)
+                box->setChecked(false);
+        r.state.LogInfoAutoUpdate = true;
+        f.mnuOptionsAutoCycleOnOff[1]->trigger();
+        QVERIFY(r.state.AutoCycleOn);
+        f.SetScanTimer(false);
+        r.ticks(4); // the values in; the next decision switches to the load
+        QCOMPARE(r.board.loadLine(), -1);
+
+        bool ended = false;
+        r.clock.atPause(
+            [&] {
+                QAction *const items[] = {f.mnuOptionsScanOnOff[0], f.mnuOptionsCommportSelect[3],
+                                          f.mnuOptionsAutoCycleOnOff[0]};
+                items[end]->trigger();
+                ended = true;
+            },
+            [&] { return r.board.loadLine() == 1; });
+        r.ticks(2);
+        QVERIFY2(ended, "no pause after the line command");
+        QCOMPARE(r.board.loadLine(), line);
+        QVERIFY(!r.state.AutoCycleOn);
+        QVERIFY(f.mnuOptionsAutoCycleOnOff[0]->isChecked());
+        QVERIFY(!f.mnuOptionsAutoCycleOnOff[1]->isChecked());
+        QCOMPARE(f.panelText(2), QStringLiteral("AutoCycle Off"));
+    }
+
     void usbSwitchEndsAutoCycling_data()
     {
         QTest::addColumn<bool>("switchedBefore");

@@ -183,6 +183,33 @@ private slots:
         QCOMPARE(hi << 8 | lo, int(r.gauge.word(Gauge::Voltage)));
     }
 
+    // A block reply with more bytes than its count says: another reply came
+    // in the same wait (a late word reply ahead of the block's), or the count
+    // is wrong; which bytes are the block's cannot be told, as with a word.
+    void blockLongerThanItsCountFails_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("late word reply, then the block")
+            << QByteArray::fromHex("aa00000210aa000003766b34");
+        QTest::newRow("late empty block, then the block")
+            << QByteArray::fromHex("aa000000aa000003766b34");
+        QTest::newRow("bytes after the count") << QByteArray::fromHex("aa000002766b3431");
+        QTest::newRow("count 0, then bytes") << QByteArray::fromHex("aa00000076");
+    }
+    void blockLongerThanItsCountFails()
+    {
+        QFETCH(QByteArray, reply);
+        Rig r(0.1f, false);
+        QVERIFY(r.open);
+        r.board.scriptReply(reply);
+        QString text = QStringLiteral("stale");
+        QCOMPARE(r.rs.ReadSMBusBlock(Gauge::DeviceName, text), Status::LostSync);
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+        // and the exchange after it is clean
+        QCOMPARE(r.rs.ReadSMBusBlock(Gauge::DeviceName, text), Status::Ok);
+        QCOMPARE(QByteArray::fromHex(text.toLatin1()), r.gauge.block(Gauge::DeviceName));
+    }
+
     void aCompleteReplyCostsNoExtraWait()
     {
         Rig r(0.1f, true);

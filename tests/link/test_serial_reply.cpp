@@ -76,6 +76,10 @@ private slots:
         QTest::newRow("refused, as the simulated board says it") << hex("aa800300") << 6 << "";
         QTest::newRow("refused, with data") << hex("aa800002aabb") << 6 << "";
         QTest::newRow("empty") << hex("aa000000") << 0 << "";
+        // More bytes than the count: more than one reply, or a wrong count.
+        QTest::newRow("longer than its count") << hex("aa000002102030") << 1 << "";
+        QTest::newRow("count 0, then a byte") << hex("aa00000010") << 1 << "";
+        QTest::newRow("word reply, then a block") << hex("aa00000210aa000001ff") << 1 << "";
         QTest::newRow("3 bytes") << hex("aa0000") << 5 << "";
         QTest::newRow("nothing") << QByteArray() << 3 << "";
     }

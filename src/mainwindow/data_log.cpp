@@ -146,6 +146,13 @@ QString DataLog::chooseLogFile()
 
 bool DataLog::startLog(const QString &path, QString &error)
 {
+    // Opening a FIFO waits for a reader and holds the window: only a
+    // regular file (or a new one) takes a log.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        error = QStringLiteral("not a regular file");
+        return false;
+    }
     // Unbuffered: a write error shows at the line that causes it.
     file_ = std::make_unique<QFile>(path);
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {

@@ -70,13 +70,22 @@ QString keyName(const QByteArray &text, qsizetype *eqPos = nullptr)
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // The file's bytes. `readable` is false when the file exists but could not
-// be read whole (permissions, an I/O error, no file handles left, a folder).
+// be read whole (permissions, an I/O error, no file handles left, a folder,
+// a FIFO or a device).
 QByteArray readAll(const QString &path, bool *readable, QString *why = nullptr)
 {
     QFile f(path);
     *readable = true;
     if (!f.exists())
         return QByteArray();
+    // A FIFO would hold the window until some writer came, a device might
+    // never end: only a regular file (or a link to one) is read.
+    if (!QFileInfo(path).isFile()) {
+        *readable = false;
+        if (why)
+            *why = QStringLiteral("not a regular file");
+        return QByteArray();
+    }
     if (!f.open(QIODevice::ReadOnly)) {
         *readable = false;
         if (why)

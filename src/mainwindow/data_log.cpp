@@ -12,7 +12,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+
 #include <QLocale>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -146,6 +149,12 @@ QString DataLog::chooseLogFile()
 
 bool DataLog::startLog(const QString &path, QString &error)
 {
+    // Opening a FIFO waits for a reader and holds the window.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+        error = QStringLiteral("a pipe takes no log");
+        return false;
+    }
     // Unbuffered: a write error shows at the line that causes it.
     file_ = std::make_unique<QFile>(path);
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -193,6 +194,80 @@ void setUp(Kind kind, Case &c)
     }
 }
 
+// A FIFO where the program expects a file. Should the program open it, a
+// partner comes after 3 s and lets it go on, so that the test fails rather
+// than hangs; `entered()` then says the program got in.
+class FifoWatch {
+public:
+    enum class Program { Reads, Writes };
+    FifoWatch(const QString &path, Program program) : path_(QFile::encodeName(path))
+    {
+        made_ = ::mkfifo(path_.constData(), 0600) == 0;
+        // A log written into a FIFO its partner left would end the test.
+        oldPipe_ = std::signal(SIGPIPE, SIG_IGN);
+        thread_ = std::thread([this, program] {
+            const auto start = std::chrono::steady_clock::now();
+            int reader = -1;
+            while (!done_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (reader >= 0 ||
+                    std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+                    continue;
+                if (program == Program::Reads) {
+                    // succeeds only while the program waits for a writer
+                    const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        entered_ = true;
+                        ::close(fd);
+                    }
+                } else {
+                    reader = ::open(path_.constData(), O_RDONLY | O_NONBLOCK);
+                }
+            }
+            if (reader >= 0) {
+                char byte = 0;
+                if (::read(reader, &byte, 1) > 0)
+                    entered_ = true;
+                ::close(reader);
+            }
+        });
+    }
+    ~FifoWatch()
+    {
+        stop();
+        std::signal(SIGPIPE, oldPipe_);
+    }
+    bool made() const { return made_; }
+    // Ends the watch; true when the program opened the FIFO.
+    bool entered()
+    {
+        stop();
+        return entered_;
+    }
+    // The FIFO is still there, not replaced by a file.
+    bool stillAFifo() const
+    {
+        struct stat st {};
+        return ::lstat(path_.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    }
+
+private:
+    void stop()
+    {
+        done_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    QByteArray path_;
+    bool made_ = false;
+    void (*oldPipe_)(int) = nullptr;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> entered_{false};
+    std::thread thread_;
+};
+
+enum class FifoAt { FlashSave, PlanSave, MasterPlan, DataLog };
+
 } // namespace
 
 class TestFullDiskE2e : public QObject {
@@ -324,6 +399,85 @@ private slots:
         QVERIFY2(!released, "the window waited on the FIFO");
         QCOMPARE(r.dialogs.messageTexts(), messages);
         QCOMPARE(r.state.FlashDataLoaded, messages.isEmpty());
+    }
+
+    // A FIFO in place of a file the program reads or writes: it is refused,
+    // it is not waited on (the window would hang until another program
+    // opened it), and it stays a FIFO.
+    void aFifoInPlaceOfAFileIsRefused_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("report"); // the message's start
+        QTest::newRow("flash constants: Save over a FIFO, Yes to overwrite")
+            << int(FifoAt::FlashSave) << "Error Saving Gas Gauge Flash Constant File: ";
+        QTest::newRow("test plan: Save over a FIFO, Yes to overwrite")
+            << int(FifoAt::PlanSave) << "Error Saving Test Plan File: ";
+        QTest::newRow("master plan at start-up")
+            << int(FifoAt::MasterPlan)
+            << "Invalid Data File. Please insure vk4410EV.tst is installed in the application "
+               "directory.";
+        QTest::newRow("data log, Yes to overwrite")
+            << int(FifoAt::DataLog) << "Error Opening Log File: ";
+    }
+    void aFifoInPlaceOfAFileIsRefused()
+    {
+        QFETCH(int, at);
+        QFETCH(QString, report);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(at == int(FifoAt::MasterPlan) ? "vk4410EV.tst" : "file.gg");
+        std::unique_ptr<FifoWatch> watch;
+        auto makeWatch = [&](FifoWatch::Program program) {
+            watch = std::make_unique<FifoWatch>(path, program);
+            QVERIFY(watch->made());
+        };
+        QStringList texts;
+        switch (FifoAt(at)) {
+        case FifoAt::FlashSave: {
+            EvaluationRig r;
+            r.form->txtPage_Click(1);
+            r.form->picFlash->cmdReadAllFlash->click();
+            makeWatch(FifoWatch::Program::Reads);
+            r.dialogs.files << path;
+            r.dialogs.answers << Dialogs::Yes;
+            r.form->mnuFileSaveDataFlash->trigger();
+            texts = r.dialogs.messageTexts();
+            break;
+        }
+        case FifoAt::PlanSave: {
+            TesterRig r;
+            r.logIn();
+            makeWatch(FifoWatch::Program::Reads);
+            r.dialogs.files << path;
+            r.dialogs.answers << Dialogs::Yes;
+            r.form->mnuFileSaveTestPlan->trigger();
+            texts = r.dialogs.messageTexts();
+            break;
+        }
+        case FifoAt::MasterPlan: {
+            TesterRig r(TesterRig::Plan::None, TesterRig::Pauses::Pass, [&](const QString &folder) {
+                QVERIFY(QFile::link(path, folder + "/vk4410EV.tst"));
+                makeWatch(FifoWatch::Program::Reads);
+            });
+            texts = r.dialogs.messageTexts();
+            break;
+        }
+        case FifoAt::DataLog: {
+            EvaluationRig r;
+            makeWatch(FifoWatch::Program::Writes);
+            r.dialogs.files << path;
+            r.dialogs.answers << Dialogs::Yes;
+            r.form->mnuLog->trigger();
+            QVERIFY(!r.form->tmrLogging->isActive());
+            texts = r.dialogs.messageTexts();
+            break;
+        }
+        }
+        QVERIFY(watch);
+        QVERIFY2(!watch->entered(), "the program opened the FIFO");
+        QVERIFY(watch->stillAFifo());
+        texts.removeAll(QStringLiteral("File Exists, Overwrite?"));
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].startsWith(report), qPrintable(texts[0]));
     }
 };
 

@@ -106,7 +106,9 @@ struct TesterRig : ProgramParts<UserClock> {
         return qEnvironmentVariable("VK4410_TEST_DATA") + QStringLiteral("/../../sim/vk4410EV.tst");
     }
 
-    explicit TesterRig(Plan plan = Plan::Sample, Pauses pauses = Pauses::Pass)
+    // `beforeLoad` runs in the current folder just before the window loads.
+    explicit TesterRig(Plan plan = Plan::Sample, Pauses pauses = Pauses::Pass,
+                       const std::function<void(const QString &folder)> &beforeLoad = {})
     {
         clock.setRealPauses(pauses == Pauses::Real);
         WriteProfileString(QStringLiteral("System"), QStringLiteral("Autotest Mode"),
@@ -114,6 +116,8 @@ struct TesterRig : ProgramParts<UserClock> {
         if (plan == Plan::Sample)
             QFile::copy(SamplePlanPath(), work.filePath("vk4410EV.tst"));
         QDir::setCurrent(work.path());
+        if (beforeLoad)
+            beforeLoad(work.path());
         open(sim.slavePath());
         form->Form_Load();
         form->tester().link().setEndWaitOnReply(true);

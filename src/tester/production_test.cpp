@@ -82,9 +82,12 @@ int ProductionTest::FetchStoredRecords()
         QString command = QStringLiteral("LOG");
         qint16 len = 3;
         const qint32 code = link_.SendTesterCommand(command, QStringLiteral("LOG"), len);
+        // An answer later than its wait would come after the serial question.
+        if (link_.recordsTaken() == before && code != TesterReply::Unknown)
+            link_.AwaitLateRecord();
         if (link_.recordsTaken() == before || code == TesterReply::Unknown)
             break;
-        ++fetched;
+        fetched += int(link_.recordsTaken() - before);
         progress(fetched);
     }
     if (progressAt >= 0 && link_.recordNotices() == progressAt)

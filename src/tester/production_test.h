@@ -32,8 +32,9 @@ public:
     // then the status.
     void tmrAutotest_Timer();
     // The records the tester holds now: its status asked first, then LOG one
-    // after another until it has none ("???") or answers with no record, at
-    // most its count and four more (without a status, until it has none).
+    // after another until it has none ("???") or answers with no record (an
+    // answer later than its wait is given one more wait), at most its count
+    // and four more (without a status, until it has none).
     // While more than kFewRecords are fetched, panel 1 shows how far it has
     // come. Returns how many came.
     int FetchStoredRecords();

@@ -19,6 +19,7 @@ QString figure(qint64 value) { return QString::number(value); }
 TesterLink::TesterLink(AppState &state, frmRS232 &port, TesterView &view, TesterHost &host)
     : state_(state), port_(port), view_(view), host_(host)
 {
+    sentKind_.fill(ReplyFor::Status);
 }
 
 qint32 TesterLink::SendTesterCommand(QString &sCommand, const QString &sName, qint16 &iLen)
@@ -47,6 +48,11 @@ qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd
     const ReplyFor kind = ReplyForCommand(sCmd);
     const QList<TesterReplyFrame> sent = ScanTesterFrames(sFrame).frames;
     const int seq = sent.isEmpty() ? -1 : sent.first().seq;
+    if (seq >= 0 && seq < int(sentKind_.size()))
+        sentKind_[size_t(seq)] = kind;
+    // The numbers come round again: an answer numbered so from now on is
+    // this command's, never that of a fetch 256 commands ago.
+    openFetches_.removeAll(seq);
     // A frame begun before the send and still unended is joined with its end;
     // it started before this command was sent, so it is not its reply.
     const qsizetype before = tail_.size();
@@ -101,15 +107,26 @@ qsizetype TesterLink::ownReply(const QList<TesterReplyFrame> &frames, qsizetype 
                                ReplyFor kind, int seq) const
 {
     qsizetype bare = -1;
+    qsizetype misnumbered = -1;
     for (qsizetype i = first; i < frames.size(); ++i) {
         const QByteArray &t = frames[i].text;
         if (echoes_) {
             // Numbered for another command: a late reply, never this one's.
             if (frames[i].seq == seq)
                 return i;
+            // But only a LOG is answered with a record: one numbered for no
+            // fetch still awaited and for no command whose reply may carry a
+            // record's fields is this LOG's answer from a tester that has
+            // stopped echoing (the tester has dropped it).
+            if (kind == ReplyFor::Record && misnumbered < 0 && strayRecord(frames[i]))
+                misnumbered = i;
             continue;
         }
         const ReplyClass c = ClassifyTesterReply(t);
+        // The record taken last, sent again: an answer already had, never
+        // this command's.
+        if (!lastRecord_.isEmpty() && t == lastRecord_)
+            continue;
         switch (kind) {
         case ReplyFor::Command:
             // Whatever follows its "AOK"; but a record a fetch still awaits
@@ -131,7 +148,18 @@ qsizetype TesterLink::ownReply(const QList<TesterReplyFrame> &frames, qsizetype 
         if (!c.parse && bare < 0)
             bare = i;
     }
+    if (echoes_)
+        return misnumbered;
     return kind == ReplyFor::Command ? -1 : bare;
+}
+
+bool TesterLink::strayRecord(const TesterReplyFrame &frame) const
+{
+    const QByteArray &t = frame.text;
+    if (!IsWholeRecordReply(t) || HasStatusField(t) || t == lastRecord_ ||
+        openFetches_.contains(frame.seq))
+        return false;
+    return frame.seq < 0 || sentKind_[size_t(frame.seq)] != ReplyFor::Command;
 }
 
 qint32 TesterLink::handleOwn(const TesterReplyFrame &frame, ReplyFor kind)
@@ -231,6 +259,26 @@ void TesterLink::keepRecordsSinceLastWait()
         takeLateFrame(frame);
     if (!got.bad.isEmpty())
         tellBrokenRecord();
+}
+
+bool TesterLink::AwaitLateRecord()
+{
+    if (openFetches_.isEmpty() || state_.ending() || !port_.tryBeginTransaction())
+        return false;
+    const qint64 before = recordsTaken_;
+    Clock &clock = *state_.clock;
+    const qint64 deadline = clock.monotonicMs() + kReplyWaitMs;
+    for (;;) {
+        keepRecordsSinceLastWait();
+        // Read now: the next look or send starts after it.
+        looked_ = port_.sTesterReply();
+        const qint64 left = deadline - clock.monotonicMs();
+        if (recordsTaken_ != before || openFetches_.isEmpty() || left <= 0 || clock.stopping())
+            break;
+        clock.waitEvents(int(std::min<qint64>(left, kReplyPollMs)), kWaitFlags);
+    }
+    port_.endTransaction();
+    return recordsTaken_ != before;
 }
 
 void TesterLink::awaitReply(ReplyFor kind, int seq, qsizetype before)

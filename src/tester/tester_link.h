@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 
 struct AppState;
 class frmRS232;
@@ -43,6 +44,10 @@ public:
     qint32 SendTesterCommand(QString &sCommand, const QString &sName, qint16 &iLen);
     // One frame out, its reply in and handled by sCmd ("STS", "LOG" are read).
     qint32 SendTesterFrame(const QByteArray &sFrame, const QString &sCmd);
+
+    // While a record fetch's answer is still awaited, lets it come for up to
+    // one reply wait (nothing is sent); true when a record was taken.
+    bool AwaitLateRecord();
 
     qint16 TesterSeq() const { return seq_; }
     const TesterStatus &status() const { return status_; }
@@ -87,6 +92,8 @@ private:
     // Bytes to frames, the last frame's unended start kept for next time.
     TesterFrameScan scan(const QByteArray &bytes);
     qint32 handleOwn(const TesterReplyFrame &frame, ReplyFor kind);
+    // A whole record that can only be the answer of a LOG, whatever its number.
+    bool strayRecord(const TesterReplyFrame &frame) const;
     void learnNumbering(const QList<TesterReplyFrame> &frames, qsizetype first, int seq);
     void applyStatus(const QByteArray &text);
     void applyRecord(const QByteArray &text);
@@ -113,4 +120,7 @@ private:
     // oldest first.
     QList<int> openFetches_;
     QByteArray lastRecord_; // the text of the last record taken
+    // What each sequence number was last sent with: which reply it asked for
+    // (a number not yet sent counts as a status's).
+    std::array<ReplyFor, 256> sentKind_;
 };

@@ -398,6 +398,43 @@ private slots:
         QCOMPARE(f.panelText(1), QString());
     }
 
+    // A LOG answered later than its wait: Start's fetch lets the answer come
+    // before its serial question, which then knows the serial it brought.
+    void startWaitsForALateRecordBeforeItsQuestion_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("later than its wait") << 700;
+        QTest::newRow("nearly two waits late") << 950;
+    }
+    void startWaitsForALateRecordBeforeItsQuestion()
+    {
+        QFETCH(int, delayMs);
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        rig.start();
+        f.tmrAutotest_Timer();
+        rig.sim.testNext(); // the module of serial 1000
+        QTest::mouseClick(f.picTest->cmdStop, Qt::LeftButton);
+        QCOMPARE(rig.sim.storedRecords(), 1);
+        rig.sim.setReplyDelay("LOG", delayMs);
+
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        rig.dialogs.answers << Dialogs::No;
+        rig.start();
+        QCOMPARE(rig.names().mid(0, 2), (QByteArrayList{"STS", "LOG"}));
+        QCOMPARE(f.picTest->lstStatusLog->count(), 1);
+        QCOMPARE(f.picTest->lstStatusLog->item(0)->text().mid(16, 5), QStringLiteral("01000"));
+        QCOMPARE(rig.form->tester().link().recordsTaken(), 1);
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QVERIFY2(rig.dialogs.messages[0].text.contains("1000"),
+                 qPrintable(rig.dialogs.messages[0].text));
+        QVERIFY(!rig.names().contains("SRT"));
+        QVERIFY(!rig.sim.running());
+    }
+
     // Start sends a starting serial number only when the tester can take it.
     void startingSerialNumbers_data()
     {

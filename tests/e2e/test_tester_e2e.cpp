@@ -128,10 +128,11 @@ private slots:
             << 1 << QStringList{"LOG 1 late 600", "STS 1 silent"} << 1 << false
             << QByteArrayList{"LOG", "STS", "STS"} << QStringList{"00257"} << "1";
         // Start asks the status and fetches the stored records; the second
-        // fetch's reply comes after its wait, in STP's, and holds the line:
-        // STP's reply comes after STP's first wait. CTE's own reply is lost.
+        // fetch's reply comes after its wait and the one more wait Start
+        // gives it, in STP's, and holds the line: STP's reply comes after
+        // STP's first wait. CTE's own reply is lost.
         QTest::newRow("in Start's STP wait")
-            << 2 << QStringList{"LOG 2 late 1250", "CTE 1 silent"} << 0 << true
+            << 2 << QStringList{"LOG 2 late 1750", "CTE 1 silent"} << 0 << true
             << QByteArrayList{"STS", "LOG", "LOG", "STP", "STP", "CTE", "CTE", "WEB", "SRT"}
             << QStringList{"00257", "00258"} << "";
         // The first fetch's reply comes late, the status behind it on the

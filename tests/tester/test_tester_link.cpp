@@ -521,7 +521,8 @@ private slots:
     // numbers; nothing on the line dropped unread; a frame joined over two
     // waits; a broken answer to a LOG told in panel 1.
     // Steps: a command name is sent (CTE and WEB with a text of theirs),
-    // "step X" is a whole step of X, "wait N" lets N ms pass, "raw" writes
+    // "step X" is a whole step of X, "wait N" lets N ms pass, "own numbers"
+    // and "one behind" change how the tester numbers its replies, "raw" writes
     // the last record frame for the last command's number at once (no event
     // runs before the next step).
     void replyTable_data()
@@ -610,6 +611,62 @@ private slots:
                })
             << false << QStringList{"LOG", "LOG", "wait 700", "STS"} << QStringList{"94", "0", "0"}
             << QStringList{"00257"} << QString();
+        // A tester that numbers its replies itself sends a LOG's answer again
+        // after the wait: the copy comes first in the next command's wait.
+        QTest::newRow("LOG answer again in the next LOG's wait, own numbers")
+            << SimSetup([r1, r2](TesterSimulator &t) {
+                   t.setOwnSequence(true);
+                   t.addRecord(r1);
+                   t.addRecord(r2);
+                   t.injectFault(forCommand(fault(Fault::Twice, 550), "LOG"));
+               })
+            << true << QStringList{"LOG", "LOG", "STS"} << QStringList{"0", "0", "0"}
+            << QStringList{"00256", "00257"} << QString();
+        QTest::newRow("LOG answer again in CTE's wait, CTE refused, own numbers")
+            << SimSetup([r1](TesterSimulator &t) {
+                   t.setOwnSequence(true);
+                   t.addRecord(r1);
+                   t.injectFault(forCommand(fault(Fault::Twice, 550), "LOG"));
+                   Fault refused = fault(Fault::Error);
+                   refused.code = "02";
+                   t.injectFault(forCommand(refused, "CTE"));
+               })
+            << true << QStringList{"LOG", "CTE", "STS"} << QStringList{"0", "95", "0"}
+            << QStringList{"00256"} << QString();
+        // A tester learnt to echo the numbers stops doing so: a record comes
+        // only in answer to a LOG, so its answer is taken whatever its number;
+        // a late STP reply carrying a record's fields never is.
+        QTest::newRow("tester stops echoing, LOG answered with its own number")
+            << SimSetup([r1](TesterSimulator &t) { t.addRecord(r1); }) << false
+            << (learn + QStringList{"own numbers", "LOG", "STS"}) << (ok3 + QStringList{"0", "94"})
+            << QStringList{"00256"} << QString();
+        QTest::newRow("tester's numbers fall one behind, LOG answered")
+            << SimSetup([r1](TesterSimulator &t) { t.addRecord(r1); }) << false
+            << (learn + QStringList{"one behind", "LOG", "LOG"}) << (ok3 + QStringList{"0", "94"})
+            << QStringList{"00256"} << QString();
+        QTest::newRow("late STP reply with a record's fields in a LOG's wait, numbers echoed")
+            << SimSetup([](TesterSimulator &t) {
+                   t.setReplyFields("STP", kRecord);
+                   t.setReplyDelay("STP", 550);
+               })
+            << true << (learn + QStringList{"STP", "LOG"}) << (ok3 + QStringList{"94", "97"})
+            << QStringList{} << QString();
+        // A LOG never answered; 256 commands on its number is sent again, by
+        // an STP whose late reply carries a record's fields.
+        QStringList wrapSteps = learn + QStringList{"LOG"};
+        QStringList wrapResults = ok3 + QStringList{"94"};
+        for (int i = 0; i < 255; ++i) {
+            wrapSteps << QStringLiteral("STS");
+            wrapResults << QStringLiteral("0");
+        }
+        QTest::newRow("number of an unanswered LOG sent again, numbers echoed")
+            << SimSetup([](TesterSimulator &t) {
+                   t.injectFault(forCommand(fault(Fault::Silence), "LOG"));
+                   t.setReplyFields("STP", kRecord);
+                   t.setReplyDelay("STP", 550);
+               })
+            << false << (wrapSteps + QStringList{"STP", "STS"})
+            << (wrapResults + QStringList{"94", "0"}) << QStringList{} << QString();
         QTest::newRow("record that answers no LOG")
             << SimSetup([](TesterSimulator &) {}) << false << QStringList{"STS", "raw", "STS"}
             << QStringList{"0", "0"} << QStringList{} << QString();
@@ -663,7 +720,11 @@ private slots:
         setup(rig.sim);
         QStringList got;
         for (const QString &step : steps) {
-            if (step.startsWith(QLatin1String("wait "))) {
+            if (step == QLatin1String("own numbers")) {
+                rig.sim.setOwnSequence(true);
+            } else if (step == QLatin1String("one behind")) {
+                rig.sim.setSequenceLag(1);
+            } else if (step.startsWith(QLatin1String("wait "))) {
                 QTest::qWait(step.mid(5).toInt());
             } else if (step == QLatin1String("raw")) {
                 const int seq = (rig.link().TesterSeq() + 255) % 256;

@@ -193,6 +193,10 @@ void TesterLink::takeLateFrame(const TesterReplyFrame &frame)
     qsizetype fetch = 0;
     if (echoes_) {
         fetch = openFetches_.indexOf(frame.seq);
+        // A record numbered for no fetch that can only be a LOG's answer
+        // comes from a tester that has stopped echoing: the oldest fetch's.
+        if (fetch < 0 && strayRecord(frame))
+            fetch = 0;
         if (fetch < 0 || !IsRecordReply(text))
             return;
     } else if (!IsWholeRecordReply(text) || sentAgain(frame)) {

@@ -679,6 +679,13 @@ private slots:
             << SimSetup([r1](TesterSimulator &t) { t.addRecord(r1); }) << false
             << (learn + QStringList{"own numbers", "LOG", "STS"}) << (ok3 + QStringList{"0", "94"})
             << QStringList{"00256"} << QString();
+        QTest::newRow("tester stops echoing, LOG answered late with its own number")
+            << SimSetup([r1](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.injectFault(forCommand(fault(Fault::Late, 700), "LOG"));
+               })
+            << true << (learn + QStringList{"own numbers", "LOG", "STS"})
+            << (ok3 + QStringList{"94", "94"}) << QStringList{"00256"} << QString();
         QTest::newRow("tester's numbers fall one behind, LOG answered")
             << SimSetup([r1](TesterSimulator &t) { t.addRecord(r1); }) << false
             << (learn + QStringList{"one behind", "LOG", "LOG"}) << (ok3 + QStringList{"0", "94"})

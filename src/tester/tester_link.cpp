@@ -91,7 +91,9 @@ qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd
             // Bytes came, but no frame that can be read: a record the tester
             // has dropped, perhaps.
             note(QStringLiteral("Unreadable Test Record"));
-        } else if (!echoes_ && first < got.frames.size()) {
+        } else if (!echoes_ &&
+                   std::any_of(got.frames.begin() + first, got.frames.end(),
+                               [this](const TesterReplyFrame &f) { return !sentAgain(f); })) {
             // The tester answered, but not with a record: it may have dropped one.
             note(QStringLiteral("Invalid Test Record"));
         }
@@ -123,9 +125,9 @@ qsizetype TesterLink::ownReply(const QList<TesterReplyFrame> &frames, qsizetype 
             continue;
         }
         const ReplyClass c = ClassifyTesterReply(t);
-        // The record taken last, sent again: an answer already had, never
+        // A record taken before, sent again: an answer already had, never
         // this command's.
-        if (!lastRecord_.isEmpty() && t == lastRecord_)
+        if (sentAgain(frames[i]))
             continue;
         switch (kind) {
         case ReplyFor::Command:
@@ -156,7 +158,7 @@ qsizetype TesterLink::ownReply(const QList<TesterReplyFrame> &frames, qsizetype 
 bool TesterLink::strayRecord(const TesterReplyFrame &frame) const
 {
     const QByteArray &t = frame.text;
-    if (!IsWholeRecordReply(t) || HasStatusField(t) || t == lastRecord_ ||
+    if (!IsWholeRecordReply(t) || HasStatusField(t) || sentAgain(frame) ||
         openFetches_.contains(frame.seq))
         return false;
     return frame.seq < 0 || sentKind_[size_t(frame.seq)] != ReplyFor::Command;
@@ -179,7 +181,7 @@ qint32 TesterLink::handleOwn(const TesterReplyFrame &frame, ReplyFor kind)
         note(QStringLiteral("Invalid Test Record"));
         return TesterReply::Failed;
     }
-    applyRecord(text);
+    applyRecord(frame);
     return reply.code;
 }
 
@@ -191,14 +193,18 @@ void TesterLink::takeLateFrame(const TesterReplyFrame &frame)
     qsizetype fetch = 0;
     if (echoes_) {
         fetch = openFetches_.indexOf(frame.seq);
+        // A record numbered for no fetch that can only be a LOG's answer
+        // comes from a tester that has stopped echoing: the oldest fetch's.
+        if (fetch < 0 && strayRecord(frame))
+            fetch = 0;
         if (fetch < 0 || !IsRecordReply(text))
             return;
-    } else if (!IsWholeRecordReply(text) || text == lastRecord_) {
+    } else if (!IsWholeRecordReply(text) || sentAgain(frame)) {
         // The same frame twice is one record.
         return;
     }
     openFetches_.removeAt(fetch);
-    applyRecord(text);
+    applyRecord(frame);
 }
 
 void TesterLink::tellBrokenRecord()
@@ -325,12 +331,19 @@ void TesterLink::applyStatus(const QByteArray &text)
     }
 }
 
-void TesterLink::applyRecord(const QByteArray &text)
+bool TesterLink::sentAgain(const TesterReplyFrame &frame) const
 {
+    const QByteArray &taken = takenUnder_[frame.seq < 0 ? 256 : size_t(frame.seq)];
+    return !taken.isEmpty() && frame.text == taken;
+}
+
+void TesterLink::applyRecord(const TesterReplyFrame &frame)
+{
+    const QByteArray &text = frame.text;
     // Whatever the record holds, the tester has given it and dropped it: it
     // is shown, logged and counted, and what could not be read is named.
     record_ = ParseTestRecord(text);
-    lastRecord_ = text;
+    takenUnder_[frame.seq < 0 ? 256 : size_t(frame.seq)] = text;
     ++recordsTaken_;
     const QStringList unreadable = record_.unreadableTags();
     if (!unreadable.isEmpty())

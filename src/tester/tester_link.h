@@ -94,9 +94,13 @@ private:
     qint32 handleOwn(const TesterReplyFrame &frame, ReplyFor kind);
     // A whole record that can only be the answer of a LOG, whatever its number.
     bool strayRecord(const TesterReplyFrame &frame) const;
+    // The record last taken under this frame's number, sent again: no new
+    // record, and no command's reply. A new record whose text equals an
+    // earlier one's comes under another number.
+    bool sentAgain(const TesterReplyFrame &frame) const;
     void learnNumbering(const QList<TesterReplyFrame> &frames, qsizetype first, int seq);
     void applyStatus(const QByteArray &text);
-    void applyRecord(const QByteArray &text);
+    void applyRecord(const TesterReplyFrame &frame);
     void note(const QString &text);
 
     AppState &state_;
@@ -119,7 +123,9 @@ private:
     // Sequence numbers of the record fetches whose answer has not come,
     // oldest first.
     QList<int> openFetches_;
-    QByteArray lastRecord_; // the text of the last record taken
+    // The text of the record last taken under each reply number (the last
+    // entry for a number that is no two hex digits).
+    std::array<QByteArray, 257> takenUnder_;
     // What each sequence number was last sent with: which reply it asked for
     // (a number not yet sent counts as a status's).
     std::array<ReplyFor, 256> sentKind_;

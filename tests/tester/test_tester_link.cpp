@@ -524,7 +524,7 @@ private slots:
     // "step X" is a whole step of X, "wait N" lets N ms pass, "own numbers"
     // and "one behind" change how the tester numbers its replies, "raw" writes
     // the last record frame for the last command's number at once (no event
-    // runs before the next step).
+    // runs before the next step), "raw S" one with serial S (hex).
     void replyTable_data()
     {
         QTest::addColumn<SimSetup>("setup");
@@ -633,6 +633,45 @@ private slots:
                })
             << true << QStringList{"LOG", "CTE", "STS"} << QStringList{"0", "95", "0"}
             << QStringList{"00256"} << QString();
+        // A module tested again with the same serial within the same second:
+        // a new record whose text is the last one's is still a new record.
+        const QByteArray r3 = withField(kRecord, "SSN", "0102");
+        for (bool lag : {false, true}) {
+            QTest::addRow("two equal records fetched, %s",
+                          lag ? "numbers one behind" : "own numbers")
+                << SimSetup([r1, lag](TesterSimulator &t) {
+                       if (lag)
+                           t.setSequenceLag(1);
+                       else
+                           t.setOwnSequence(true);
+                       t.addRecord(r1);
+                       t.addRecord(r1);
+                   })
+                << false << QStringList{"LOG", "LOG", "STS"} << QStringList{"0", "0", "0"}
+                << QStringList{"00256", "00256"} << QString();
+        }
+        // A LOG's answer sent again a second later, after the next LOG's
+        // answer was taken, in the wait of a LOG whose own answer comes late:
+        // the copy is no new record, and the late answer is still taken.
+        for (bool echoes : {false, true}) {
+            QTest::addRow("LOG answer again after the next record, in a late LOG's wait%s",
+                          echoes ? ", numbers echoed" : ", own numbers")
+                << SimSetup([r1, r2, r3, echoes](TesterSimulator &t) {
+                       if (!echoes)
+                           t.setOwnSequence(true);
+                       t.addRecord(r1);
+                       t.addRecord(r2);
+                       t.addRecord(r3);
+                       t.injectFault(forCommand(fault(Fault::Twice, 1200), "LOG"));
+                       t.injectFault(forCommand(fault(Fault::Silence), "LOG"));
+                       t.injectFault(forCommand(fault(Fault::Late, 500), "LOG"));
+                   })
+                << true
+                << ((echoes ? learn : QStringList{}) +
+                    QStringList{"LOG", "LOG", "raw 0101", "LOG", "STS"})
+                << ((echoes ? ok3 : QStringList{}) + QStringList{"0", "94", "94", "0"})
+                << QStringList{"00256", "00257", "00258"} << QString();
+        }
         // A tester learnt to echo the numbers stops doing so: a record comes
         // only in answer to a LOG, so its answer is taken whatever its number;
         // a late STP reply carrying a record's fields never is.
@@ -640,6 +679,13 @@ private slots:
             << SimSetup([r1](TesterSimulator &t) { t.addRecord(r1); }) << false
             << (learn + QStringList{"own numbers", "LOG", "STS"}) << (ok3 + QStringList{"0", "94"})
             << QStringList{"00256"} << QString();
+        QTest::newRow("tester stops echoing, LOG answered late with its own number")
+            << SimSetup([r1](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.injectFault(forCommand(fault(Fault::Late, 700), "LOG"));
+               })
+            << true << (learn + QStringList{"own numbers", "LOG", "STS"})
+            << (ok3 + QStringList{"94", "94"}) << QStringList{"00256"} << QString();
         QTest::newRow("tester's numbers fall one behind, LOG answered")
             << SimSetup([r1](TesterSimulator &t) { t.addRecord(r1); }) << false
             << (learn + QStringList{"one behind", "LOG", "LOG"}) << (ok3 + QStringList{"0", "94"})
@@ -726,9 +772,11 @@ private slots:
                 rig.sim.setSequenceLag(1);
             } else if (step.startsWith(QLatin1String("wait "))) {
                 QTest::qWait(step.mid(5).toInt());
-            } else if (step == QLatin1String("raw")) {
+            } else if (step.startsWith(QLatin1String("raw"))) {
                 const int seq = (rig.link().TesterSeq() + 255) % 256;
-                rig.sim.sendRaw(replyFrame(seq, "AOK" + kRecord));
+                const QByteArray serial = step.mid(4).toLatin1();
+                rig.sim.sendRaw(replyFrame(
+                    seq, "AOK" + (serial.isEmpty() ? kRecord : withField(kRecord, "SSN", serial))));
             } else if (step.startsWith(QLatin1String("step "))) {
                 const QString name = step.mid(5);
                 const QString text = name == QLatin1String("CTE") ? QString::fromLatin1(kEchoedCte)

@@ -1,5 +1,7 @@
 #include "pseudo_terminal.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -9,17 +11,57 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <vector>
+
+namespace {
+// The lock file a serial port library takes for the device (as UUCP locks
+// are named: LCK.. and the path below /dev with "/" as "_").
+bool lockFileExists(const char *slavePath)
+{
+    QString name = QString::fromLocal8Bit(slavePath);
+    if (name.startsWith(QStringLiteral("/dev/")))
+        name = name.mid(5);
+    name.replace(u'/', u'_');
+    for (const QString &dir :
+         {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QStringLiteral("/etc/locks"),
+          QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"), QDir::tempPath()})
+        if (QFileInfo::exists(dir + QStringLiteral("/LCK..") + name))
+            return true;
+    return false;
+}
+} // namespace
+
 PseudoTerminal::PseudoTerminal(QObject *parent) : QObject(parent)
 {
-    const int fd = posix_openpt(O_RDWR | O_NOCTTY);
-    if (fd < 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
-        return;
-    }
+    // A line's number is free again once its master side is closed, while the
+    // program that had it may still hold the slave and its lock file (another
+    // test, running beside this one). Such a number would refuse to open:
+    // lines are taken until one whose lock is free comes, the others given
+    // back afterwards.
+    std::vector<int> skipped;
+    int fd = -1;
     char name[128] = {};
-    if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof name) != 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
-        ::close(fd);
+    for (int tries = 0; tries < 32; ++tries) {
+        fd = posix_openpt(O_RDWR | O_NOCTTY);
+        if (fd < 0)
+            break;
+        if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, name, sizeof name) != 0) {
+            error_ = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            fd = -1;
+            break;
+        }
+        if (!lockFileExists(name))
+            break;
+        skipped.push_back(fd);
+        fd = -1;
+    }
+    for (const int other : skipped)
+        ::close(other);
+    if (fd < 0) {
+        if (error_.isEmpty())
+            error_ = errno ? QString::fromLocal8Bit(std::strerror(errno))
+                           : QStringLiteral("no pseudo-terminal without a lock");
         return;
     }
     fcntl(fd, F_SETFD, FD_CLOEXEC);

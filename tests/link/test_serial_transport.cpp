@@ -8,7 +8,10 @@
 #include "gauge_commands.h"
 #include "gauge_model.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -439,6 +442,33 @@ private slots:
         QVERIFY(!rig.rs.PortOpen());
         QCOMPARE(int(rig.board.requests().size()), before);
         QVERIFY(text.isEmpty());
+    }
+
+    // A line's number comes free while another program (a test beside this
+    // one) may still hold its lock file; a simulator never hands out such a
+    // line, which would refuse to open.
+    void lineWhoseLockIsHeldIsNotHandedOut()
+    {
+        QString lockDir;
+        for (const char *dir : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp"})
+            if (lockDir.isEmpty() && QFileInfo(QString::fromLatin1(dir)).isWritable())
+                lockDir = QString::fromLatin1(dir);
+        if (lockDir.isEmpty())
+            lockDir = QDir::tempPath();
+        QString freed;
+        {
+            GaugeModel gauge;
+            BoardSimulator board{gauge};
+            QVERIFY(board.isOpen());
+            freed = board.slavePath();
+        }
+        // The lowest free number is handed out next: the one just freed,
+        // unless a test beside this one took it meanwhile.
+        QLockFile held(lockDir + QStringLiteral("/LCK..") + freed.mid(5).replace(u'/', u'_'));
+        QVERIFY(held.tryLock(0));
+        Rig rig;
+        QVERIFY2(rig.open, qPrintable(rig.board.slavePath()));
+        QVERIFY(rig.board.slavePath() != freed);
     }
 
     void testerReplyGathersAndClears()

@@ -102,6 +102,26 @@ struct UsbRig {
         for (int i = 0; i < n; ++i)
             form->tmrScan_Timer();
     }
+    // A full pack on the charger, nothing else scanned, auto-cycling started
+    // and the values it decides on read: a switch to the load is due.
+    bool startAutoCycleWithASwitchDue()
+    {
+        gauge.setWord(Gauge::BatteryStatus, 0x0000);
+        gauge.setWord(Gauge::RemainingCapacity, 990);
+        gauge.setWord(Gauge::FullChargeCapacity, 1000);
+        gauge.setTrueVoltage(12000);
+        state.LogInfoAutoUpdate = false;
+        for (QCheckBox *box : form->chkSbsScan)
+            if (box)
+                box->setChecked(false);
+        state.LogInfoAutoUpdate = true;
+        form->mnuOptionsAutoCycleOnOff[1]->trigger();
+        if (!state.AutoCycleOn)
+            return false;
+        form->SetScanTimer(false);
+        ticks(4);
+        return true;
+    }
     int lineCommandsThroughUsb() const
     {
         int n = 0;
@@ -341,19 +361,7 @@ private slots:
         QFETCH(int, line);
         UsbRig r;
         Form2 &f = *r.form;
-        r.gauge.setWord(Gauge::BatteryStatus, 0x0000);
-        r.gauge.setWord(Gauge::RemainingCapacity, 990);
-        r.gauge.setWord(Gauge::FullChargeCapacity, 1000);
-        r.gauge.setTrueVoltage(12000);
-        r.state.LogInfoAutoUpdate = false;
-        for (QCheckBox *box : f.chkSbsScan)
-            if (box)
-                box->setChecked(false);
-        r.state.LogInfoAutoUpdate = true;
-        f.mnuOptionsAutoCycleOnOff[1]->trigger();
-        QVERIFY(r.state.AutoCycleOn);
-        f.SetScanTimer(false);
-        r.ticks(4); // the values in; the next decision switches to the load
+        QVERIFY(r.startAutoCycleWithASwitchDue()); // the next decision switches to the load
         QCOMPARE(r.board.loadLine(), -1);
 
         bool ended = false;
@@ -385,20 +393,7 @@ private slots:
         QFETCH(bool, switchedBefore);
         UsbRig r;
         Form2 &f = *r.form;
-        // A full pack on the charger: a switch to the load is due.
-        r.gauge.setWord(Gauge::BatteryStatus, 0x0000);
-        r.gauge.setWord(Gauge::RemainingCapacity, 990);
-        r.gauge.setWord(Gauge::FullChargeCapacity, 1000);
-        r.gauge.setTrueVoltage(12000);
-        r.state.LogInfoAutoUpdate = false;
-        for (QCheckBox *box : f.chkSbsScan)
-            if (box)
-                box->setChecked(false);
-        r.state.LogInfoAutoUpdate = true;
-        f.mnuOptionsAutoCycleOnOff[1]->trigger();
-        QVERIFY(r.state.AutoCycleOn);
-        f.SetScanTimer(false);
-        r.ticks(4); // the values in
+        QVERIFY(r.startAutoCycleWithASwitchDue());
         if (switchedBefore) {
             r.ticks(2);
             QCOMPARE(r.board.loadLine(), 1);

@@ -424,7 +424,8 @@ private slots:
         QFETCH(int, at);
         QFETCH(QString, report);
         QTemporaryDir dir;
-        const QString path = dir.filePath(at == int(FifoAt::MasterPlan) ? "vk4410EV.tst" : "file.gg");
+        const QString path =
+            dir.filePath(at == int(FifoAt::MasterPlan) ? "vk4410EV.tst" : "file.gg");
         std::unique_ptr<FifoWatch> watch;
         auto makeWatch = [&](FifoWatch::Program program) {
             watch = std::make_unique<FifoWatch>(path, program);

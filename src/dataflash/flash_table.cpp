@@ -210,9 +210,9 @@ bool FlashRawTexts(const FlashConstant &c, const QString &valueText, QString raw
     }
     case C::SenseResistor: {
         // A gain the constant cannot hold would be limited, and one of 0
-        // measures no current at all.
-        // The gain checked is the gain written: a quotient just past a half
-        // could round the other way once shown to 15 digits.
+        // measures no current at all. The gain checked is the gain written: a
+        // quotient just past a half could round the other way once shown to
+        // 15 digits.
         double gain = 0;
         if (!SenseResistorGain(valueText, gain))
             return false;

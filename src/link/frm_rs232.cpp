@@ -124,6 +124,10 @@ void frmRS232::MSComm1_OnComm()
         return;
     sTesterReply_.append(input);
     vRxBytes_ = input;
+    lastInputMs_ = state_.clock->monotonicMs();
+    // A settle looks at each arrival: a late reply that is now whole ends it.
+    if (settling_)
+        state_.clock->wake();
     if (expecting_ != Reply::None) {
         reply_.append(input);
         if (endWaitOnReply_ && replyComplete())
@@ -178,21 +182,44 @@ void frmRS232::takeWaitingInput()
         port_.waitForReadyRead(0);
 }
 
-void frmRS232::settleLine()
+bool frmRS232::awaitQuietLine(qint64 quietMs, qint64 limitMs, qint64 sinceMs,
+                              const std::function<bool()> &done)
 {
     Clock &clock = *state_.clock;
-    const qint64 window = lateReplyWindowMs();
+    const qint64 limit = clock.monotonicMs() + std::max<qint64>(0, limitMs);
+    const bool wasSettling = settling_;
+    settling_ = true;
+    bool quiet = true;
     takeWaitingInput();
-    while (drainBeforeNext_ && port_.isOpen() && !clock.stopping()) {
-        // The late reply is in whole: nothing more is owed.
-        const int whole = wholeReplySize(owed_, late_);
-        if (whole > 0 && late_.size() == whole)
+    while (port_.isOpen() && !clock.stopping() && !(done && done())) {
+        const qint64 now = clock.monotonicMs();
+        const qint64 toQuiet = std::max(sinceMs, lastInputMs_) + quietMs - now;
+        if (toQuiet <= 0)
             break;
-        const qint64 left = lateSinceMs_ + window - clock.monotonicMs();
-        if (left <= 0)
+        const qint64 toLimit = limit - now;
+        if (toLimit <= 0) {
+            quiet = false;
             break;
-        clock.waitEvents(int(std::min(left, kQuietStepMs)), kWaitFlags);
+        }
+        clock.waitEvents(int(std::min({toQuiet, toLimit, kQuietStepMs})), kWaitFlags);
         takeWaitingInput();
+    }
+    settling_ = wasSettling;
+    return quiet;
+}
+
+void frmRS232::settleLine()
+{
+    // Bytes that came between exchanges count as a late reply too.
+    takeWaitingInput();
+    if (drainBeforeNext_) {
+        const qint64 window = lateReplyWindowMs();
+        // One window at most, whatever arrives: on a noisy line requests go
+        // on (and fail), they never wait for a quiet that does not come.
+        awaitQuietLine(window, window, lateSinceMs_, [this] {
+            const int whole = wholeReplySize(owed_, late_);
+            return whole > 0 && late_.size() == whole;
+        });
     }
     drainBeforeNext_ = false;
     owed_ = Reply::None;

@@ -8,6 +8,8 @@
 #include <QSerialPort>
 #include <QString>
 
+#include <functional>
+
 struct AppState;
 
 // The serial transport: the interface board on a serial port. Each operation
@@ -70,6 +72,18 @@ public:
     // to this frame is collected apart and nothing is dropped unread.
     bool SendTesterFrame(const QByteArray &frame);
 
+    // Lets the line settle after an exchange whose reply may still come, on
+    // both peers of the port: waits until `done` says the late reply is in
+    // whole, or nothing has arrived for quietMs (counted from sinceMs or the
+    // latest byte, whichever is later), and never longer than limitMs from
+    // now, however much keeps arriving: a noisy line cannot hold the port.
+    // What arrives is read by the receive handler as always, never cleared
+    // unseen. False when the limit cut it short.
+    bool awaitQuietLine(qint64 quietMs, qint64 limitMs, qint64 sinceMs,
+                        const std::function<bool()> &done);
+    // When the latest byte arrived (monotonic ms; 0 when none has).
+    qint64 lastInputMs() const { return lastInputMs_; }
+
     // A transaction holds the port from its request to the end of its reply
     // wait. The tester link holds it around its own send and wait.
     bool transactionActive() const { return transactionActive_; }
@@ -101,7 +115,8 @@ private:
     void beginReply(Reply kind);
     // After an exchange without its whole reply, or bytes that came between
     // exchanges: waits until the late reply is in whole, or the line has been
-    // quiet for lateReplyWindowMs(); what came is dropped.
+    // quiet for lateReplyWindowMs(), at most one such window in all; what
+    // came is dropped.
     void settleLine();
     qint64 lateReplyWindowMs() const;
     // Runs the receive handler on whatever input waits in the port now.
@@ -138,4 +153,6 @@ private:
     QByteArray late_;
     qint64 lateSinceMs_ = 0;
     qint64 sentMs_ = 0;
+    qint64 lastInputMs_ = 0;
+    bool settling_ = false;
 };

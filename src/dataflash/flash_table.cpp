@@ -162,6 +162,26 @@ const FlashConstant *FlashConstantAt(int page, int row)
     return &FlashConstants()[size_t(page * kFlashRowsPerPage + row - 1)];
 }
 
+QVector<int> FlashRowAddresses(const FlashConstant &c)
+{
+    QVector<int> addresses;
+    if (IsFlashString(c.type))
+        addresses << c.address - 1;
+    for (int i = 0; i < FlashTypeWidth(c.type); ++i)
+        addresses << c.address + i;
+    if (c.conversion == FlashConversion::BatteryLow)
+        addresses << kBatteryLowLowAddress;
+    return addresses;
+}
+
+const FlashConstant *FlashConstantAtAddress(int address)
+{
+    for (const FlashConstant &c : FlashConstants())
+        if (FlashRowAddresses(c).contains(address))
+            return &c;
+    return nullptr;
+}
+
 const FlashConstant *FlashConstantNamed(const QString &name)
 {
     for (const FlashConstant &c : FlashConstants())

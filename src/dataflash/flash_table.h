@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 #include <array>
 
@@ -46,6 +47,11 @@ const std::array<FlashConstant, kFlashConstants> &FlashConstants();
 const FlashConstant *FlashConstantAt(int page, int row);
 // The constant of that name (exact); nullptr when there is none.
 const FlashConstant *FlashConstantNamed(const QString &name);
+// Every data-flash address a row's bytes take: a string's length byte
+// included, both bytes of "Battery Low %".
+QVector<int> FlashRowAddresses(const FlashConstant &c);
+// The constant whose row takes `address`; nullptr when none does.
+const FlashConstant *FlashConstantAtAddress(int address);
 inline bool IsCalibrationRow(int page, int row)
 {
     return page == kCalibrationPage && row >= kFirstCalibrationRow && row <= kLastCalibrationRow;

@@ -83,13 +83,19 @@ qint32 TestPlans::load(const QString &sFilename)
             const CommStatus status =
                 rows_.ReadWriteFlashRow(scratch, page, row, true, false, true);
             if (status != Status::Ok)
-                if (const FlashConstant *c = FlashConstantAt(page, row))
+                if (const FlashConstant *c = FlashConstantAt(page, row)) {
                     refused.append({QString::fromUtf8(c->name), status, text});
+                    // Where a fixed value shares the row's addresses, its
+                    // byte must not go out in the refused value's place.
+                    for (int address : FlashRowAddresses(*c))
+                        state_.FlashImage[address].clear();
+                }
         }
 
     state_.FlashDataLoaded = true;
     host_.EnablePlanCommands();
-    // Their bytes stay empty in the image, so Start sends none of them.
+    // Their bytes stay empty in the image, so Start refuses until each is
+    // put in.
     const FlashFailureReport report =
         FlashFailureList(QStringLiteral("Test plan values not put into the flash image:"), refused);
     if (!report.isEmpty())

@@ -1,6 +1,7 @@
 #include "tester_payloads.h"
 
 #include "clock.h"
+#include "flash_table.h"
 #include "numbers.h"
 
 #include <cmath>
@@ -152,12 +153,20 @@ QString StartCheckFailure(TestConfiguration &config, const QVector<QString> &fla
     const QString testMode = TestModeCheckFailure(config);
     if (!testMode.isEmpty())
         return testMode;
-    for (int a = 0; a < kWebByteCount; ++a)
-        if (a >= flashImage.size() || !IsHexByte(flashImage[a]))
-            return QStringLiteral(
-                       "The data-flash image has no valid byte at address %1. "
-                       "Load a test plan first. No test configuration was sent to the tester.")
-                .arg(a);
+    for (int a = 0; a < kWebByteCount; ++a) {
+        if (a < flashImage.size() && IsHexByte(flashImage[a]))
+            continue;
+        if (const FlashConstant *c = FlashConstantAtAddress(a))
+            return QStringLiteral("The data-flash image has no valid byte at address %1: \"%2\" "
+                                  "was not put into it. Correct the value or load another test "
+                                  "plan. No test configuration was sent to the tester.")
+                .arg(a)
+                .arg(QString::fromLatin1(c->name));
+        return QStringLiteral(
+                   "The data-flash image has no valid byte at address %1. "
+                   "Load a test plan first. No test configuration was sent to the tester.")
+            .arg(a);
+    }
     return QString();
 }
 

@@ -39,6 +39,10 @@ QList<Line> splitLines(const QByteArray &data)
 
 QString latin1(const QByteArray &b) { return QString::fromLatin1(b); }
 
+// The UTF-8 byte-order mark some editors put first: it is no part of the
+// first line, and a write keeps it where it was.
+qsizetype markLength(const QByteArray &data) { return data.startsWith("\xEF\xBB\xBF") ? 3 : 0; }
+
 bool isBlankLine(const QByteArray &text) { return text.trimmed().isEmpty(); }
 
 // Section name when the line is "[name]", else a null string.
@@ -137,7 +141,7 @@ ProfileSnapshot ProfileSnapshot::FromText(const QByteArray &text)
 
 void ProfileSnapshot::parse(const QByteArray &text)
 {
-    const QList<Line> lines = splitLines(text);
+    const QList<Line> lines = splitLines(text.mid(markLength(text)));
     QSet<QString> seenSections;
     QHash<QString, QString> *section = nullptr;
     for (const Line &line : lines) {
@@ -189,7 +193,7 @@ QStringList GetProfileKeys(const QString &sSection, const QString &sFilename)
 
 QStringList GetProfileKeysInText(const QString &sSection, const QByteArray &text)
 {
-    const QList<Line> lines = splitLines(text);
+    const QList<Line> lines = splitLines(text.mid(markLength(text)));
     QStringList keys;
     bool inSection = false;
     for (const Line &line : lines) {
@@ -287,11 +291,12 @@ QString refusal(const QList<ProfileEntry> &entries)
 // The file's text after the writes, which are all allowed.
 QByteArray withWrites(const QByteArray &data, const QList<ProfileEntry> &entries)
 {
-    QList<Line> lines = splitLines(data);
+    const qsizetype mark = markLength(data);
+    QList<Line> lines = splitLines(data.mid(mark));
     for (const ProfileEntry &e : entries)
         applyWrite(lines, e);
 
-    QByteArray out;
+    QByteArray out = data.left(mark);
     out.reserve(data.size() + 64 * entries.size());
     for (const Line &line : lines)
         out += line.text + line.end;

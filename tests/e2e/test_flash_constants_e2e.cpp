@@ -7,6 +7,7 @@
 
 #include "flash_editors.h"
 #include "flash_page.h"
+#include "flash_table.h"
 #include "flex_grid.h"
 #include "frm_calc_board_offset.h"
 #include "gauge_commands.h"
@@ -15,6 +16,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -455,6 +458,35 @@ private slots:
     // An editor left open over Board Offset while Calculate Board Offset
     // stores a new one: Enter afterwards does not write the old text over
     // the result.
+    // A constants file that an editor saved with a UTF-8 byte-order mark
+    // first opens as it does without the mark.
+    void byteOrderMarkedFileOpens()
+    {
+        Rig r;
+        r.form->txtPage_Click(1); // the Data Flash page, where File opens constants
+        r.flash().ReadAllFlash();
+        const QString saved = r.dir.filePath("pack.gg");
+        r.dialogs.files << saved;
+        r.form->mnuFileSaveDataFlash->trigger();
+        QString text = QString::fromLatin1(r.readFile(saved));
+        QVERIFY(text.startsWith("[Device]"));
+        text.replace(QRegularExpression("\r\nDesign Capacity=[^\r]*\r\n"),
+                     "\r\nDesign Capacity=4321\r\n");
+        const QString marked = r.dir.filePath("marked.gg");
+        QFile file(marked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF" + text.toLatin1());
+        file.close();
+        r.dialogs.messages.clear();
+        r.dialogs.files << marked;
+        r.form->mnuFileOpenDataFlash->trigger();
+        QCOMPARE(r.dialogs.messageTexts(), QStringList());
+        const FlashConstant *c = FlashConstantNamed("Design Capacity");
+        QVERIFY(c);
+        QCOMPARE(r.cell(c->page, c->row), QStringLiteral("4321"));
+        QVERIFY(r.flash().cmdWriteAllFlash[0]->isEnabled());
+    }
+
     void editorOverACalibratedCell()
     {
         Rig r;

@@ -31,6 +31,66 @@ class TestIni : public QObject {
 private slots:
     void init() { QVERIFY(dir.isValid()); }
 
+    // Every reader of the layer skips an editor's UTF-8 byte-order mark: the
+    // first section is found.
+    void byteOrderMarkIsNoPartOfTheFirstLine_data()
+    {
+        QTest::addColumn<QString>("reader");
+        for (const char *r :
+             {"GetProfileString", "ReadINI", "BatchIniReader file", "BatchIniReader text",
+              "ProfileSnapshot text", "GetProfileKeys", "GetProfileKeysInText"})
+            QTest::newRow(r) << r;
+    }
+    void byteOrderMarkIsNoPartOfTheFirstLine()
+    {
+        QFETCH(QString, reader);
+        const QByteArray text("\xEF\xBB\xBF[System]\r\nAutotest Mode=True\r\n");
+        const QString file = path("marked.ini");
+        writeFile(file, text);
+        const QString section = QStringLiteral("System");
+        const QString key = QStringLiteral("Autotest Mode");
+        QString value;
+        if (reader == "GetProfileString")
+            value = GetProfileString(section, key, "none", file);
+        else if (reader == "ReadINI")
+            value = ReadINI(section, key, "none", file);
+        else if (reader == "BatchIniReader file")
+            value = BatchIniReader(file).read(section, key, "none");
+        else if (reader == "BatchIniReader text")
+            value = BatchIniReader(text).read(section, key, "none");
+        else if (reader == "ProfileSnapshot text")
+            value = ProfileSnapshot::FromText(text).getString(section, key, "none");
+        else if (reader == "GetProfileKeys")
+            value = GetProfileKeys(section, file).join(',') == key ? "True" : "";
+        else
+            value = GetProfileKeysInText(section, text).join(',') == key ? "True" : "";
+        QCOMPARE(value, QStringLiteral("True"));
+        QCOMPARE(readFile(file), text); // nothing written
+    }
+
+    // A write into a marked file changes what it changes in the same file
+    // without the mark, and keeps the mark first; it never adds one.
+    void writesKeepTheMarkAndAddNone()
+    {
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QByteArray text("[System]\r\nAutotest Mode=True\r\n[Other]\r\nA=1\r\n");
+        const QList<ProfileEntry> entries = {
+            {"System", "Autotest Mode", "False"}, {"system", "New", "1"}, {"Last", "B", "2"}};
+        writeFile(path("plain.ini"), text);
+        writeFile(path("marked.ini"), mark + text);
+        QVERIFY(WriteProfileStrings(entries, path("plain.ini")));
+        QVERIFY(WriteProfileStrings(entries, path("marked.ini")));
+        const QByteArray plain = readFile(path("plain.ini"));
+        QVERIFY(!plain.startsWith(mark));
+        QCOMPARE(plain.count("[System]"), 1);
+        QCOMPARE(readFile(path("marked.ini")), mark + plain);
+        QByteArray inMemory = mark + text;
+        QVERIFY(WriteProfileStringsInText(inMemory, entries));
+        QCOMPARE(inMemory, mark + plain);
+        QVERIFY(WriteProfileString("Fresh", "C", "3", path("new.ini")));
+        QCOMPARE(readFile(path("new.ini")), QByteArray("[Fresh]\r\nC=3\r\n"));
+    }
+
     void readIniValues_data()
     {
         QTest::addColumn<QString>("key");

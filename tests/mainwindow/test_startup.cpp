@@ -71,6 +71,31 @@ private slots:
         QCOMPARE(fx.iniBytes(), first);
     }
 
+    // An editor's UTF-8 byte-order mark before the first section: the
+    // section counts, and the settings written at start-up keep the file as
+    // they keep one without it (the mark stays first).
+    void byteOrderMarkBeforeTheFirstSection()
+    {
+        const QByteArray mark("\xEF\xBB\xBF");
+        QByteArray unmarked;
+        for (const QByteArray &first : {QByteArray(), mark}) {
+            MainWindowFixture fx;
+            QFile file(fx.iniPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(first + "[System]\r\nAutotest Mode=True\r\n");
+            file.close();
+            Form2 &f = fx.start();
+            QVERIFY(fx.state.TesterMode);
+            QVERIFY(f.tmrAutotest->isActive());
+            const QByteArray after = fx.iniBytes();
+            QCOMPARE(after.count("[System]"), 1);
+            if (first.isEmpty())
+                unmarked = after;
+            else
+                QCOMPARE(after, mark + unmarked);
+        }
+    }
+
     void evaluationStart()
     {
         MainWindowFixture fx;

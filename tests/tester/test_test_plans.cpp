@@ -97,6 +97,22 @@ private slots:
         QCOMPARE(r.dialogs.messages.size(), 0);
     }
 
+    // A plan an editor saved with a UTF-8 byte-order mark first loads as it
+    // does without the mark; its first section ("Device") counts.
+    void byteOrderMarkedPlanLoads()
+    {
+        PlanRig r;
+        QStringList lines = SamplePlanLines();
+        lines.first().prepend(QString::fromLatin1("\xEF\xBB\xBF"));
+        const QString path = writePlan(r, lines);
+        const QString before = ReadFileText(path);
+        QCOMPARE(r.plans.LoadTestFile(path), 0);
+        QCOMPARE(r.dialogs.messageTexts(), QStringList());
+        QCOMPARE(cell(r, "Design Capacity"), QStringLiteral("2200"));
+        QCOMPARE(r.state.StartingSerialNumber, QStringLiteral("1000"));
+        QCOMPARE(ReadFileText(path), before);
+    }
+
     void refusedPlansChangeNothing_data()
     {
         QTest::addColumn<QString>("deviceLine");

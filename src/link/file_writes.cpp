@@ -51,7 +51,9 @@ bool ReplaceFileWhole(const QString &path, const QByteArray &data, bool ownerOnl
 
 bool AppendWhole(QFileDevice &file, const QByteArray &bytes, QString *error)
 {
-    const qint64 end = file.pos();
+    // The end as the file has it now: an append-mode write lands there,
+    // wherever this device's own position was left.
+    const qint64 end = file.size();
     file.unsetError();
     const qint64 written = file.write(bytes);
     if (written == bytes.size())

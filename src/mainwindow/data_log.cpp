@@ -14,7 +14,12 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,7 +73,7 @@ DataLog::DataLog(AppState &state, Dialogs &dialogs, DataLogHost &host, QTimer *t
 
 DataLog::~DataLog() = default;
 
-QString DataLog::fileName() const { return file_ ? file_->fileName() : QString(); }
+QString DataLog::fileName() const { return file_ ? path_ : QString(); }
 
 bool DataLog::applyLogRate(const QString &typedText)
 {
@@ -154,13 +159,8 @@ bool DataLog::startLog(const QString &path, QString &error)
         error = QStringLiteral("a pipe takes no log");
         return false;
     }
-    // Unbuffered: a write error shows at the line that causes it.
-    file_ = std::make_unique<QFile>(path);
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        error = file_->errorString();
-        file_.reset();
+    if (!openLogFile(path, error))
         return false;
-    }
     writeFailed_ = false;
 
     if (state_.TesterMode) {
@@ -203,6 +203,45 @@ bool DataLog::startLog(const QString &path, QString &error)
     LogSampleCount = 0;
     tmrLogging_->setInterval(LogRateMs(state_.LogInterval));
     tmrLogging_->start();
+    return true;
+}
+
+bool DataLog::openLogFile(const QString &path, QString &error)
+{
+    // Every write goes to the end of the file (O_APPEND), wherever another
+    // writer left it; the file is emptied only once this log holds it.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // Two stations logging into one file would lose each other's lines: the
+    // log holds an advisory lock on the file while it is open, and a file
+    // another program holds is refused before anything in it changes. Where
+    // the file system takes no locks, the log goes on without one.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        error = QStringLiteral("Another program has this file open for its log");
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    // Unbuffered: a write error shows at the line that causes it. Closing
+    // the file gives the lock back.
+    file_ = std::make_unique<QFile>();
+    if (!file_->open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                     QFileDevice::AutoCloseHandle)) {
+        error = file_->errorString();
+        file_.reset();
+        ::close(fd);
+        return false;
+    }
+    path_ = path;
     return true;
 }
 

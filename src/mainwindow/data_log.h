@@ -92,6 +92,7 @@ public:
 private:
     QString chooseLogFile();
     bool startLog(const QString &path, QString &error);
+    bool openLogFile(const QString &path, QString &error);
     bool closeLog(QString &error);
     void resetClosedState();
     bool writeLine(const QString &line, QString &error);
@@ -102,6 +103,7 @@ private:
     DataLogHost &host_;
 
     std::unique_ptr<QFile> file_;
+    QString path_; // the file's name as chosen
     qint32 LogSampleCount = 0;
     QDateTime LogStartTime;
     QString LogColumnTitles;

@@ -389,6 +389,120 @@ private slots:
         QCOMPARE(dialogs->messages.size(), 1);
     }
 
+    // A second log (another station) on the file a log holds is refused,
+    // even after "File Exists, Overwrite?" Yes, before anything in the file
+    // changes; the first logs on and loses no line. Once it is closed the
+    // file can be taken.
+    void aHeldLogIsRefused_data()
+    {
+        QTest::addColumn<bool>("tester");
+        QTest::newRow("samples") << false;
+        QTest::newRow("production records") << true;
+    }
+    void aHeldLogIsRefused()
+    {
+        QFETCH(bool, tester);
+        state->TesterMode = tester;
+        const QString file = path("day.log");
+        QString record;
+        auto logOne = [&](int n) {
+            record = QStringLiteral("record %1").arg(n);
+            if (tester)
+                log->LogAutoTestData(record);
+            else
+                log->tmrLogging_Timer();
+        };
+        startLog(file);
+        logOne(1);
+        logOne(2);
+        const QByteArray before = readFile(file);
+
+        AppState otherState(clock);
+        otherState.IniFileName = path("other.ini");
+        otherState.LogInterval = "10";
+        otherState.TesterMode = tester;
+        ReentrantDialogs otherDialogs;
+        FakeLogHost otherHost;
+        DataLog other(otherState, otherDialogs, otherHost);
+        otherDialogs.files << file;
+        otherDialogs.answers << Dialogs::Yes;
+        other.mnuLog_Click();
+        QVERIFY(!other.isOpen());
+        QCOMPARE(otherDialogs.messageTexts(),
+                 (QStringList{"File Exists, Overwrite?",
+                              "Error Opening Log File: Another program has this file open for "
+                              "its log"}));
+        QCOMPARE(otherDialogs.messages[1].title, QString("vk4410 Error"));
+        QVERIFY(otherHost.menuCaptions.isEmpty());
+        QCOMPARE(readFile(file), before);
+
+        logOne(3);
+        log->mnuLog_Click();
+        const QByteArray all = readFile(file);
+        QVERIFY(all.startsWith(before));
+        QVERIFY(!all.contains('\0'));
+        QCOMPARE(all.count("\r\n"), before.count("\r\n") + 1);
+        QVERIFY(dialogs->messages.isEmpty());
+
+        otherDialogs.files << file;
+        otherDialogs.answers << Dialogs::Yes;
+        other.mnuLog_Click();
+        QVERIFY(other.isOpen());
+        other.mnuLog_Click();
+        QVERIFY(!readFile(file).startsWith(before));
+    }
+
+    // Whatever another writer did to the file (a program that takes no lock,
+    // an editor that emptied it), each line goes to its end, whole: none is
+    // written over, and no gap of NUL bytes opens.
+    void linesGoToTheEndOfTheFile()
+    {
+        state->TesterMode = true;
+        const QString file = path("shared.log");
+        startLog(file);
+        QString a1 = "A1", a2 = "A2", a3 = "A3";
+        log->LogAutoTestData(a1);
+        auto otherWrites = [&](const QByteArray &line) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+            f.write(line);
+        };
+        otherWrites("B1\r\n");
+        log->LogAutoTestData(a2);
+        QCOMPARE(readFile(file), QByteArray("A1\r\nB1\r\nA2\r\n"));
+        QVERIFY(QFile::resize(file, 0));
+        log->LogAutoTestData(a3);
+        QCOMPARE(readFile(file), QByteArray("A3\r\n"));
+        QVERIFY(dialogs->messages.isEmpty());
+    }
+
+    // A line the full disk cuts is taken back to where the file ended before
+    // it, another writer's line included.
+    void cutLineTakenBackToTheFilesEnd()
+    {
+        state->TesterMode = true;
+        const QString file = path("full-shared.log");
+        startLog(file);
+        QString a1 = "A1", a2 = "A2 longer than the room left";
+        log->LogAutoTestData(a1);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+            f.write("B1\r\n");
+        }
+        const QByteArray before = readFile(file);
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = rlim_t(before.size() + 4);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        log->LogAutoTestData(a2);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QCOMPARE(dialogs->messages.size(), 1);
+        QVERIFY(dialogs->messages[0].text.startsWith("Error Logging Data: "));
+        QCOMPARE(readFile(file), before);
+    }
+
     void productionRecords()
     {
         state->TesterMode = true;

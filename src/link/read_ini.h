@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 
+// The most characters of a value that ReadINI gives back.
+constexpr int kIniValueChars = 59;
+
 // Reads one key of an INI file into a 60-character buffer (59 characters of
 // value). Text from the first ";" on is a comment: it is cut and the rest
 // trimmed. A missing or empty key gives the default, which is then written

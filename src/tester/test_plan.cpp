@@ -6,6 +6,10 @@
 #include "ini_file.h"
 #include "read_ini.h"
 
+#include <QRegularExpression>
+
+#include <iterator>
+
 namespace {
 
 const QString kDevice = QStringLiteral("Device");
@@ -43,6 +47,30 @@ const FlagKey kFlagKeys[] = {
 QString moduleKey(int i) { return QStringLiteral("Module %1 Enable").arg(i + 1); }
 
 QString flagText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// A System-page text as the plan can give it back: one longer than the
+// reader takes is written without the leading zeros that do not count in a
+// number ("0000...0012.5" as "12.5"). False, with the reason in `error`,
+// when the text would still come back otherwise: still too long, or cut at
+// a ";".
+bool planValueText(const QString &name, const QString &typed, QString &written, QString &error)
+{
+    written = typed;
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?[0-9]+(\\.[0-9]*)?([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression zeros(QStringLiteral("^([+-]?)0+(?=[0-9])"));
+    if (written.size() > kIniValueChars && number.match(written).hasMatch())
+        written.replace(zeros, QStringLiteral("\\1"));
+    if (written.size() > kIniValueChars)
+        error = QStringLiteral("\"%1\" has more than %2 characters, which a test plan cannot "
+                               "give back")
+                    .arg(name)
+                    .arg(kIniValueChars);
+    else if (written.contains(u';'))
+        error = QStringLiteral("\"%1\" holds a \";\", after which a test plan gives nothing back")
+                    .arg(name);
+    return error.isEmpty();
+}
 
 // MfrDate's row on the first grid.
 constexpr int kMfrDatePage = 0;
@@ -175,6 +203,28 @@ bool WriteTestPlan(const QString &path, const QString &deviceName, const FlashGr
                    const QVector<QString> &flashImage, const TestConfiguration &config,
                    QString *error)
 {
+    // The System page's texts first: a plan that could not give one back is
+    // not written.
+    QString failure;
+    auto configText = [&failure](const QString &name, const QString &typed) {
+        QString written;
+        if (failure.isEmpty())
+            planValueText(name, typed, written, failure);
+        return written;
+    };
+    const QString testMode = configText(QStringLiteral("Test Mode"), config.TestMode);
+    QStringList limits;
+    for (const LimitKey &l : kLimitKeys)
+        limits << configText(QString::fromLatin1(l.key), config.*l.value);
+    const QString testVoltage = configText(QStringLiteral("Test Voltage"), config.TestVoltage);
+    const QString serial =
+        configText(QStringLiteral("Starting Serial Number"), config.StartingSerialNumber);
+    if (!failure.isEmpty()) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+
     QList<ProfileEntry> entries;
     entries.append({kDevice, QStringLiteral("Name"), deviceName});
     for (int page = 0; page < 3; ++page)
@@ -185,15 +235,14 @@ bool WriteTestPlan(const QString &path, const QString &deviceName, const FlashGr
     for (int address : FixedValueAddresses())
         entries.append({kFixed, QString::number(address),
                         address < flashImage.size() ? flashImage[address] : QString()});
-    entries.append({kConfig, QStringLiteral("Test Mode"), config.TestMode});
-    for (const LimitKey &l : kLimitKeys)
-        entries.append({kLimits, QString::fromLatin1(l.key), config.*l.value});
-    entries.append({kConfig, QStringLiteral("Test Voltage"), config.TestVoltage});
+    entries.append({kConfig, QStringLiteral("Test Mode"), testMode});
+    for (size_t i = 0; i < std::size(kLimitKeys); ++i)
+        entries.append({kLimits, QString::fromLatin1(kLimitKeys[i].key), limits[int(i)]});
+    entries.append({kConfig, QStringLiteral("Test Voltage"), testVoltage});
     for (int i = 0; i < 4; ++i)
         entries.append({kConfig, moduleKey(i), flagText(config.ModuleEnable[i])});
     for (const FlagKey &f : kFlagKeys)
         entries.append({kConfig, QString::fromLatin1(f.key), flagText(config.*f.value)});
-    entries.append(
-        {kConfig, QStringLiteral("Starting Serial Number"), config.StartingSerialNumber});
+    entries.append({kConfig, QStringLiteral("Starting Serial Number"), serial});
     return WriteProfileStrings(entries, path, error);
 }

@@ -50,8 +50,11 @@ PlanReadResult ReadTestPlanText(const QByteArray &text, const QString &deviceNam
                                 QVector<QString> &flashImage, TestConfiguration &config);
 
 // Writes the plan's keys in their order with one write of the file; keys the
-// plan already holds are replaced where they stand and others are kept. False
-// with the reason in `error` when a key is refused or the file cannot be
+// plan already holds are replaced where they stand and others are kept. A
+// test-configuration text longer than the reader gives back is written
+// without the leading zeros that do not count in a number. False with the
+// reason in `error` when a key is refused, a configuration text could still
+// not be read back as it is (too long, or holding ";"), or the file cannot be
 // written; the file is then as it was.
 bool WriteTestPlan(const QString &path, const QString &deviceName, const FlashGridAccess &grids,
                    const QVector<QString> &flashImage, const TestConfiguration &config,

@@ -479,6 +479,144 @@ private slots:
         QVERIFY(rig.form->picTest->cmdStart->isEnabled());
     }
 
+    // A plan value its row refuses leaves the row's bytes out of the image,
+    // also where "Fixed Values" give bytes at the same addresses: Start names
+    // the row and sends nothing until the row takes a value.
+    void aRefusedRowStopsStart_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("address");
+        QTest::newRow("Shutdown Timer no number") << "Shutdown Timer"
+                                                  << "abc" << 25 << 232;
+        QTest::newRow("Chrgr Detect Curr no number") << "Chrgr Detect Curr"
+                                                     << "5 mA" << 26 << 233;
+        QTest::newRow("Autocal/Sleep empty") << "Autocal/Sleep"
+                                             << "" << 27 << 234;
+        QTest::newRow("SOV Time empty") << "SOV Time"
+                                        << "" << 28 << 236;
+    }
+    void aRefusedRowStopsStart()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, row);
+        QFETCH(int, address);
+        TesterRig rig; // the pauses pass at once
+        Form2 &f = *rig.form;
+        rig.logIn();
+        const QString plan = QDir::current().filePath("vk4410EV.tst");
+        QVERIFY(WriteProfileString("Gas Gauge Flash Constants", key, value, plan));
+        rig.dialogs.files << plan;
+        f.mnuFileOpenTestPlan->trigger();
+        QVERIFY2(rig.dialogs.messageTexts().join('|').contains(
+                     "Test plan values not put into the flash image:\n" + key + " - "),
+                 qPrintable(rig.dialogs.messageTexts().join('|')));
+        QCOMPARE(rig.state.FlashImage[address], QString());
+
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        QTest::mouseClick(f.picTest->cmdStart, Qt::LeftButton);
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        const QString text = rig.dialogs.messages[0].text;
+        QVERIFY2(text.contains('"' + key + '"') && text.contains(QString::number(address)),
+                 qPrintable(text));
+        QTest::qWait(50);
+        QCOMPARE(rig.names(), QByteArrayList{"STS"}); // the fetch's status request
+        QVERIFY(f.picTest->cmdStart->isEnabled());
+
+        // The row put right (into the image only), Start sends its bytes.
+        QString shown;
+        QCOMPARE(f.picFlash->rows().WriteRowText(shown, 2, row, "17", false, true), 0);
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        QTest::mouseClick(f.picTest->cmdStart, Qt::LeftButton);
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+        QCOMPARE(rig.names(), (QByteArrayList{"STS", "STP", "CTE", "WEB", "SRT"}));
+        QCOMPARE(rig.state.FlashImage[address].size(), 2);
+        QCOMPARE(QString::number(quint8(rig.sim.dataBytes().at(address)), 16)
+                     .rightJustified(2, u'0')
+                     .toUpper(),
+                 rig.state.FlashImage[address]);
+    }
+
+    // System-page texts longer than a plan gives back: the file has them
+    // without the leading zeros that do not count, so Save, Open and Start
+    // send the same numbers; a text that still would not come back whole
+    // is refused by the save, which then writes nothing.
+    void longTextsThroughAPlan_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("icc"); // Maximum Icc Pass Current
+        QTest::addColumn<QString>("sentSerial");
+        QTest::addColumn<QString>("sentIcc"); // empty: the save is refused
+        QTest::newRow("serial of 64") << QString(60, '0') + "1000"
+                                      << "5"
+                                      << "1000"
+                                      << "5";
+        QTest::newRow("serial of 64 zeros") << QString(64, '0') << "5"
+                                            << "0"
+                                            << "5";
+        QTest::newRow("limit of 64") << "1000" << QString(60, '0') + "0.25"
+                                     << "1000"
+                                     << "0.25";
+        QTest::newRow("negative limit of 64") << "1000"
+                                              << "-" + QString(61, '0') + "12"
+                                              << "1000"
+                                              << "-12";
+        QTest::newRow("59 kept as typed") << QString(55, '0') + "1000" << QString(56, '0') + "2.5"
+                                          << QString(55, '0') + "1000" << QString(56, '0') + "2.5";
+        QTest::newRow("limit of 64 digits") << "1000"
+                                            << "1." + QString(61, '1') << ""
+                                            << "";
+        QTest::newRow("limit with a semicolon") << "1000"
+                                                << "2.5;3"
+                                                << ""
+                                                << "";
+        QTest::newRow("limit of 64 letters") << "1000" << QString(64, 'x') << ""
+                                             << "";
+    }
+    void longTextsThroughAPlan()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, icc);
+        QFETCH(QString, sentSerial);
+        QFETCH(QString, sentIcc);
+        TesterRig rig; // the pauses pass at once
+        Form2 &f = *rig.form;
+        rig.logIn();
+        f.picSystem->txtStartingSN->setText(serial);
+        f.picSystem->txtLimit[7]->setText(icc);
+        const QString plan = QDir::current().filePath("long.tst");
+        rig.dialogs.files << plan;
+        f.mnuFileSaveTestPlan->trigger();
+        if (sentIcc.isEmpty()) {
+            QCOMPARE(rig.dialogs.messages.size(), 1);
+            QVERIFY2(rig.dialogs.messages[0].text.startsWith(
+                         "Error Saving Test Plan File: \"Maximum Icc Pass Current\""),
+                     qPrintable(rig.dialogs.messages[0].text));
+            QVERIFY(!QFile::exists(plan));
+            return;
+        }
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+
+        // Another plan in between, so the values come from the file.
+        rig.dialogs.files << QDir::current().filePath("vk4410EV.tst") << plan;
+        f.mnuFileOpenTestPlan->trigger();
+        QCOMPARE(rig.state.StartingSerialNumber, QStringLiteral("1000"));
+        f.mnuFileOpenTestPlan->trigger();
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+        QCOMPARE(f.picSystem->txtStartingSN->text(), sentSerial);
+        QCOMPARE(f.picSystem->txtLimit[7]->text(), sentIcc);
+        rig.sim.clearCommands();
+        QTest::mouseClick(f.picTest->cmdStart, Qt::LeftButton);
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+        QCOMPARE(rig.names(), (QByteArrayList{"STS", "STP", "CTE", "WEB", "SRT"}));
+        QCOMPARE(rig.sim.configurationValue("SSN"), sentSerial.toLatin1());
+        QCOMPARE(rig.sim.configurationValue("MIC"), sentIcc.toLatin1());
+    }
+
     // A Log Off in Start's pause stops Start before anything is sent.
     void logOffInsideStartsPause()
     {

@@ -217,16 +217,18 @@ bool DataLog::openLogFile(const QString &path, QString &error)
         return false;
     }
     // Two stations logging into one file would lose each other's lines: the
-    // log holds an advisory lock on the file while it is open, and a file
-    // another program holds is refused before anything in it changes. Where
-    // the file system takes no locks, the log goes on without one.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    // log holds an advisory lock on a regular file while it is open, and a
+    // file another program holds is refused before anything in it changes.
+    // Where the file system takes no locks, the log goes on without one; a
+    // device (/dev/null) is shared as it is.
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
         error = QStringLiteral("Another program has this file open for its log");
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
+    if (regular && st.st_size > 0 && ::ftruncate(fd, 0) != 0) {
         error = QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);
         return false;

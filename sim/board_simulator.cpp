@@ -62,6 +62,25 @@ void BoardSimulator::setRandomFaults(quint32 seed, double rate, int maxLateMs)
 
 void BoardSimulator::sendRaw(const QByteArray &bytes) { writeOut(bytes); }
 
+void BoardSimulator::setNoise(int everyMs, quint8 byte)
+{
+    noiseByte_ = char(byte);
+    if (everyMs <= 0) {
+        if (noise_)
+            noise_->stop();
+        return;
+    }
+    if (!noise_) {
+        noise_ = new QTimer(this);
+        noise_->setTimerType(Qt::PreciseTimer);
+        connect(noise_, &QTimer::timeout, this, [this] {
+            ++noiseSent_;
+            writeOut(QByteArray(1, noiseByte_));
+        });
+    }
+    noise_->start(everyMs);
+}
+
 void BoardSimulator::onReceived(const QByteArray &in)
 {
     const qint64 now = monotonicMs();

@@ -9,6 +9,7 @@
 #include <QString>
 
 class GaugeModel;
+class QTimer;
 
 // The serial interface board on a pseudo-terminal: the program opens
 // slavePath() as its serial port, the board answers its request frames by
@@ -67,6 +68,11 @@ public:
     void scriptReply(const QByteArray &reply) { scripted_.append(reply); }
     // Bytes out of turn, as if a reply came late.
     void sendRaw(const QByteArray &bytes);
+    // A noisy line: one stray `byte` every `everyMs` ms besides the replies,
+    // never inside one (a wrong device on the port, a cable picking up
+    // noise). 0 ends it.
+    void setNoise(int everyMs, quint8 byte = 0x00);
+    int noiseBytesSent() const { return noiseSent_; }
 
     // Every request frame received, in order.
     const QList<QByteArray> &requests() const { return requests_; }
@@ -104,4 +110,7 @@ private:
     QList<QByteArray> scripted_;
     QList<QByteArray> requests_;
     int loadLine_ = -1;
+    QTimer *noise_ = nullptr;
+    char noiseByte_ = 0;
+    int noiseSent_ = 0;
 };

@@ -73,6 +73,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption crLfOption(
         QStringLiteral("crlf"), QStringLiteral("With --tester: end the replies with CR LF."));
     parser.addOption(crLfOption);
+    const QCommandLineOption noiseOption(
+        QStringLiteral("noise"),
+        QStringLiteral("A noisy line: the board also sends a stray byte every <ms> "
+                       "milliseconds besides its replies."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOption(noiseOption);
     parser.process(app);
     bool scaleOk = false;
     const double timeScale = parser.value(timeScaleOption).toDouble(&scaleOk);
@@ -84,6 +90,13 @@ int main(int argc, char *argv[])
     const double moduleSeconds = parser.value(moduleTimeOption).toDouble(&moduleTimeOk);
     if (!moduleTimeOk || !(moduleSeconds >= 0.01 && moduleSeconds <= 3600)) {
         std::fprintf(stderr, "vk4410-sim: the module time must be seconds from 0.01 to 3600\n");
+        return 1;
+    }
+
+    bool noiseOk = false;
+    const int noiseMs = parser.value(noiseOption).toInt(&noiseOk);
+    if (!noiseOk || noiseMs < 0) {
+        std::fprintf(stderr, "vk4410-sim: the noise gap must be whole milliseconds, 0 or more\n");
         return 1;
     }
 
@@ -105,6 +118,7 @@ int main(int argc, char *argv[])
         error = tester->isOpen() ? QString() : tester->errorString();
     } else {
         board = std::make_unique<BoardSimulator>(gauge);
+        board->setNoise(noiseMs);
         device = board->slavePath();
         error = board->isOpen() ? QString() : board->errorString();
     }

@@ -1,5 +1,6 @@
 // The window on the simulated board when the board's replies go wrong: a
-// block the gauge refuses or the board cuts, replies that come late.
+// block the gauge refuses or the board cuts, replies that come late, a line
+// that never falls quiet.
 #include "event_label.h"
 #include "flex_grid.h"
 #include "gauge_commands.h"
@@ -11,10 +12,14 @@
 #include "board_simulator.h"
 #include "gauge_model.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,8 +29,44 @@ const QString kFailed = QStringLiteral("Target Board Not Responding ");
 
 enum class BlockFault { Refused, Cut };
 
+// The quick clock that also measures the longest stretch of real time in
+// which the window took no user input, from watchInput() on.
+class InputWatchClock : public QuickClock {
+public:
+    void watchInput()
+    {
+        since_.start();
+        longest_ = 0;
+    }
+    qint64 longestWithoutInput() const { return std::max(longest_, since_.elapsed()); }
+
+    void waitEvents(int ms, QEventLoop::ProcessEventsFlags flags) override
+    {
+        tookInput(flags);
+        QuickClock::waitEvents(ms, flags);
+        tookInput(flags);
+    }
+    void processPending(QEventLoop::ProcessEventsFlags flags) override
+    {
+        tookInput(flags);
+        Clock::processPending(flags);
+    }
+
+private:
+    void tookInput(QEventLoop::ProcessEventsFlags flags)
+    {
+        if (!since_.isValid() || (flags & QEventLoop::ExcludeUserInputEvents))
+            return;
+        longest_ = std::max(longest_, since_.elapsed());
+        since_.restart();
+    }
+
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
 // Evaluation mode on the simulated board; the window is loaded by the test.
-struct BoardRig : ProgramParts<QuickClock> {
+struct BoardRig : ProgramParts<InputWatchClock> {
     GaugeModel gauge{clock};
     BoardSimulator board{gauge};
 
@@ -211,6 +252,75 @@ private slots:
         for (int i = 0; i < f.NumSbsRegs; ++i)
             f.tmrScan_Timer();
         QCOMPARE(scanValues(f), before);
+    }
+
+    // The board (or whatever is on the port) sends a stray byte every few
+    // ms besides its replies: the scan goes on, each read fails or shows its
+    // own word, the window takes input between reads, and once the line is
+    // quiet every register shows its own value with the status OK.
+    void noisyLineStopsNeitherTheScanNorTheWindow_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("everyReadFails");
+        QTest::newRow("a stray byte every 5 ms") << 5 << true;
+        QTest::newRow("every 50 ms") << 50 << false;
+        QTest::newRow("every 200 ms") << 200 << false;
+    }
+    void noisyLineStopsNeitherTheScanNorTheWindow()
+    {
+        QFETCH(int, gapMs);
+        QFETCH(bool, everyReadFails);
+        // One tick's reads without input between them: at most three (every
+        // 16th tick reads the block and the seal state before its register),
+        // each at most one settle (250 ms here) and one wait; with slack.
+        constexpr int kTickMs = 3 * (250 + 20) + 150;
+        BoardRig rig;
+        // the whole wait, as the program waits
+        rig.rs232.setEndWaitOnReply(false);
+        Form2 &f = *rig.form;
+        f.Form_Load();
+        f.SetScanTimer(false);
+        rig.state.fWriteDelay = 0.02f;
+        for (int i = 0; i < f.NumSbsRegs; ++i)
+            f.tmrScan_Timer();
+        const QStringList before = scanValues(f);
+        QVERIFY(!before.contains(QString()));
+        QCOMPARE(f.panelText(1), QStringLiteral("Communication Status OK"));
+
+        rig.board.setNoise(gapMs);
+        // The noise ends on its own, so that a scan that waits for a quiet
+        // line comes back (too late) instead of hanging the test.
+        QTimer::singleShot(5000, &rig.board, [&] { rig.board.setNoise(0); });
+        QTRY_VERIFY(rig.board.noiseBytesSent() > 0);
+        const int requests = int(rig.board.requests().size());
+        QStringList panel1;
+        QElapsedTimer t;
+        t.start();
+        rig.clock.watchInput();
+        while (t.elapsed() < 1000) {
+            f.tmrScan_Timer();
+            panel1 << f.panelText(1);
+            // between ticks the window takes input
+            rig.clock.processPending(QEventLoop::AllEvents);
+        }
+        const qint64 longest = rig.clock.longestWithoutInput();
+        QVERIFY2(longest < kTickMs, qPrintable(QString::number(longest)));
+        const int sent = int(rig.board.requests().size()) - requests;
+        QVERIFY2(sent >= 3, qPrintable(QString::number(sent)));
+        if (everyReadFails)
+            QVERIFY2(!panel1.contains(QStringLiteral("Communication Status OK")),
+                     qPrintable(panel1.join(QStringLiteral(", "))));
+        const QStringList during = scanValues(f);
+        for (int i = 0; i < f.NumSbsRegs; ++i)
+            QVERIFY2(during[i] == before[i],
+                     qPrintable(
+                         QStringLiteral("entry %1: %2, was %3").arg(i).arg(during[i], before[i])));
+
+        rig.board.setNoise(0);
+        for (int i = 0; i < f.NumSbsRegs; ++i)
+            f.tmrScan_Timer();
+        QCOMPARE(scanValues(f), before);
+        QCOMPARE(f.panelText(1), QStringLiteral("Communication Status OK"));
     }
 };
 

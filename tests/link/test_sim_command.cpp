@@ -50,6 +50,37 @@ private slots:
         QCOMPARE(sim.exitCode(), 0);
         QVERIFY(!QFileInfo(link).isSymLink());
     }
+
+    // --noise: stray bytes come without any request.
+    void noiseOptionSendsStrayBytes()
+    {
+        const QString program =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../sim/vk4410-sim");
+        if (!QFileInfo::exists(program))
+            QSKIP("vk4410-sim is not built");
+        QProcess sim;
+        sim.start(program, {QStringLiteral("--noise"), QStringLiteral("10")});
+        QVERIFY(sim.waitForStarted());
+        QVERIFY(sim.waitForReadyRead(5000));
+        const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+        QVERIFY2(device.startsWith(QStringLiteral("/dev/")), qPrintable(device));
+        {
+            AppState state(Clock::system());
+            qputenv("VK4410_COM3", device.toLocal8Bit());
+            frmRS232 rs(state);
+            rs.setCommPort(3);
+            QVERIFY(rs.OpenPort());
+            QTRY_VERIFY(rs.sTesterReply().size() >= 3);
+            qunsetenv("VK4410_COM3");
+        }
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(5000));
+
+        QProcess refused;
+        refused.start(program, {QStringLiteral("--noise"), QStringLiteral("-5")});
+        QVERIFY(refused.waitForFinished(5000));
+        QCOMPARE(refused.exitCode(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSimCommand)

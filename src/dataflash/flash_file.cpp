@@ -100,15 +100,6 @@ QList<ProfileEntry> FlashBytesEntries(const QVector<FlashFileRow> &rows)
     return entries;
 }
 
-QVector<FlashFileRow> FlashFileRowsOf(FlashRows &rows)
-{
-    QVector<FlashFileRow> out = FlashFileRowsOf(rows.grids());
-    for (FlashFileRow &row : out)
-        if (const FlashConstant *c = FlashConstantNamed(row.name))
-            row.bytes = rows.RowBytes(c->page, c->row);
-    return out;
-}
-
 QVector<FlashFileRow> FlashFileRowsOf(const FlashGridAccess &grids)
 {
     QVector<FlashFileRow> rows;

@@ -9,7 +9,6 @@
 
 class BatchIniReader;
 class FlashGridAccess;
-class FlashRows;
 struct ProfileEntry;
 
 // Flash-constant files (*.gg), INI form: [Device] Name = the part number, and
@@ -58,10 +57,9 @@ bool ReadFlashConstantText(const QByteArray &text, const QString &deviceName,
                            QVector<FlashFileRow> &rows);
 
 // The rows of the flash grids in file order (page 0 rows 1.., then pages 1
-// and 2): each constant's name with its Value cell (and with the bytes the
-// cell stands for, from `rows`).
+// and 2): each constant's name with its Value cell (FlashRows::FileRows adds
+// the bytes).
 QVector<FlashFileRow> FlashFileRowsOf(const FlashGridAccess &grids);
-QVector<FlashFileRow> FlashFileRowsOf(FlashRows &rows);
 
 // What a reader of the file gives back for a value written as `value` (blanks
 // around it dropped, 59 characters, cut before a ";"); a null text for a

@@ -105,7 +105,7 @@ void FlashPage::mnuFileSaveDataFlash_Click()
     bool saved = false;
     {
         Hourglass hourglass;
-        saved = WriteFlashConstantFile(name, FlashFileRowsOf(*rows_), error);
+        saved = WriteFlashConstantFile(name, rows_->FileRows(), error);
     }
     if (!saved)
         dialogs_.message(this,

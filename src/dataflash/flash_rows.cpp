@@ -57,6 +57,15 @@ FlashRowBytes FlashRows::RowBytes(int page, int row) const
     return kept->bytes;
 }
 
+QVector<FlashFileRow> FlashRows::FileRows() const
+{
+    QVector<FlashFileRow> out = FlashFileRowsOf(grids_);
+    for (FlashFileRow &row : out)
+        if (const FlashConstant *c = FlashConstantNamed(row.name))
+            row.bytes = RowBytes(c->page, c->row);
+    return out;
+}
+
 CommStatus FlashRows::refusal(const FlashConstant &c, const QString &text, bool useKept,
                               QString raw[2])
 {

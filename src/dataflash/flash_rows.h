@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flash_access.h"
+#include "flash_file.h"
 #include "flash_row_bytes.h"
 
 #include <QByteArray>
@@ -73,6 +74,8 @@ public:
     // The bytes the row's present text stands for; none when it stands for
     // none (typed, or loaded without bytes).
     FlashRowBytes RowBytes(int page, int row) const;
+    // The rows as a file holds them (FlashFileRowsOf), each with its bytes.
+    QVector<FlashFileRow> FileRows() const;
     // Drops every row's kept bytes.
     void ForgetReads() { kept_.clear(); }
 

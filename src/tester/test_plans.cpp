@@ -172,7 +172,7 @@ void TestPlans::mnuFileSaveTestPlan_Click()
     const BusyCursor busy;
     host_.SetWindowCaption(planCaption(state_, name));
     QString error;
-    if (!WriteTestPlan(name, state_.DeviceName, FlashFileRowsOf(rows_), state_.FlashImage, state_,
+    if (!WriteTestPlan(name, state_.DeviceName, rows_.FileRows(), state_.FlashImage, state_,
                        &error))
         dialogs_.message(parent_, QStringLiteral("Error Saving Test Plan File: ") + error,
                          kFileErrorTitle, Dialogs::OkOnly, Dialogs::Exclamation);

@@ -1,6 +1,7 @@
 // Flash-constant files: any file of the device gives every one of the 84
-// constants a value of at most 59 characters or "{Missing}", a file of another
-// device (or none) leaves the rows alone, and values written read back. The
+// constants a value of at most 59 characters or "{Missing}", or bytes that fit
+// it with their own text, a file of another device (or none) leaves the rows
+// alone, and values (with their bytes) written read back. The
 // file's text is held in memory, through the same functions the file-based
 // calls use, so that each input is quick.
 #include "flash_file.h"
@@ -49,8 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(rows.size() == kFlashConstants);
     if (ReadFlashConstantText(size % 2 ? head + bytes : bytes, FlashFile::DeviceName, rows)) {
         for (const FlashFileRow &row : rows) {
-            check(!row.value.isEmpty() && row.value.size() <= 59);
-            check(row.value == MissingMarker() || !row.value.contains(u';'));
+            check(row.value.size() <= 59);
+            if (row.bytes.isEmpty()) {
+                check(!row.value.isEmpty());
+                check(row.value == MissingMarker() || !row.value.contains(u';'));
+            } else {
+                const FlashConstant *c = FlashConstantNamed(row.name);
+                check(c && FlashRowBytesFit(*c, row.bytes));
+                check(row.value == FlashRowBytesShown(*c, row.bytes));
+            }
         }
     } else {
         for (const FlashFileRow &row : rows)
@@ -65,24 +73,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int pick = size > size_t(i) ? data[i] % kFlashConstants : i;
         const QString value =
             text.isEmpty() ? QString() : text.mid((i * 7) % text.size(), 1 + i * 12);
-        const QString name = QString::fromUtf8(FlashConstants()[pick].name);
+        const FlashConstant &c = FlashConstants()[pick];
+        const QString name = QString::fromUtf8(c.name);
         if (std::none_of(written.begin(), written.end(),
-                         [&](const FlashFileRow &r) { return r.name == name; }))
-            written.append({name, value});
+                         [&](const FlashFileRow &r) { return r.name == name; })) {
+            // Every other row with bytes from the input and their text.
+            FlashFileRow row{name, value};
+            if (i % 2) {
+                const int width = FlashReadWidth(c.type);
+                const int parts = c.conversion == FlashConversion::BatteryLow ? 2 : 1;
+                for (int p = 0; p < parts; ++p)
+                    for (int k = 0; k < width; ++k)
+                        row.bytes.part[p].append(size ? char(data[(i + p * width + k) % size])
+                                                      : char(k));
+                row.value = FlashRowBytesShown(c, row.bytes);
+            }
+            written.append(row);
+        }
     }
     QByteArray file;
     QString error;
     if (!WriteFlashConstantText(file, written, error))
         return 0;
     QVector<FlashFileRow> read = written;
-    for (FlashFileRow &row : read)
+    for (FlashFileRow &row : read) {
         row.value = untouched;
+        row.bytes = FlashRowBytes();
+    }
     check(ReadFlashConstantText(file, FlashFile::DeviceName, read));
     for (int i = 0; i < read.size(); ++i) {
         // the file's blanks are the ASCII ones: a no-break space is a value
         const QString &value = written[i].value;
         const QString trimmed = QString::fromLatin1(value.toLatin1().trimmed());
         check(read[i].value.size() <= 59);
+        if (!written[i].bytes.isEmpty()) {
+            check(read[i].bytes == written[i].bytes && read[i].value == value);
+            continue;
+        }
+        check(read[i].bytes.isEmpty());
         if (trimmed.isEmpty())
             check(read[i].value == MissingMarker());
         else if (value.size() <= 59 && !value.contains(u';') && value == trimmed)

@@ -1,8 +1,10 @@
 // Test plans: any file of another device (or none) changes nothing; a plan of
 // the device leaves every fixed value as exactly two characters, the other
 // bytes of the flash image empty, the image beyond the flash untouched, and
-// every Value cell at most 59 characters.
+// every Value cell at most 59 characters; a row given bytes shows their text.
 #include "flash_grid_access.h"
+#include "flash_row_bytes.h"
+#include "flash_table.h"
 #include "fuzz_support.h"
 #include "test_plan.h"
 
@@ -26,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TestConfiguration config;
     const TestConfiguration before = config;
 
-    const PlanReadResult r =
-        ReadTestPlanText(text, QStringLiteral("vk4410"), QDate(2026, 12, 17), grids, image, config);
+    QVector<FlashRowBytes> rowBytes;
+    const PlanReadResult r = ReadTestPlanText(text, QStringLiteral("vk4410"), QDate(2026, 12, 17),
+                                              grids, image, config, &rowBytes);
     if (r == PlanReadResult::WrongDevice) {
         for (int p = 0; p < 3; ++p)
             for (int row = 1; row <= 28; ++row)
@@ -46,8 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(fixed[a] ? image[a].size() == 2 : image[a].isEmpty());
     for (int a = 256; a < 513; ++a)
         check(image[a] == QStringLiteral("zz"));
+    check(rowBytes.size() == kFlashConstants);
     for (int p = 0; p < 3; ++p)
-        for (int row = 1; row <= 28; ++row)
+        for (int row = 1; row <= 28; ++row) {
             check(grids.valueText(p, row).size() <= 59);
+            const FlashRowBytes &bytes = rowBytes[p * kFlashRowsPerPage + row - 1];
+            if (bytes.isEmpty())
+                continue;
+            const FlashConstant *c = FlashConstantAt(p, row);
+            check(c && FlashRowBytesFit(*c, bytes));
+            check(grids.valueText(p, row) == FlashRowBytesShown(*c, bytes));
+        }
     return 0;
 }

@@ -88,6 +88,7 @@ CommStatus ReadWriteFlashConstant(FlashLink &link, qint16 iType, int yAddr, QStr
     if (io) {
         io->readOk = false;
         io->read.clear();
+        io->written.clear();
     }
     if (!bWrite && !bRead)
         return Status::Ok;
@@ -133,6 +134,8 @@ CommStatus ReadWriteFlashConstant(FlashLink &link, qint16 iType, int yAddr, QStr
             }
             sValue = text;
         }
+        if (io)
+            io->written = isString ? written + char(lengthByte) : written;
         wroteAll = true;
         for (int index : placement.writeOrder) {
             const int address = index < 0 ? yAddr - 1 : yAddr + index;

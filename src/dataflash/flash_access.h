@@ -58,6 +58,8 @@ struct FlashBytesIO {
     // Out: the bytes read, when the whole read succeeded.
     bool readOk = false;
     QByteArray read;
+    // Out: the bytes a write sent (or put into FlashImage), in the same form.
+    QByteArray written;
 };
 
 // One constant by type code and address: with `bWrite` the text is

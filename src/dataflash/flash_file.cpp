@@ -15,10 +15,11 @@ QString absolute(const QString &path) { return QFileInfo(path).absoluteFilePath(
 QList<ProfileEntry> entriesOf(const QVector<FlashFileRow> &rows)
 {
     QList<ProfileEntry> entries;
-    entries.reserve(rows.size() + 1);
+    entries.reserve(2 * rows.size() + 1);
     entries.append({FlashFile::DeviceSection, FlashFile::NameKey, FlashFile::DeviceName});
     for (const FlashFileRow &row : rows)
         entries.append({FlashFile::ConstantsSection, row.name, row.value});
+    entries.append(FlashBytesEntries(rows));
     return entries;
 }
 
@@ -27,8 +28,8 @@ bool readRows(BatchIniReader &ini, const QString &deviceName, QVector<FlashFileR
     if (ini.read(FlashFile::DeviceSection, FlashFile::NameKey, QString()) != deviceName)
         return false;
     for (FlashFileRow &row : rows) {
-        row.value = ini.read(FlashFile::ConstantsSection, row.name, QString());
-        if (!row.name.isEmpty() && row.value.isEmpty())
+        row.value = ReadFlashFileValue(ini, row.name, row.bytes);
+        if (!row.name.isEmpty() && row.value.isEmpty() && row.bytes.isEmpty())
             row.value = MissingMarker();
     }
     return true;
@@ -60,6 +61,45 @@ bool ReadFlashConstantText(const QByteArray &text, const QString &deviceName,
     return readRows(ini, deviceName, rows);
 }
 
+QString FlashFileReadBack(const QString &value)
+{
+    // Through the file layer itself, so that it is the reader's own rules.
+    const QString section = QStringLiteral("s"), key = QStringLiteral("k");
+    QByteArray text;
+    if (!WriteProfileStringsInText(text, {{section, key, value}}))
+        return QString();
+    BatchIniReader ini(text);
+    const QString back = ini.read(section, key, QString());
+    return back.isNull() ? QStringLiteral("") : back;
+}
+
+QString ReadFlashFileValue(BatchIniReader &ini, const QString &name, FlashRowBytes &bytes)
+{
+    bytes = FlashRowBytes();
+    const QString value = ini.read(FlashFile::ConstantsSection, name, QString());
+    const FlashConstant *c = FlashConstantNamed(name);
+    FlashRowBytes saved;
+    if (!c || !ParseFlashRowBytes(*c, ini.read(FlashFile::BytesSection, name, QString()), saved))
+        return value;
+    const QString shown = FlashRowBytesShown(*c, saved);
+    const QString back = FlashFileReadBack(shown);
+    if (back.isNull() || back != value)
+        return value; // edited by hand: the text wins
+    bytes = saved;
+    return shown;
+}
+
+QList<ProfileEntry> FlashBytesEntries(const QVector<FlashFileRow> &rows)
+{
+    QList<ProfileEntry> entries;
+    for (const FlashFileRow &row : rows)
+        if (const FlashConstant *c = FlashConstantNamed(row.name))
+            if (FlashRowBytesFit(*c, row.bytes))
+                entries.append(
+                    {FlashFile::BytesSection, row.name, FlashRowBytesText(*c, row.bytes)});
+    return entries;
+}
+
 QVector<FlashFileRow> FlashFileRowsOf(const FlashGridAccess &grids)
 {
     QVector<FlashFileRow> rows;
@@ -73,7 +113,15 @@ QVector<FlashFileRow> FlashFileRowsOf(const FlashGridAccess &grids)
 void PutFlashFileRows(const QVector<FlashFileRow> &rows,
                       const std::function<void(int page, int row, const QString &)> &setValue)
 {
+    PutFlashFileRows(rows, [&setValue](int page, int row, const QString &text,
+                                       const FlashRowBytes &) { setValue(page, row, text); });
+}
+
+void PutFlashFileRows(
+    const QVector<FlashFileRow> &rows,
+    const std::function<void(int page, int row, const QString &, const FlashRowBytes &)> &setValue)
+{
     for (const FlashFileRow &r : rows)
         if (const FlashConstant *c = FlashConstantNamed(r.name))
-            setValue(c->page, c->row, r.value);
+            setValue(c->page, c->row, r.value, r.bytes);
 }

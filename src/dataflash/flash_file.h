@@ -1,25 +1,36 @@
 #pragma once
 
+#include "flash_row_bytes.h"
+
+#include <QList>
 #include <QString>
 #include <QVector>
 #include <functional>
 
+class BatchIniReader;
 class FlashGridAccess;
+struct ProfileEntry;
 
 // Flash-constant files (*.gg), INI form: [Device] Name = the part number, and
 // in [Gas Gauge Flash Constants] one key per flash grid row, the Name cell as
-// key and the Value cell, as shown, as value.
+// key and the Value cell, as shown, as value. [Gas Gauge Flash Bytes] holds,
+// by the same keys, the exact bytes behind the rows that have them (hex,
+// FlashRowBytesText), so that a value the text rounds or the reader cuts
+// comes back byte for byte; a value edited by hand, no longer what its bytes
+// read back as, is taken as text.
 
-// One grid row as a file holds it.
+// One grid row as a file holds it: its text and, when known, its bytes.
 struct FlashFileRow {
     QString name;
     QString value;
+    FlashRowBytes bytes = {};
 };
 
 namespace FlashFile {
 inline const QString DeviceSection = QStringLiteral("Device");
 inline const QString NameKey = QStringLiteral("Name");
 inline const QString ConstantsSection = QStringLiteral("Gas Gauge Flash Constants");
+inline const QString BytesSection = QStringLiteral("Gas Gauge Flash Bytes");
 // The part number a file is written with.
 inline const QString DeviceName = QStringLiteral("vk4410");
 } // namespace FlashFile
@@ -34,7 +45,8 @@ bool WriteFlashConstantFile(const QString &path, const QVector<FlashFileRow> &ro
 // exactly `deviceName`: a key missing from the file or empty there gives
 // "{Missing}" (MissingMarker). Returns false, with the rows untouched, for a file of
 // another device or without [Device]. Values are read with ReadINI's rules (59
-// characters at most, cut before a ";").
+// characters at most, cut before a ";"), and a row gets its bytes as
+// ReadFlashFileValue gives them.
 bool ReadFlashConstantFile(const QString &path, const QString &deviceName,
                            QVector<FlashFileRow> &rows);
 
@@ -45,8 +57,26 @@ bool ReadFlashConstantText(const QByteArray &text, const QString &deviceName,
                            QVector<FlashFileRow> &rows);
 
 // The rows of the flash grids in file order (page 0 rows 1.., then pages 1
-// and 2): each constant's name with its Value cell.
+// and 2): each constant's name with its Value cell (FlashRows::FileRows adds
+// the bytes).
 QVector<FlashFileRow> FlashFileRowsOf(const FlashGridAccess &grids);
+
+// What a reader of the file gives back for a value written as `value` (blanks
+// around it dropped, 59 characters, cut before a ";"); a null text for a
+// value the file cannot hold.
+QString FlashFileReadBack(const QString &value);
+// A constant's value from the flash constants section of a file. When the
+// bytes section holds bytes for it and the value is what they read back as,
+// `bytes` receives them and the result is their text as a read shows it;
+// otherwise (no bytes, or the value edited by hand) the value as read and
+// no bytes.
+QString ReadFlashFileValue(BatchIniReader &ini, const QString &name, FlashRowBytes &bytes);
+// The bytes section's entries for the rows that have bytes.
+QList<ProfileEntry> FlashBytesEntries(const QVector<FlashFileRow> &rows);
 // Hands the values of such rows to `setValue` by each constant's page and row.
 void PutFlashFileRows(const QVector<FlashFileRow> &rows,
                       const std::function<void(int page, int row, const QString &)> &setValue);
+// The same with each row's bytes (none when it has none).
+void PutFlashFileRows(
+    const QVector<FlashFileRow> &rows,
+    const std::function<void(int page, int row, const QString &, const FlashRowBytes &)> &setValue);

@@ -61,8 +61,9 @@ void FlashPage::mnuFileOpenDataFlash_Click()
         QVector<FlashFileRow> fileRows = FlashFileRowsOf(gridAccess());
         loaded = ReadFlashConstantFile(info.absoluteFilePath(), state_.DeviceName, fileRows);
         if (loaded)
-            PutFlashFileRows(fileRows, [this](int page, int row, const QString &text) {
-                rows_->LoadRowValue(page, row, text);
+            PutFlashFileRows(fileRows, [this](int page, int row, const QString &text,
+                                              const FlashRowBytes &bytes) {
+                rows_->LoadRowValue(page, row, text, bytes);
             });
     }
     if (loaded) {
@@ -104,7 +105,7 @@ void FlashPage::mnuFileSaveDataFlash_Click()
     bool saved = false;
     {
         Hourglass hourglass;
-        saved = WriteFlashConstantFile(name, FlashFileRowsOf(gridAccess()), error);
+        saved = WriteFlashConstantFile(name, rows_->FileRows(), error);
     }
     if (!saved)
         dialogs_.message(this,

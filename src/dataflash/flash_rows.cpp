@@ -21,7 +21,7 @@ void FlashRows::SetRowValue(int page, int row, const QString &text, const QByteA
         bytes.size() == FlashReadWidth(c->type)) {
         Kept k;
         k.text = text;
-        k.bytes[0] = bytes;
+        k.bytes.part[0] = bytes;
         kept_.insert(key, k);
     } else {
         kept_.remove(key);
@@ -29,12 +29,17 @@ void FlashRows::SetRowValue(int page, int row, const QString &text, const QByteA
     grids_.setValueText(page, row, text);
 }
 
-void FlashRows::LoadRowValue(int page, int row, const QString &text)
+void FlashRows::LoadRowValue(int page, int row, const QString &text, const FlashRowBytes &bytes)
 {
+    const FlashConstant *c = FlashConstantAt(page, row);
+    if (c && FlashRowBytesFit(*c, bytes)) {
+        kept_.insert(page * 100 + row, Kept{text, bytes});
+        grids_.setValueText(page, row, text);
+        return;
+    }
     // A file keeps no blanks around a value: a name read with blanks its
     // length byte covers comes back without them, and still stands for the
     // bytes read.
-    const FlashConstant *c = FlashConstantAt(page, row);
     const auto kept = kept_.constFind(page * 100 + row);
     if (c && IsFlashString(c->type) && kept != kept_.constEnd() && !text.isEmpty() &&
         kept->text.trimmed() == text) {
@@ -42,6 +47,23 @@ void FlashRows::LoadRowValue(int page, int row, const QString &text)
         return;
     }
     grids_.setValueText(page, row, text);
+}
+
+FlashRowBytes FlashRows::RowBytes(int page, int row) const
+{
+    const auto kept = kept_.constFind(page * 100 + row);
+    if (kept == kept_.constEnd() || kept->text != grids_.valueText(page, row))
+        return {};
+    return kept->bytes;
+}
+
+QVector<FlashFileRow> FlashRows::FileRows() const
+{
+    QVector<FlashFileRow> out = FlashFileRowsOf(grids_);
+    for (FlashFileRow &row : out)
+        if (const FlashConstant *c = FlashConstantNamed(row.name))
+            row.bytes = RowBytes(c->page, c->row);
+    return out;
 }
 
 CommStatus FlashRows::refusal(const FlashConstant &c, const QString &text, bool useKept,
@@ -148,12 +170,12 @@ CommStatus FlashRows::readWriteRow(QString &sValue, int iPage, int vRow, bool bW
     CommStatus result = Status::Ok;
     bool readOk = bRead;
     bool writing = bWrite;
-    QByteArray readBytes[2];
+    FlashRowBytes readBytes, writtenBytes;
     for (int i = 0; i < parts; ++i) {
         FlashBytesIO io;
         if (useKept) {
             io.useBytes = true;
-            io.bytes = kept->bytes[i];
+            io.bytes = kept->bytes.part[i];
         }
         const CommStatus status = ReadWriteFlashConstant(link_, c->type, addresses[i], raw[i],
                                                          writing, bRead, bImage, &io);
@@ -163,7 +185,8 @@ CommStatus FlashRows::readWriteRow(QString &sValue, int iPage, int vRow, bool bW
             result = status;
         if (bRead && !io.readOk)
             readOk = false;
-        readBytes[i] = io.read;
+        readBytes.part[i] = io.read;
+        writtenBytes.part[i] = io.written;
         // The row stops at its first byte that fails: the bytes after it
         // keep their old value rather than make a mixed one. They are still
         // read, so that the row shows what the gauge holds.
@@ -187,15 +210,15 @@ CommStatus FlashRows::readWriteRow(QString &sValue, int iPage, int vRow, bool bW
         known = false;
     } else if (useKept && !bRead) {
         sValue = cellText; // the kept bytes are what this text stands for
+    } else if (bImage && !bRead && result == Status::Ok && FlashRowBytesFit(*c, writtenBytes)) {
+        // The cell shows what the image now holds, as a read of it would,
+        // not the text before the codec rounded it; and stands for its bytes.
+        sValue = FlashRowBytesShown(*c, writtenBytes);
+        kept_.insert(key, Kept{sValue, writtenBytes});
     } else {
         sValue = FlashShownText(*c, raw);
-        if (bRead) {
-            Kept k;
-            k.text = sValue;
-            k.bytes[0] = readBytes[0];
-            k.bytes[1] = readBytes[1];
-            kept_.insert(key, k);
-        }
+        if (bRead)
+            kept_.insert(key, Kept{sValue, readBytes});
     }
     grids_.setValueText(iPage, vRow, sValue);
 

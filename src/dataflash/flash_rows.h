@@ -1,6 +1,8 @@
 #pragma once
 
 #include "flash_access.h"
+#include "flash_file.h"
+#include "flash_row_bytes.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -33,7 +35,8 @@ public:
     // or into FlashImage with `bImage`), then with `bRead` the row is read
     // from the gauge. The Value cell and `sValue` receive the row's text:
     // the value read; "{Missing}" when a read alone failed; the old text when
-    // the read-back of a write failed; the text as written without a read.
+    // the read-back of a write failed; without a read, the text of the bytes
+    // written (a value put into FlashImage shows what the image holds).
     // A row of two constants ("Battery Low %") writes its second only when
     // the first went through, so a refused byte leaves the old value whole.
     // A write refuses, sending nothing and keeping the cell, a text holding
@@ -60,12 +63,19 @@ public:
     // bytes again, as after a read. Without bytes (or with bytes the row
     // cannot hold) the row keeps none.
     void SetRowValue(int page, int row, const QString &text, const QByteArray &bytes = {});
-    // Puts a value loaded from a file into a row's Value cell. One that is,
-    // letter for letter, what the row showed after its last read is written
-    // as that read's bytes, as an unchanged cell is; so is a name that the
-    // file gives without the blanks around it that the read showed (the
-    // cell then shows them again).
-    void LoadRowValue(int page, int row, const QString &text);
+    // Puts a value loaded from a file into a row's Value cell. With `bytes`
+    // (the file's bytes for a text that is what they read back as) the text
+    // stands for those bytes. Without them, one that is, letter for letter,
+    // what the row showed after its last read is written as that read's
+    // bytes, as an unchanged cell is; so is a name that the file gives
+    // without the blanks around it that the read showed (the cell then
+    // shows them again).
+    void LoadRowValue(int page, int row, const QString &text, const FlashRowBytes &bytes = {});
+    // The bytes the row's present text stands for; none when it stands for
+    // none (typed, or loaded without bytes).
+    FlashRowBytes RowBytes(int page, int row) const;
+    // The rows as a file holds them (FlashFileRowsOf), each with its bytes.
+    QVector<FlashFileRow> FileRows() const;
     // Drops every row's kept bytes.
     void ForgetReads() { kept_.clear(); }
 
@@ -80,7 +90,7 @@ private:
 
     struct Kept {
         QString text;
-        QByteArray bytes[2];
+        FlashRowBytes bytes;
     };
     FlashLink link_;
     FlashGridAccess &grids_;

@@ -1,6 +1,7 @@
 #include "test_plan.h"
 
 #include "default_flash_image.h"
+#include "flash_file.h"
 #include "flash_grid_access.h"
 #include "flash_table.h"
 #include "ini_file.h"
@@ -134,7 +135,7 @@ namespace {
 
 PlanReadResult ReadPlan(BatchIniReader &ini, const QString &deviceName, const QDate &today,
                         FlashGridAccess &grids, QVector<QString> &flashImage,
-                        TestConfiguration &config)
+                        TestConfiguration &config, QVector<FlashRowBytes> *rowBytes)
 {
     if (ini.read(kDevice, QStringLiteral("Name"), QString()) != deviceName)
         return PlanReadResult::WrongDevice;
@@ -142,6 +143,8 @@ PlanReadResult ReadPlan(BatchIniReader &ini, const QString &deviceName, const QD
     // Bytes of the previous plan must not survive where this one gives none.
     for (int a = 0; a < 256 && a < flashImage.size(); ++a)
         flashImage[a].clear();
+    if (rowBytes)
+        rowBytes->fill(FlashRowBytes(), kFlashConstants);
 
     for (int page = 0; page < 3; ++page) {
         for (int row = 1; row < grids.rowCount(page); ++row) {
@@ -149,7 +152,12 @@ PlanReadResult ReadPlan(BatchIniReader &ini, const QString &deviceName, const QD
             if (!c)
                 continue;
             const QString name = QString::fromLatin1(c->name);
-            const QString text = ini.read(kConstants, name, QString());
+            FlashRowBytes bytes;
+            QString text = ReadFlashFileValue(ini, name, bytes);
+            if (page == kMfrDatePage && row == kMfrDateRow)
+                bytes = FlashRowBytes(); // every load carries its own date
+            if (rowBytes && !bytes.isEmpty())
+                (*rowBytes)[(page * kFlashRowsPerPage) + row - 1] = bytes;
             grids.setValueText(page, row, text);
             if (c->conversion == FlashConversion::PackConfig)
                 config.TestVoltage = TestVoltageFor(text);
@@ -181,27 +189,30 @@ PlanReadResult ReadPlan(BatchIniReader &ini, const QString &deviceName, const QD
 
 PlanReadResult ReadTestPlan(const QString &path, const QString &deviceName, const QDate &today,
                             FlashGridAccess &grids, QVector<QString> &flashImage,
-                            TestConfiguration &config, QString *writeError)
+                            TestConfiguration &config, QString *writeError,
+                            QVector<FlashRowBytes> *rowBytes)
 {
     // One read of the plan for its two hundred keys; the fixed values it
     // lacks are written into it together at the end.
     BatchIniReader ini(path);
-    const PlanReadResult result = ReadPlan(ini, deviceName, today, grids, flashImage, config);
+    const PlanReadResult result =
+        ReadPlan(ini, deviceName, today, grids, flashImage, config, rowBytes);
     ini.flush(writeError);
     return result;
 }
 
 PlanReadResult ReadTestPlanText(const QByteArray &text, const QString &deviceName,
                                 const QDate &today, FlashGridAccess &grids,
-                                QVector<QString> &flashImage, TestConfiguration &config)
+                                QVector<QString> &flashImage, TestConfiguration &config,
+                                QVector<FlashRowBytes> *rowBytes)
 {
     BatchIniReader ini(text);
-    return ReadPlan(ini, deviceName, today, grids, flashImage, config);
+    return ReadPlan(ini, deviceName, today, grids, flashImage, config, rowBytes);
 }
 
-bool WriteTestPlan(const QString &path, const QString &deviceName, const FlashGridAccess &grids,
-                   const QVector<QString> &flashImage, const TestConfiguration &config,
-                   QString *error)
+bool WriteTestPlan(const QString &path, const QString &deviceName,
+                   const QVector<FlashFileRow> &rows, const QVector<QString> &flashImage,
+                   const TestConfiguration &config, QString *error)
 {
     // The System page's texts first: a plan that could not give one back is
     // not written.
@@ -227,11 +238,8 @@ bool WriteTestPlan(const QString &path, const QString &deviceName, const FlashGr
 
     QList<ProfileEntry> entries;
     entries.append({kDevice, QStringLiteral("Name"), deviceName});
-    for (int page = 0; page < 3; ++page)
-        for (int row = 1; row < grids.rowCount(page); ++row)
-            if (const FlashConstant *c = FlashConstantAt(page, row))
-                entries.append(
-                    {kConstants, QString::fromLatin1(c->name), grids.valueText(page, row)});
+    for (const FlashFileRow &row : rows)
+        entries.append({kConstants, row.name, row.value});
     for (int address : FixedValueAddresses())
         entries.append({kFixed, QString::number(address),
                         address < flashImage.size() ? flashImage[address] : QString()});
@@ -244,5 +252,7 @@ bool WriteTestPlan(const QString &path, const QString &deviceName, const FlashGr
     for (const FlagKey &f : kFlagKeys)
         entries.append({kConfig, QString::fromLatin1(f.key), flagText(config.*f.value)});
     entries.append({kConfig, QStringLiteral("Starting Serial Number"), serial});
+    // Last, so that the sections every reader knows keep their order.
+    entries.append(FlashBytesEntries(rows));
     return WriteProfileStrings(entries, path, error);
 }

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "clock.h"
 #include "dialogs.h"
+#include "flash_file.h"
 #include "flash_grid_access.h"
 #include "flash_passes.h"
 #include "flash_rows.h"
@@ -54,9 +55,10 @@ qint32 TestPlans::load(const QString &sFilename)
 {
     host_.CloseFlashEditing();
     QString writeError;
+    QVector<FlashRowBytes> rowBytes;
     const PlanReadResult read =
         ReadTestPlan(sFilename, state_.DeviceName, state_.clock->now().date(), rows_.grids(),
-                     state_.FlashImage, state_, &writeError);
+                     state_.FlashImage, state_, &writeError, &rowBytes);
     if (read != PlanReadResult::Loaded) {
         dialogs_.tell(parent_, QStringLiteral("Invalid Data File. Please insure ") +
                                    MasterConfigFileName() +
@@ -72,9 +74,19 @@ qint32 TestPlans::load(const QString &sFilename)
     host_.SetWindowCaption(planCaption(state_, sFilename));
     host_.SyncTestConfig(true);
 
+    // The rows stand for the bytes this plan keeps for them, and for no
+    // bytes an earlier plan left.
+    FlashGridAccess &grids = rows_.grids();
+    rows_.ForgetReads();
+    for (int page = 0; page < 3; ++page)
+        for (int row = 1; row < grids.rowCount(page); ++row) {
+            const int index = page * kFlashRowsPerPage + row - 1;
+            if (index < rowBytes.size() && !rowBytes[index].isEmpty())
+                rows_.LoadRowValue(page, row, grids.valueText(page, row), rowBytes[index]);
+        }
+
     // The grid constants into their bytes; they win over the fixed values
     // they share addresses with.
-    FlashGridAccess &grids = rows_.grids();
     QList<FlashRowFailure> refused;
     for (int page = 0; page < 3; ++page)
         for (int row = 1; row < grids.rowCount(page); ++row) {
@@ -166,7 +178,8 @@ void TestPlans::mnuFileSaveTestPlan_Click()
     const BusyCursor busy;
     host_.SetWindowCaption(planCaption(state_, name));
     QString error;
-    if (!WriteTestPlan(name, state_.DeviceName, rows_.grids(), state_.FlashImage, state_, &error))
+    if (!WriteTestPlan(name, state_.DeviceName, rows_.FileRows(), state_.FlashImage, state_,
+                       &error))
         dialogs_.message(parent_, QStringLiteral("Error Saving Test Plan File: ") + error,
                          kFileErrorTitle, Dialogs::OkOnly, Dialogs::Exclamation);
 }

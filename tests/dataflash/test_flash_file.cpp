@@ -189,6 +189,128 @@ private slots:
     }
 
     // The grids' 84 rows, in grid order, through a file and back.
+    // The bytes section: each row's bytes in address order, a name's length
+    // byte first; a text that is not exactly the row's bytes gives none, and
+    // the row's text then counts.
+    void rowBytesInAFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text"); // in the file
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second"); // Battery Low's byte at 227
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("name") << "Device Chemistry"
+                              << "02 4C 49 20 3B" << QByteArray("LI ;\x02") << QByteArray() << true;
+        QTest::newRow("word") << "Sense Resistor"
+                              << "FF FF" << QByteArray("\xFF\xFF") << QByteArray() << true;
+        QTest::newRow("float") << "CC Delta"
+                               << "94 05 60 AB" << QByteArray("\x94\x05\x60\xAB") << QByteArray()
+                               << true;
+        QTest::newRow("Battery Low %")
+            << "Battery Low %"
+            << "19 96" << QByteArray("\x19") << QByteArray("\x96") << true;
+        QTest::newRow("lower case") << "Sense Resistor"
+                                    << "3a 98" << QByteArray("\x3A\x98") << QByteArray() << true;
+        QTest::newRow("a byte short") << "Sense Resistor"
+                                      << "3A" << QByteArray() << QByteArray() << false;
+        QTest::newRow("a byte over") << "Sense Resistor"
+                                     << "3A 98 00" << QByteArray() << QByteArray() << false;
+        QTest::newRow("no hex") << "Sense Resistor"
+                                << "3A 9G" << QByteArray() << QByteArray() << false;
+        QTest::newRow("run together") << "Sense Resistor"
+                                      << "3A98" << QByteArray() << QByteArray() << false;
+    }
+    void rowBytesInAFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QFETCH(bool, taken);
+        const FlashConstant *c = FlashConstantNamed(name);
+        QVERIFY(c);
+        FlashRowBytes bytes;
+        QCOMPARE(ParseFlashRowBytes(*c, text, bytes), taken);
+        QCOMPARE(bytes.part[0].toHex(' '), first.toHex(' '));
+        QCOMPARE(bytes.part[1].toHex(' '), second.toHex(' '));
+        if (taken)
+            QCOMPARE(FlashRowBytesText(*c, bytes), text.toUpper());
+    }
+
+    // A row whose text is what its bytes read back as, after the reader's
+    // own rules, takes the bytes and shows their text; any other text wins.
+    void valueWithItsBytes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value"); // in the file
+        QTest::addColumn<QString>("bytes");
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("cut at ;") << "Manufacturer Name"
+                                  << "Ac;me"
+                                  << "05 41 63 3B 6D 65 20 20 20 20 20 20"
+                                  << "Ac;me" << true;
+        QTest::newRow("cut at ; by hand") << "Manufacturer Name"
+                                          << "Ac"
+                                          << "05 41 63 3B 6D 65 20 20 20 20 20 20"
+                                          << "Ac;me" << true;
+        QTest::newRow("blanks around it") << "Device Name"
+                                          << "  vk44  "
+                                          << "06 20 20 76 6B 34 34 20"
+                                          << "  vk44" << true;
+        QTest::newRow("rounded") << "Sense Resistor"
+                                 << "0.0047"
+                                 << "FF FF"
+                                 << "0.0047" << true;
+        QTest::newRow("edited") << "Sense Resistor"
+                                << "0.0300"
+                                << "3A 98"
+                                << "0.0300" << false;
+        QTest::newRow("edited name") << "Manufacturer Name"
+                                     << "Acme"
+                                     << "05 41 63 3B 6D 65 20 20 20 20 20 20"
+                                     << "Acme" << false;
+        QTest::newRow("empty name") << "Device Chemistry"
+                                    << ""
+                                    << "00 4C 49 4F 4E"
+                                    << "" << true;
+        QTest::newRow("empty, with a name's bytes") << "Device Chemistry"
+                                                    << ""
+                                                    << "04 4C 49 4F 4E"
+                                                    << "{Missing}" << false;
+        QTest::newRow("bytes of another width") << "Sense Resistor"
+                                                << "0.0047"
+                                                << "FF FF FF"
+                                                << "0.0047" << false;
+    }
+    void valueWithItsBytes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(QString, bytes);
+        QFETCH(QString, loaded);
+        QFETCH(bool, taken);
+        const QByteArray file = "[Device]\r\nName=vk4410\r\n[Gas Gauge Flash Constants]\r\n" +
+                                (name + "=" + value).toLatin1() +
+                                "\r\n[Gas Gauge Flash Bytes]\r\n" +
+                                (name + "=" + bytes).toLatin1() + "\r\n";
+        QVector<FlashFileRow> r = rows({name});
+        QVERIFY(ReadFlashConstantText(file, "vk4410", r));
+        QCOMPARE(r[0].value, loaded);
+        QCOMPARE(!r[0].bytes.isEmpty(), taken);
+        if (taken)
+            QCOMPARE(FlashRowBytesText(*FlashConstantNamed(name), r[0].bytes), bytes);
+
+        // written back as it came: the same bytes, the same value
+        QByteArray again;
+        QString error;
+        QVERIFY(WriteFlashConstantText(again, r, error));
+        QVector<FlashFileRow> back = rows({name});
+        QVERIFY(ReadFlashConstantText(again, "vk4410", back));
+        QCOMPARE(back[0].value, r[0].value);
+        QVERIFY(back[0].bytes == r[0].bytes);
+    }
+
     void everyConstantThroughAFile()
     {
         FlashGridTexts grids;

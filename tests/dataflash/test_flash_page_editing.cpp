@@ -351,7 +351,7 @@ private slots:
         const QByteArray saved = readFile(r.path("pack.gg"));
         QCOMPARE(saved, readFile(qEnvironmentVariable("VK4410_TEST_DATA") +
                                  "/dataflash/simulated_pack.gg"));
-        QCOMPARE(saved.count("\r\n"), 87);
+        QCOMPARE(saved.count("\r\n"), 87 + 85); // and the rows' bytes
         QCOMPARE(r.dialogs.fileRequests[0].filter,
                  QString("Gas Gauge Flash Constant Files (*.gg *.GG);;All Files (*)"));
         QCOMPARE(r.dialogs.fileRequests[0].title, QString("Store Gas Gauge Flash Constant File"));

@@ -439,7 +439,7 @@ private slots:
     {
         RowRig r;
         QCOMPARE(r.write("Device Name", "abc", false, true), Status::Ok);
-        QCOMPARE(r.shown("Device Name"), QString("abc    "));
+        QCOMPARE(r.shown("Device Name"), QString("abc")); // as a read of the image shows it
         QCOMPARE(r.state.FlashImage.mid(26, 8),
                  QVector<QString>({"03", "61", "62", "63", "20", "20", "20", "20"}));
         QVERIFY(r.gauge.log().isEmpty());

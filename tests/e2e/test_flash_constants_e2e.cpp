@@ -11,6 +11,7 @@
 #include "flex_grid.h"
 #include "frm_calc_board_offset.h"
 #include "gauge_commands.h"
+#include "ini_file.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -100,9 +101,40 @@ struct Rig : CalibrationRig {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+
+    // The program closed and started again on the same gauge: a new window
+    // that knows nothing of what the last one read.
+    void newWindow()
+    {
+        form.reset();
+        open(board.slavePath());
+        form->Form_Load();
+    }
 };
 
+// Bytes put into the gauge from an address on.
+struct FlashBytes {
+    int address;
+    QByteArray bytes;
+};
+using FlashPattern = QList<FlashBytes>;
+
+void setPattern(GaugeModel &gauge, const FlashPattern &pattern, bool flipped = false)
+{
+    for (const FlashBytes &b : pattern)
+        for (int i = 0; i < b.bytes.size(); ++i)
+            gauge.setFlashByte(b.address + i, quint8(b.bytes[i]) ^ (flipped ? 0x55 : 0));
+}
+
+// A counted string: its length byte, then its characters.
+FlashBytes counted(int lengthAddress, int length, const QByteArray &chars)
+{
+    return {lengthAddress, QByteArray(1, char(length)) + chars};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FlashPattern)
 
 class TestFlashConstantsE2e : public QObject {
     Q_OBJECT
@@ -453,6 +485,135 @@ private slots:
         QByteArray reported;
         QCOMPARE(r.gauge.readBlock(Gauge::ManufacturerName, reported), Status::Ok);
         QCOMPARE(reported, chars.left(length));
+    }
+
+    // Values the texts of a file cannot give back (a name the reader cuts at
+    // ";", blanks the reader drops, a value the display rounds, bytes no
+    // text stands for) go through Read All, Save, Open and Write All byte
+    // for byte: in the same window, and in a new one on the same gauge
+    // whose rows know nothing of the read. The gauge's bytes are changed
+    // before the Open, so the Write All has to put every one back.
+    void savedFileGivesBackEveryByte_data()
+    {
+        QTest::addColumn<FlashPattern>("pattern");
+        QTest::addColumn<bool>("newWindow");
+        const QByteArray ccDelta("\x94\x05\x60\xAB", 4); // 0.0001272
+        const struct {
+            const char *name;
+            FlashPattern pattern;
+        } cases[] = {
+            {"names holding \";\"", {counted(14, 5, "Ac;me      "), counted(34, 4, "LI ;")}},
+            {"MfrDate 0000", {{8, QByteArray(2, '\0')}}},
+            {"Sense Resistor 15000", {{186, "\x3A\x98"}}},
+            {"Sense Resistor 65535", {{186, "\xFF\xFF"}}},
+            {"calibrated CC Delta", {{188, ccDelta}}},
+            {"Battery Low 25 of 150", {{46, "\x19"}, {227, "\x96"}}},
+            {"Battery Low FF FF", {{46, "\xFF"}, {227, "\xFF"}}},
+            {"name with leading blanks", {counted(26, 6, "  vk44 ")}},
+            {"blanks counted by the length byte", {counted(14, 6, "Acme       ")}},
+            {"0xFF padding", {counted(14, 4, "Acme\xFF\xFF\xFF\xFF\xFF\xFF\xFF")}},
+            {"NUL padding", {counted(26, 2, QByteArray("vk\0\0\0\0\0", 7))}},
+            {"empty name", {counted(34, 0, "LION")}},
+        };
+        for (const auto &c : cases)
+            for (bool fresh : {false, true})
+                QTest::addRow("%s, %s", c.name, fresh ? "new window" : "same window")
+                    << c.pattern << fresh;
+    }
+    void savedFileGivesBackEveryByte()
+    {
+        QFETCH(FlashPattern, pattern);
+        QFETCH(bool, newWindow);
+        Rig r;
+        setPattern(r.gauge, pattern);
+        r.form->txtPage_Click(1);
+        r.flash().cmdReadAllFlash->click();
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        const QByteArray before = r.gauge.flash();
+        QStringList shown;
+        for (int page = 0; page < 3; ++page)
+            for (int row = 1; row <= 28; ++row)
+                shown << r.cell(page, row);
+
+        const QString file = r.dir.filePath("pack.gg");
+        r.dialogs.files << file;
+        r.form->mnuFileSaveDataFlash->trigger();
+        setPattern(r.gauge, pattern, true);
+        if (newWindow) {
+            r.newWindow();
+            r.form->txtPage_Click(1);
+        }
+        r.dialogs.files << file;
+        r.form->mnuFileOpenDataFlash->trigger();
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        QStringList opened;
+        for (int page = 0; page < 3; ++page)
+            for (int row = 1; row <= 28; ++row)
+                opened << r.cell(page, row);
+        QCOMPARE(opened, shown);
+
+        // Both Write All buttons; the second one leaves the calibration rows
+        // alone and "Battery Low %" is not one of them.
+        for (int button : {1, 0}) {
+            setPattern(r.gauge, pattern, true);
+            r.flash().cmdWriteAllFlash[size_t(button)]->click();
+            QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+            if (button == 1)
+                for (const FlashBytes &b : pattern)
+                    if (b.address >= 186 && b.address <= 198)
+                        setPattern(r.gauge, {b}); // not written: put back by hand
+            QCOMPARE(r.gauge.flash().toHex(' '), before.toHex(' '));
+        }
+    }
+
+    // A value changed by hand in a saved file is written as typed, its
+    // bytes in the file notwithstanding; the rows left alone keep theirs.
+    void handEditedValueIsWrittenAsTyped_data()
+    {
+        QTest::addColumn<FlashPattern>("pattern");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<FlashPattern>("written");
+        QTest::newRow("Sense Resistor") << FlashPattern{{186, "\x3A\x98"}} << "Sense Resistor"
+                                        << "0.0300" << FlashPattern{{186, "\x27\xE0"}};
+        QTest::newRow("Manufacturer Name")
+            << FlashPattern{counted(14, 5, "Ac;me      ")} << "Manufacturer Name"
+            << "Zeta" << FlashPattern{counted(14, 4, "Zeta       ")};
+        QTest::newRow("Battery Low %")
+            << FlashPattern{{46, "\x19"}, {227, "\x96"}} << "Battery Low %"
+            << "12.5" << FlashPattern{{46, "\x20"}, {227, QByteArray(1, '\0')}};
+    }
+    void handEditedValueIsWrittenAsTyped()
+    {
+        QFETCH(FlashPattern, pattern);
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(FlashPattern, written);
+        Rig r;
+        setPattern(r.gauge, pattern);
+        // a value the display rounds, left alone in the file
+        r.gauge.setFlashByte(188, 0x94);
+        r.gauge.setFlashByte(189, 0x05);
+        r.gauge.setFlashByte(190, 0x60);
+        r.gauge.setFlashByte(191, 0xAB);
+        r.form->txtPage_Click(1);
+        r.flash().cmdReadAllFlash->click();
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        const QString file = r.dir.filePath("pack.gg");
+        r.dialogs.files << file;
+        r.form->mnuFileSaveDataFlash->trigger();
+        QVERIFY(WriteProfileString("Gas Gauge Flash Constants", key, typed, file));
+        QByteArray expected = r.gauge.flash();
+        for (const FlashBytes &b : written)
+            expected.replace(b.address, b.bytes.size(), b.bytes);
+
+        r.newWindow();
+        r.form->txtPage_Click(1);
+        r.dialogs.files << file;
+        r.form->mnuFileOpenDataFlash->trigger();
+        r.flash().cmdWriteAllFlash[0]->click();
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        QCOMPARE(r.gauge.flash().toHex(' '), expected.toHex(' '));
     }
 
     // An editor left open over Board Offset while Calculate Board Offset

@@ -6,12 +6,16 @@
 #include "flash_grid_access.h"
 #include "flash_page.h"
 #include "flash_rows.h"
+#include "flash_table.h"
+#include "flex_grid.h"
 #include "form2.h"
+#include "helpers.h"
 #include "ini_file.h"
 #include "production_test.h"
 #include "scripted_dialogs.h"
 #include "system_page.h"
 #include "test_page.h"
+#include "test_plan.h"
 #include "tester_protocol.h"
 #include "tester_simulator.h"
 
@@ -37,6 +41,31 @@ struct Rig : TesterRig {
     explicit Rig(Plan plan = Plan::Sample) : TesterRig(plan, Pauses::Real) {}
     void start() { QTest::mouseClick(form->picTest->cmdStart, Qt::LeftButton); }
 };
+
+// The sample plan copied to `path`, with these entries written into it.
+void writePlan(const QString &path, const QList<ProfileEntry> &entries)
+{
+    QFile::remove(path);
+    QFile::copy(TesterRig::SamplePlanPath(), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(WriteProfileStrings(entries, path));
+}
+
+// A plan opened and Start pressed: the bytes WEB sent.
+QByteArray openAndStart(TesterRig &rig, const QString &plan)
+{
+    rig.dialogs.files << plan;
+    rig.form->mnuFileOpenTestPlan->trigger();
+    rig.sim.clearCommands();
+    QTest::mouseClick(rig.form->picTest->cmdStart, Qt::LeftButton);
+    return rig.sim.dataBytes();
+}
+
+QString cellOf(Form2 &form, const QString &name)
+{
+    const FlashConstant *c = FlashConstantNamed(name);
+    return c ? form.picFlash->gFlash[size_t(c->page)]->TextMatrix(c->row, 1) : QString();
+}
 
 } // namespace
 
@@ -656,6 +685,147 @@ private slots:
         // Refused before its checks, which would find the image half built.
         QCOMPARE(rig.dialogs.messageTexts(), QStringList());
         QVERIFY(rig.form->picTest->cmdStart->isEnabled());
+    }
+
+    // A plan value the codec rounds as it puts it into the image: its cell
+    // shows what the image holds, as a read-back of those bytes would, and
+    // the plan saved and opened again gives the tester the same image.
+    void planValuesShowWhatTheImageHolds_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("addresses");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Temp Hysteresis") << "Temp Hysteresis"
+                                         << "0.15" << QList<int>{85} << QByteArray("\x02") << "0.2";
+        QTest::newRow("Temperature Offset")
+            << "Temperature Offset"
+            << "-0.15" << QList<int>{197} << QByteArray("\xFE") << "-0.2";
+        QTest::newRow("Fast Charge Term")
+            << "Fast Charge Term"
+            << "99.805" << QList<int>{70} << QByteArray("\xFF") << "100.00";
+        QTest::newRow("Sense Resistor")
+            << "Sense Resistor"
+            << "0.00935" << QList<int>{186, 187} << QByteArray("\x7F\xF2") << "0.0094";
+        QTest::newRow("Battery Low %")
+            << "Battery Low %"
+            << "10.004" << QList<int>{46, 227} << QByteArray("\x19\x9C") << "10.00";
+    }
+    void planValuesShowWhatTheImageHolds()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, addresses);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, shown);
+        TesterRig rig; // the pauses pass at once
+        rig.logIn();
+        const QString typedPlan = rig.work.filePath("typed.tst");
+        writePlan(typedPlan, {{"Gas Gauge Flash Constants", key, typed}});
+        const QByteArray web = openAndStart(rig, typedPlan);
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+        QCOMPARE(cellOf(*rig.form, key), shown);
+        QCOMPARE(web.size(), 240);
+        for (int i = 0; i < addresses.size(); ++i) {
+            QCOMPARE(rig.state.FlashImage[addresses[i]], Hex2(quint8(stored[i])));
+            if (addresses[i] < web.size())
+                QCOMPARE(Hex2(quint8(web[addresses[i]])), Hex2(quint8(stored[i])));
+        }
+
+        const QString saved = rig.work.filePath("saved.tst");
+        rig.dialogs.files << saved;
+        rig.form->mnuFileSaveTestPlan->trigger();
+        QCOMPARE(openAndStart(rig, saved).toHex(' '), web.toHex(' '));
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+        QCOMPARE(cellOf(*rig.form, key), shown);
+    }
+
+    // A plan made from a pack read by Read All (its constants and their
+    // bytes from the pack's saved file, its fixed values the pack's bytes),
+    // saved and opened again: every pack programmed from it gets the pack's
+    // bytes, less the load date.
+    void planFromAPackGivesThePacksBytes()
+    {
+        QTemporaryDir out;
+        QByteArray pack;
+        const QString packFile = out.filePath("pack.gg");
+        {
+            EvaluationRig e;
+            const QList<QPair<int, QByteArray>> pattern = {
+                {14, QByteArray("\x05"
+                                "Ac;me      ")}, // a name holding ";"
+                {26, QByteArray("\x06"
+                                "  vk44 ")}, // leading blanks
+                {34, QByteArray("\x04"
+                                "LI ;")},
+                {46, QByteArray("\x19")}, // Battery Low 25 of 150
+                {227, QByteArray("\x96")},
+                {186, QByteArray("\x3A\x98")},         // Sense Resistor 15000
+                {188, QByteArray("\x94\x05\x60\xAB")}, // calibrated CC Delta
+            };
+            for (const auto &p : pattern)
+                for (int i = 0; i < p.second.size(); ++i)
+                    e.gauge.setFlashByte(p.first + i, quint8(p.second[i]));
+            e.form->txtPage_Click(1);
+            e.form->picFlash->ReadAllFlash();
+            QCOMPARE(e.dialogs.messageTexts(), QStringList());
+            pack = e.gauge.flash();
+            e.dialogs.files << packFile;
+            e.form->mnuFileSaveDataFlash->trigger();
+            QVERIFY(QFile::exists(packFile));
+        }
+
+        TesterRig rig; // the pauses pass at once
+        rig.logIn();
+        QList<ProfileEntry> entries;
+        for (const QString section : {"Gas Gauge Flash Constants", "Gas Gauge Flash Bytes"})
+            for (const QString &key : GetProfileKeys(section, packFile))
+                entries.append({section, key, GetProfileString(section, key, "", packFile, 0)});
+        for (int address : FixedValueAddresses())
+            entries.append({"Fixed Values", QString::number(address), Hex2(quint8(pack[address]))});
+        const QString fromPack = rig.work.filePath("from-pack.tst");
+        writePlan(fromPack, entries);
+        rig.dialogs.files << fromPack;
+        rig.form->mnuFileOpenTestPlan->trigger();
+        QCOMPARE(cellOf(*rig.form, "Manufacturer Name"), QStringLiteral("Ac;me"));
+        const QString saved = rig.work.filePath("saved.tst");
+        rig.dialogs.files << saved;
+        rig.form->mnuFileSaveTestPlan->trigger();
+
+        const QByteArray web = openAndStart(rig, saved);
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+        QCOMPARE(web.size(), 240);
+        QByteArray expected = pack.left(240);
+        expected.replace(8, 2, web.mid(8, 2)); // MfrDate: the date of the load
+        QCOMPARE(web.toHex(' '), expected.toHex(' '));
+        QCOMPARE(web.mid(8, 2).toHex().toUpper(),
+                 QString::number(EncodeDate(rig.clock.now().toString("yyyy-MM-dd")), 16)
+                     .rightJustified(4, u'0')
+                     .toUpper()
+                     .toLatin1());
+    }
+
+    // A plan without bytes takes none from the plan loaded before it, though
+    // its text is what that plan's cell showed: it is converted as it stands.
+    void aPlanWithoutBytesTakesNoneFromTheLastOne()
+    {
+        TesterRig rig; // the pauses pass at once
+        const QString first = rig.work.filePath("first.tst");
+        writePlan(first, {{"Gas Gauge Flash Constants", "Sense Resistor", "0.00935"}});
+        rig.dialogs.files << first;
+        rig.form->mnuFileOpenTestPlan->trigger();
+        QVERIFY2(rig.dialogs.messages.isEmpty(), qPrintable(rig.dialogs.messageTexts().join(';')));
+        QCOMPARE(cellOf(*rig.form, "Sense Resistor"), QStringLiteral("0.0094"));
+        QCOMPARE(rig.state.FlashImage.mid(186, 2), (QVector<QString>{"7F", "F2"}));
+
+        const QString second = rig.work.filePath("second.tst");
+        writePlan(second, {{"Gas Gauge Flash Constants", "Sense Resistor", "0.0094"}});
+        rig.dialogs.files << second;
+        rig.form->mnuFileOpenTestPlan->trigger();
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+        QCOMPARE(cellOf(*rig.form, "Sense Resistor"), QStringLiteral("0.0094"));
+        QCOMPARE(rig.state.FlashImage.mid(186, 2), (QVector<QString>{"7F", "44"}));
     }
 
     void packConfigurationPassShowsTheTestVoltage()

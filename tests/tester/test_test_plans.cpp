@@ -370,8 +370,10 @@ private slots:
         for (const QString &l : lines)
             if (l.startsWith(u'['))
                 sections << l;
-        QCOMPARE(sections, (QStringList{"[Device]", "[Gas Gauge Flash Constants]", "[Fixed Values]",
-                                        "[Test Config]", "[Test Limits]"}));
+        // the rows' bytes last, after the sections every reader knows
+        QCOMPARE(sections,
+                 (QStringList{"[Device]", "[Gas Gauge Flash Constants]", "[Fixed Values]",
+                              "[Test Config]", "[Test Limits]", "[Gas Gauge Flash Bytes]"}));
         QCOMPARE(lines[1], QStringLiteral("Name=vk4410"));
         QCOMPARE(lines[3], QStringLiteral("Version=01.10"));
         QCOMPARE(lines[3 + 83], QStringLiteral("SOV Time=15"));
@@ -386,7 +388,7 @@ private slots:
                  QStringLiteral("Minimum Battery Voltage"));
         QCOMPARE(GetProfileString("Test Config", "Module 3 Enable", "", path),
                  QStringLiteral("False"));
-        QCOMPARE(lines.size(), 2 + 85 + 106 + 12 + 9 + 1);
+        QCOMPARE(lines.size(), 2 + 85 + 106 + 12 + 9 + 85 + 1); // 84 rows with their bytes
     }
 
     void saveFailuresAreReported_data()

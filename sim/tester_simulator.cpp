@@ -114,6 +114,8 @@ void TesterSimulator::handle(Command command, bool frameOk)
 {
     commands_.append(command);
     emit commandReceived(command);
+    if (localEcho_)
+        writeAt(0, command.frame);
     const QByteArray text = frameOk ? answer(command.text) : QByteArray("!!!01");
     if (command.seq >= 0)
         reply(command.seq, text, frameOk ? command.name() : QByteArray());

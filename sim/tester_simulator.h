@@ -111,6 +111,9 @@ public:
         lateMin_ = minMs;
         lateMax_ = std::max(minMs, maxMs);
     }
+    // Each command frame sent back as received, before its reply (a line
+    // with a local echo).
+    void setLocalEcho(bool on) { localEcho_ = on; }
     // Bytes out of turn.
     void sendRaw(const QByteArray &bytes) { pty_.write(bytes); }
 
@@ -201,6 +204,7 @@ private:
     int lateMax_ = 0;
     quint32 lateSeed_ = 40;
     bool crLf_ = false;
+    bool localEcho_ = false;
     int lag_ = 0;
     QMap<QByteArray, QByteArray> replyFields_;
     bool echoConfiguration_ = false;

@@ -49,6 +49,7 @@ qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd
     cur_ = Exchange();
     cur_.kind = ReplyForCommand(sCmd);
     cur_.code = TesterReply::Failed;
+    cur_.sent = sFrame;
     cur_.sentAt = received_;
     port_.clearTesterReply();
     read_ = 0;
@@ -194,6 +195,9 @@ void TesterLink::route(const TesterReplyFrame &frame, const QByteArray &raw, qin
 {
     // What began before this command went out belongs to the one before.
     Exchange &x = at < cur_.sentAt ? prev_ : cur_;
+    // The command itself, sent back by a line that echoes: no reply.
+    if (raw == x.sent)
+        return;
     const bool inWait =
         &x == &cur_ && cur_.waiting && (cur_.deadlineAt < 0 || at < cur_.deadlineAt);
     if (inWait && !cur_.answered) {

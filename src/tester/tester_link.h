@@ -87,6 +87,7 @@ private:
         bool answered = false; // its reply taken
         bool recordTaken = false;
         qint32 code = 0;
+        QByteArray sent;        // the command's frame
         QByteArray taken;       // the frame taken (reply or record)
         qint64 sentAt = 0;      // stream positions: its first byte,
         qint64 deadlineAt = -1; // the first byte after its half second (-1: in it)

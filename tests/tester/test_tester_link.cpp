@@ -1026,6 +1026,54 @@ private slots:
         QCOMPARE(rig.lines().size(), 1);
     }
 
+    // A line that never falls quiet (noise, a lone ESC now and then) makes
+    // commands fail, never the program wait without end; a reply that comes
+    // a byte at a time past its half second is still its command's.
+    void noisyLineNeverHoldsThePort_data()
+    {
+        QTest::addColumn<QByteArray>("noise");
+        QTest::newRow("bytes") << QByteArray("x");
+        QTest::newRow("ESC and bytes") << QByteArray("\x1b"
+                                                     "0x");
+    }
+    void noisyLineNeverHoldsThePort()
+    {
+        QFETCH(QByteArray, noise);
+        Rig rig;
+        QVERIFY(rig.open);
+        QTimer noisy;
+        QObject::connect(&noisy, &QTimer::timeout, [&] { rig.sim.sendRaw(noise); });
+        noisy.start(20);
+        rig.sim.injectFault(fault(Fault::Silence), -1);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(rig.send(QStringLiteral("STS")), 94);
+        const qint64 most = 3 * (TesterLink::kReplyWaitMs + TesterLink::kBegunLimitMs +
+                                 TesterLink::kSettleLimitMs) +
+                            500;
+        QVERIFY2(t.elapsed() < most, qPrintable(QString::number(t.elapsed())));
+        noisy.stop();
+        rig.sim.clearFaults();
+        rig.sim.injectFault(fault(Fault::Split, 4, 1));
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.link().status().LOG, QStringLiteral("0000"));
+    }
+
+    // A line that echoes each command back: the echo is no reply.
+    void echoedCommandIsNoReply()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.setLocalEcho(true);
+        rig.sim.addRecord(kRecord);
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.link().status().LOG, QStringLiteral("0001"));
+        QCOMPARE(rig.send(QStringLiteral("LOG")), 0);
+        QCOMPARE(rig.lines().size(), 1);
+        QCOMPARE(rig.host.panel1(), QString());
+    }
+
     void gaugeReadInsideTesterWaitIsBusy()
     {
         Rig rig;

@@ -147,7 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             check(TesterReplyTexts(frame + "\n ").value(0) == rest);
             check(TesterReplyTexts(frame.chopped(1)).isEmpty());
             // Noise before a frame, a lone ESC included, never spoils it.
-            for (const QByteArray &noise : {QByteArray("\x1b"), QByteArray("\x1b0\r"),
+            for (const QByteArray &noise : {QByteArray("\x1b"),
+                                            QByteArray("\x1b"
+                                                       "0\r"),
                                             QByteArray("x\r\n"), frame.left(frame.size() / 2)})
                 check(TesterReplyTexts(noise + frame).value(0) == rest);
             QByteArray wrong = frame;

@@ -43,7 +43,7 @@ public:
         qint64 held = 0;    // as the status said, raised by records beyond it
         bool known = false; // the status came
         // Fewer came than the status said: the tester may hold more.
-        bool short_() const { return known && fetched < held; }
+        bool fewerCame() const { return known && fetched < held; }
     };
     Fetch FetchStoredRecords();
     static constexpr int kFewRecords = 4;

@@ -1060,6 +1060,24 @@ private slots:
         QCOMPARE(rig.link().status().LOG, QStringLiteral("0000"));
     }
 
+    // A record after a status's wait answers no LOG: set aside, not taken;
+    // so is a late reply of STP that carries a record's fields.
+    void framesOutsideAWaitAreSetAside()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        rig.sim.sendRaw(replyFrame(0, "AOK" + kRecord));
+        Rig::settle(100);
+        rig.sim.setReplyFields("STP", kRecord);
+        rig.sim.setReplyDelay("STP", 550);
+        QCOMPARE(rig.send(QStringLiteral("STP")), 94);
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.link().framesSetAside(), 2);
+        QVERIFY(rig.lines().isEmpty());
+        QCOMPARE(rig.link().recordsTaken(), 0);
+    }
+
     // A line that echoes each command back: the echo is no reply.
     void echoedCommandIsNoReply()
     {

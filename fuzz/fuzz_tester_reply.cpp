@@ -68,24 +68,13 @@ void checkFrame(const QByteArray &collected)
         check(scan.rest < 0 || starts[i] < scan.rest);
     }
     check(scan.rest < 0 || collected.at(scan.rest) == kTesterEsc);
-    for (ReplyFor kind : {ReplyFor::Command, ReplyFor::Status, ReplyFor::Record}) {
-        QByteArray text = "untouched";
-        if (!CheckTesterReply(collected, kind, text)) {
-            check(text == "untouched");
-            // A command takes any reply but a whole record, which came late.
-            if (kind == ReplyFor::Command)
-                for (const QByteArray &t : texts)
-                    check(IsWholeRecordReply(t));
-            continue;
-        }
-        check(texts.contains(text));
-        if (kind == ReplyFor::Command)
-            check(!IsWholeRecordReply(text));
-        const ReplyClass c = ClassifyTesterReply(text);
-        if (c.parse && kind == ReplyFor::Status)
-            check(IsStatusText(text) && !HasRecordOnlyField(text));
-        if (c.parse && kind == ReplyFor::Record)
-            check(IsWholeRecordReply(text) && !IsStatusText(text));
+    // What the link makes of each frame: a whole record is a record reply,
+    // and a record reply is read.
+    for (const QByteArray &text : texts) {
+        if (IsWholeRecordReply(text))
+            check(IsRecordReply(text) && HasRecordOnlyField(text));
+        if (IsRecordReply(text))
+            check(ClassifyTesterReply(text).parse && IsRecordText(text));
     }
 }
 
@@ -156,10 +145,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } else {
             check(TesterReplyTexts(frame).value(0) == rest);
             check(TesterReplyTexts(frame + "\n ").value(0) == rest);
-            QByteArray text;
-            const bool taken = CheckTesterReply(frame, ReplyFor::Command, text);
-            check(taken == !IsWholeRecordReply(rest) && (!taken || text == rest));
-            check(!CheckTesterReply(frame.chopped(1), ReplyFor::Command, text));
+            check(TesterReplyTexts(frame.chopped(1)).isEmpty());
+            // Noise before a frame, a lone ESC included, never spoils it.
+            for (const QByteArray &noise : {QByteArray("\x1b"),
+                                            QByteArray("\x1b"
+                                                       "0\r"),
+                                            QByteArray("x\r\n"), frame.left(frame.size() / 2)})
+                check(TesterReplyTexts(noise + frame).value(0) == rest);
             QByteArray wrong = frame;
             wrong[wrong.size() - 2] = wrong[wrong.size() - 2] == '0' ? '1' : '0';
             check(TesterReplyTexts(wrong).isEmpty());

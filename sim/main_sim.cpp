@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <algorithm>
 
 #include <cmath>
 #include <csignal>
@@ -70,6 +71,23 @@ int main(int argc, char *argv[])
         QStringLiteral("With --tester: number the replies with the tester's own count instead "
                        "of echoing each command's sequence number."));
     parser.addOption(ownSequenceOption);
+    const QCommandLineOption sequencePeriodOption(
+        QStringLiteral("sequence-period"),
+        QStringLiteral("With --tester: number the replies with the tester's own count from 00, "
+                       "back to 00 after <n> replies (1: every reply 00)."),
+        QStringLiteral("n"));
+    parser.addOption(sequencePeriodOption);
+    const QCommandLineOption lateOption(
+        QStringLiteral("late"),
+        QStringLiteral("With --tester: send every reply <min>-<max> ms after its command."),
+        QStringLiteral("min-max"));
+    parser.addOption(lateOption);
+    const QCommandLineOption recordsOption(
+        QStringLiteral("records"),
+        QStringLiteral("With --tester: hold <n> test records at start (serial numbers from "
+                       "1000)."),
+        QStringLiteral("n"));
+    parser.addOption(recordsOption);
     const QCommandLineOption crLfOption(
         QStringLiteral("crlf"), QStringLiteral("With --tester: end the replies with CR LF."));
     parser.addOption(crLfOption);
@@ -111,6 +129,14 @@ int main(int argc, char *argv[])
         tester->setPace(int(std::lround(moduleSeconds * 1000)));
         tester->setFailEvery(5);
         tester->setOwnSequence(parser.isSet(ownSequenceOption));
+        if (parser.isSet(sequencePeriodOption))
+            tester->setOwnSequence(true, 0, parser.value(sequencePeriodOption).toInt());
+        if (parser.isSet(lateOption)) {
+            const QStringList range = parser.value(lateOption).split(u'-');
+            tester->setLateReplies(range.value(0).toInt(), range.value(range.size() - 1).toInt());
+        }
+        if (parser.isSet(recordsOption))
+            tester->storeRecords(std::clamp(parser.value(recordsOption).toInt(), 0, 0xFFFF), 1000);
         tester->setCrLf(parser.isSet(crLfOption));
         if (parser.isSet(runOption))
             tester->startRun(0x3);

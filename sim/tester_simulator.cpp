@@ -114,6 +114,8 @@ void TesterSimulator::handle(Command command, bool frameOk)
 {
     commands_.append(command);
     emit commandReceived(command);
+    if (localEcho_)
+        writeAt(0, command.frame);
     const QByteArray text = frameOk ? answer(command.text) : QByteArray("!!!01");
     if (command.seq >= 0)
         reply(command.seq, text, frameOk ? command.name() : QByteArray());
@@ -276,6 +278,10 @@ void TesterSimulator::reply(int seq, const QByteArray &answerText, const QByteAr
     if (ownSequence_) {
         echoed = ownSeq_;
         ownSeq_ = (ownSeq_ + 1) & 0xFF;
+        if (++ownCount_ >= ownPeriod_) {
+            ownCount_ = 0;
+            ownSeq_ = 0;
+        }
     }
     echoed = (echoed - lag_) & 0xFF;
     if (fault.kind == Fault::WrongSequence)
@@ -287,8 +293,15 @@ void TesterSimulator::reply(int seq, const QByteArray &answerText, const QByteAr
         frame = scriptedBytes_.takeFirst();
 
     // One line: a reply starts only after the bytes of the one before it.
+    int late = 0;
+    if (lateMax_ > 0) {
+        lateSeed_ = lateSeed_ * 1103515245u + 12345u;
+        late = lateMin_ + int((lateSeed_ >> 16) % quint32(lateMax_ - lateMin_ + 1));
+    }
     const int delay =
-        delays_.value(command) + int(std::max<qint64>(0, lineFreeAtMs_ - monotonicMs()));
+        delays_.value(command) + late + int(std::max<qint64>(0, lineFreeAtMs_ - monotonicMs()));
+    if (!fault.noise.isEmpty())
+        writeAt(delays_.value(command) + late + fault.noiseMs, fault.noise);
     if (fault.kind == Fault::Late) {
         writeAt(delay + fault.ms, frame);
         return;
@@ -384,6 +397,15 @@ quint16 TesterSimulator::nextStatus()
     if (failEvery_ > 0 && tested_ % failEvery_ == 0)
         return 0xFFFE;
     return 0x0001;
+}
+
+void TesterSimulator::storeRecords(int count, quint32 firstSerial)
+{
+    const quint32 serial = serial_;
+    serial_ = firstSerial;
+    for (int i = 0; i < count; ++i)
+        records_.append(makeRecord(i % 4 + 1, 0x0001));
+    serial_ = serial;
 }
 
 QByteArray TesterSimulator::makeRecord(int position, quint16 status)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 // The production tester on its own pseudo-terminal.
@@ -52,6 +53,9 @@ public:
         QList<QPair<int, int>> pieces;
         // Only replies to this command (empty: any).
         QByteArray command;
+        // Bytes on the line `noiseMs` after the command, ahead of the reply.
+        QByteArray noise;
+        int noiseMs = 0;
     };
 
     // One command frame as received.
@@ -76,9 +80,15 @@ public:
     void scriptReplyText(const QByteArray &text) { scriptedText_.append(text); }
     // The next reply is exactly these bytes.
     void scriptReplyBytes(const QByteArray &bytes) { scriptedBytes_.append(bytes); }
-    // Replies numbered by the tester's own count (from kOwnSequenceStart on)
-    // instead of echoing the command's sequence number.
-    void setOwnSequence(bool on) { ownSequence_ = on; }
+    // Replies numbered by the tester's own count (from `first` on, back to
+    // 00 after FF or after `period` replies) instead of echoing the command's
+    // sequence number; a period of 1 numbers every reply 00.
+    void setOwnSequence(bool on, int first = kOwnSequenceStart, int period = 256)
+    {
+        ownSequence_ = on;
+        ownSeq_ = first & 0xFF;
+        ownPeriod_ = std::clamp(period, 1, 256);
+    }
     static constexpr int kOwnSequenceStart = 0xA0;
     // Replies end with CR LF instead of CR.
     void setCrLf(bool on) { crLf_ = on; }
@@ -95,6 +105,15 @@ public:
     void setEchoConfiguration(bool on) { echoConfiguration_ = on; }
     // Every reply to `command` `ms` after it (0: at once).
     void setReplyDelay(const QByteArray &command, int ms) { delays_.insert(command, ms); }
+    // Every reply from `minMs` to `maxMs` after its command (a fixed seed).
+    void setLateReplies(int minMs, int maxMs)
+    {
+        lateMin_ = minMs;
+        lateMax_ = std::max(minMs, maxMs);
+    }
+    // Each command frame sent back as received, before its reply (a line
+    // with a local echo).
+    void setLocalEcho(bool on) { localEcho_ = on; }
     // Bytes out of turn.
     void sendRaw(const QByteArray &bytes) { pty_.write(bytes); }
 
@@ -117,6 +136,9 @@ public:
 
     // Stored records: whole record texts (after "AOK").
     void addRecord(const QByteArray &fields) { records_.append(fields); }
+    // `count` records of modules tested before, passed, serial numbers from
+    // `firstSerial` on, positions 1 to 4 in turn.
+    void storeRecords(int count, quint32 firstSerial);
     int storedRecords() const { return int(records_.size()); }
     // Status values of the next tested modules (0x0001 passes, 0xFFFE
     // fails); when none is queued, every `failEvery`-th module fails (0: none).
@@ -176,7 +198,13 @@ private:
     int failEvery_ = 0;
     bool ownSequence_ = false;
     int ownSeq_ = kOwnSequenceStart;
+    int ownPeriod_ = 256;
+    int ownCount_ = 0;
+    int lateMin_ = 0;
+    int lateMax_ = 0;
+    quint32 lateSeed_ = 40;
     bool crLf_ = false;
+    bool localEcho_ = false;
     int lag_ = 0;
     QMap<QByteArray, QByteArray> replyFields_;
     bool echoConfiguration_ = false;

@@ -50,49 +50,67 @@ void ProductionTest::tmrAutotest_Timer()
     RunStep(QStringLiteral("STS"));
 }
 
-int ProductionTest::FetchStoredRecords()
+ProductionTest::Fetch ProductionTest::FetchStoredRecords()
 {
+    Fetch f;
     // The tester's own count now: the last poll's status can be seconds old.
     const qint64 statuses = link_.statusesTaken();
     QString sts = QStringLiteral("STS");
     qint16 stsLen = 3;
     link_.SendTesterCommand(sts, sts, stsLen);
-    const bool known = link_.statusesTaken() != statuses;
-    const qint64 held = known ? std::min<qint64>(link_.status().storedRecords(), kMaxStoredRecords)
-                              : qint64(kMaxStoredRecords);
-    if (known && held == 0)
-        return 0;
+    f.known = link_.statusesTaken() != statuses;
+    f.held = f.known ? std::min<qint64>(link_.status().storedRecords(), kMaxStoredRecords) : 0;
+    if (f.known && f.held == 0)
+        return f;
     // A running tester may have finished a module at each position since
     // that status; beyond that, one that never runs out cannot hold Start.
     constexpr int kPositions = 4;
-    const qint64 most = held + kPositions;
-    const bool showProgress = known && held > kFewRecords;
+    const qint64 most = f.known ? f.held + kPositions : qint64(kMaxStoredRecords);
+    const bool showProgress = f.known && f.held > kFewRecords;
     // Panel 1 holds the progress while no record has said anything there.
     qint64 progressAt = -1;
-    const auto progress = [&](int fetched) {
+    const auto progress = [&] {
         if (!showProgress || (progressAt >= 0 && link_.recordNotices() != progressAt))
             return;
-        host_.SetTesterPanelText(FetchProgressText(fetched, held));
+        host_.SetTesterPanelText(FetchProgressText(f.fetched, f.held));
         progressAt = link_.recordNotices();
     };
-    progress(0);
-    int fetched = 0;
-    while (fetched < most) {
+    progress();
+    int misses = 0;
+    while (f.fetched < most) {
         const qint64 before = link_.recordsTaken();
         QString command = QStringLiteral("LOG");
         qint16 len = 3;
         const qint32 code = link_.SendTesterCommand(command, QStringLiteral("LOG"), len);
-        // An answer later than its wait would come after the serial question.
-        if (link_.recordsTaken() == before && code != TesterReply::Unknown)
-            link_.AwaitLateRecord();
-        if (link_.recordsTaken() == before || code == TesterReply::Unknown)
+        // An answer later than its wait comes before anything else is decided.
+        if (link_.recordsTaken() == before)
+            link_.Settle();
+        const qint64 came = link_.recordsTaken() - before;
+        if (came > 0) {
+            misses = 0;
+            f.fetched += came;
+            f.held = std::max(f.held, f.fetched);
+            progress();
+            continue;
+        }
+        // The tester has none, or says nothing of more.
+        if (code == TesterReply::Unknown || !f.known || f.fetched >= f.held)
             break;
-        fetched += int(link_.recordsTaken() - before);
-        progress(fetched);
+        if (++misses > kExtraTries)
+            break;
     }
     if (progressAt >= 0 && link_.recordNotices() == progressAt)
         host_.SetTesterPanelText(QString());
-    return fetched;
+    return f;
+}
+
+QString ProductionTest::FetchShortText(const Fetch &fetch)
+{
+    return QStringLiteral("The tester reported %1 stored test records, but only %2 came. The "
+                          "others may carry serial numbers that this run would give again.\n\n"
+                          "Start anyway?")
+        .arg(fetch.held)
+        .arg(fetch.fetched);
 }
 
 QString ProductionTest::FetchProgressText(qint64 fetched, qint64 held)

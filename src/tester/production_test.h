@@ -32,13 +32,23 @@ public:
     // then the status.
     void tmrAutotest_Timer();
     // The records the tester holds now: its status asked first, then LOG one
-    // after another until it has none ("???") or answers with no record (an
-    // answer later than its wait is given one more wait), at most its count
-    // and four more (without a status, until it has none).
+    // after another while it holds records. A fetch without a record is tried
+    // again while the count says more are held (a few more tries at most);
+    // a tester that finishes modules meanwhile may give up to one a position
+    // beyond its count. Without a status, until a fetch brings none.
     // While more than kFewRecords are fetched, panel 1 shows how far it has
-    // come. Returns how many came.
-    int FetchStoredRecords();
+    // come.
+    struct Fetch {
+        qint64 fetched = 0;
+        qint64 held = 0;    // as the status said, raised by records beyond it
+        bool known = false; // the status came
+        // Fewer came than the status said: the tester may hold more.
+        bool fewerCame() const { return known && fetched < held; }
+    };
+    Fetch FetchStoredRecords();
     static constexpr int kFewRecords = 4;
+    static constexpr int kExtraTries = 3;
+    static QString FetchShortText(const Fetch &fetch);
     static QString FetchProgressText(qint64 fetched, qint64 held);
     void cmdStop_Click();
     void mnuClearResults_Click();

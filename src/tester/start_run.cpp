@@ -34,8 +34,9 @@ void StartRun::cmdStart_Click()
     // the serial numbers they carry to the question below: all it holds now,
     // whatever the last poll's status said. (Without a log-in Start ends
     // below, and the poll fetches them.)
+    ProductionTest::Fetch fetched;
     if (state_.LoggedIn)
-        tester_.FetchStoredRecords();
+        fetched = tester_.FetchStoredRecords();
 
     // Nothing goes to the tester unless all of it can be sent as it stands.
     // Checked after the pause, whose events could have changed it (a Log Off
@@ -47,7 +48,8 @@ void StartRun::cmdStart_Click()
     const QString failure = loggedIn ? StartCheckFailure(state_, state_.FlashImage) : QString();
     if (!failure.isEmpty())
         dialogs_.tell(parent_, failure, QString(), Dialogs::Exclamation);
-    if (!loggedIn || !failure.isEmpty() || !startingSerialConfirmed()) {
+    if (!loggedIn || !failure.isEmpty() || !allFetchedOrConfirmed(fetched) ||
+        !startingSerialConfirmed()) {
         hooks_.setPoll(true);
         hooks_.setStartEnabled(true);
         return;
@@ -69,6 +71,13 @@ void StartRun::cmdStart_Click()
     tester_.link().ResetStatistics();
     hooks_.setPoll(true);
     hooks_.setStartEnabled(true);
+}
+
+bool StartRun::allFetchedOrConfirmed(const ProductionTest::Fetch &fetched)
+{
+    return !fetched.fewerCame() ||
+           dialogs_.message(parent_, ProductionTest::FetchShortText(fetched), QString(),
+                            Dialogs::YesNoDefaultNo, Dialogs::Exclamation) == Dialogs::Yes;
 }
 
 bool StartRun::startingSerialConfirmed()

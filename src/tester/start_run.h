@@ -1,10 +1,11 @@
 #pragma once
 
+#include "production_test.h"
+
 #include <functional>
 
 struct AppState;
 class Dialogs;
-class ProductionTest;
 class TesterHost;
 class QWidget;
 
@@ -28,6 +29,9 @@ private:
     // Asks before a run could number modules with serial numbers that records
     // have already brought; false when the operator says No.
     bool startingSerialConfirmed();
+    // Asks before a run while the tester may still hold records that did
+    // not come; false when the operator says No.
+    bool allFetchedOrConfirmed(const ProductionTest::Fetch &fetched);
 
     AppState &state_;
     ProductionTest &tester_;

@@ -10,7 +10,7 @@
 
 namespace {
 constexpr QEventLoop::ProcessEventsFlags kWaitFlags = QEventLoop::ExcludeUserInputEvents;
-// How often a test's wait looks for a whole reply.
+// How often the wait looks for its reply.
 constexpr int kReplyPollMs = 5;
 
 QString figure(qint64 value) { return QString::number(value); }
@@ -19,7 +19,6 @@ QString figure(qint64 value) { return QString::number(value); }
 TesterLink::TesterLink(AppState &state, frmRS232 &port, TesterView &view, TesterHost &host)
     : state_(state), port_(port), view_(view), host_(host)
 {
-    sentKind_.fill(ReplyFor::Status);
 }
 
 qint32 TesterLink::SendTesterCommand(QString &sCommand, const QString &sName, qint16 &iLen)
@@ -44,272 +43,219 @@ qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd
         return TesterReply::Failed;
     if (!port_.tryBeginTransaction())
         return TesterReply::Failed;
-    keepRecordsSinceLastWait();
-    const ReplyFor kind = ReplyForCommand(sCmd);
-    const QList<TesterReplyFrame> sent = ScanTesterFrames(sFrame).frames;
-    const int seq = sent.isEmpty() ? -1 : sent.first().seq;
-    if (seq >= 0 && seq < int(sentKind_.size()))
-        sentKind_[size_t(seq)] = kind;
-    // The numbers come round again: an answer numbered so from now on is
-    // this command's, never that of a fetch 256 commands ago.
-    openFetches_.removeAll(seq);
-    // A frame begun before the send and still unended is joined with its end;
-    // it started before this command was sent, so it is not its reply.
-    const qsizetype before = tail_.size();
+    // The exchange before this one is over first.
+    settle();
+    prev_ = cur_;
+    cur_ = Exchange();
+    cur_.kind = ReplyForCommand(sCmd);
+    cur_.code = TesterReply::Failed;
+    cur_.sent = sFrame;
+    cur_.sentAt = received_;
     port_.clearTesterReply();
-    looked_.clear();
-    const bool out = port_.SendTesterFrame(sFrame);
-    if (out)
-        awaitReply(kind, seq, before);
-    looked_ = port_.sTesterReply();
+    read_ = 0;
+    if (port_.SendTesterFrame(sFrame)) {
+        cur_.open = true;
+        cur_.waiting = true;
+        awaitReply();
+        cur_.waiting = false;
+    }
+    cur_.endAt = received_;
+    cur_.endMs = state_.clock->monotonicMs();
     port_.endTransaction();
-
-    const TesterFrameScan got = scan(looked_);
-    const auto first =
-        std::find_if(got.frames.begin(), got.frames.end(),
-                     [before](const TesterReplyFrame &f) { return f.start >= before; }) -
-        got.frames.begin();
-    const qsizetype own = ownReply(got.frames, first, kind, seq);
-    learnNumbering(got.frames, first, seq);
-
-    qint32 code = TesterReply::Failed;
-    for (qsizetype i = 0; i < got.frames.size(); ++i) {
-        if (i == own)
-            code = handleOwn(got.frames[i], kind);
-        else
-            takeLateFrame(got.frames[i]);
-    }
-    const bool brokenInWait = std::any_of(got.bad.begin(), got.bad.end(),
-                                          [before](qsizetype at) { return at >= before; });
-    // A broken frame begun before the send, or beside a fetch's own answer,
-    // may be the answer of an earlier fetch (one in another command's wait
-    // is more likely that command's reply).
-    if (!got.bad.isEmpty() && (got.bad.first() < before || (kind == ReplyFor::Record && own >= 0)))
-        tellBrokenRecord();
-    if (kind == ReplyFor::Record && own < 0 && out) {
-        if (brokenInWait) {
-            // Bytes came, but no frame that can be read: a record the tester
-            // has dropped, perhaps.
-            note(QStringLiteral("Unreadable Test Record"));
-        } else if (!echoes_ &&
-                   std::any_of(got.frames.begin() + first, got.frames.end(),
-                               [this](const TesterReplyFrame &f) { return !sentAgain(f); })) {
-            // The tester answered, but not with a record: it may have dropped one.
-            note(QStringLiteral("Invalid Test Record"));
-        }
-        // Its answer may still come, once.
-        openFetches_.append(seq);
-        if (openFetches_.size() > kMaxOpenFetches)
-            openFetches_.removeFirst();
-    }
-    return code;
+    return cur_.code;
 }
 
-qsizetype TesterLink::ownReply(const QList<TesterReplyFrame> &frames, qsizetype first,
-                               ReplyFor kind, int seq) const
+void TesterLink::awaitReply()
 {
-    qsizetype bare = -1;
-    qsizetype misnumbered = -1;
-    for (qsizetype i = first; i < frames.size(); ++i) {
-        const QByteArray &t = frames[i].text;
-        if (echoes_) {
-            // Numbered for another command: a late reply, never this one's.
-            if (frames[i].seq == seq)
-                return i;
-            // But only a LOG is answered with a record: one numbered for no
-            // fetch still awaited and for no command whose reply may carry a
-            // record's fields is this LOG's answer from a tester that has
-            // stopped echoing (the tester has dropped it).
-            if (kind == ReplyFor::Record && misnumbered < 0 && strayRecord(frames[i]))
-                misnumbered = i;
-            continue;
-        }
-        const ReplyClass c = ClassifyTesterReply(t);
-        // A record taken before, sent again: an answer already had, never
-        // this command's.
-        if (sentAgain(frames[i]))
-            continue;
-        switch (kind) {
-        case ReplyFor::Command:
-            // Whatever follows its "AOK"; but a record a fetch still awaits
-            // answers that LOG.
-            if (openFetches_.isEmpty() || !IsWholeRecordReply(t))
-                return i;
+    Clock &clock = *state_.clock;
+    clock.processPending(kWaitFlags);
+    const qint64 deadline = clock.monotonicMs() + kReplyWaitMs;
+    for (;;) {
+        pull();
+        const qint64 now = clock.monotonicMs();
+        if (now >= deadline || clock.stopping())
             break;
-        case ReplyFor::Status:
-            // A status with a record's field is a status, unless a fetch
-            // still awaits a record.
-            if (c.parse && HasStatusField(t) && (!HasRecordOnlyField(t) || openFetches_.isEmpty()))
-                return i;
+        // A copy sent right after the reply comes in this gap.
+        if (cur_.answered && now - std::max(port_.lastInputMs(), cur_.answeredMs) >= kQuietGapMs)
             break;
-        case ReplyFor::Record:
-            if (IsWholeRecordReply(t))
-                return i;
-            break;
-        }
-        if (!c.parse && bare < 0)
-            bare = i;
+        clock.waitEvents(int(std::min<qint64>(deadline - now, kReplyPollMs)), kWaitFlags);
     }
-    if (echoes_)
-        return misnumbered;
-    return kind == ReplyFor::Command ? -1 : bare;
+    cur_.deadlineAt = received_;
+    if (cur_.answered || !begunInWait())
+        return;
+    // A reply begun in the half second is awaited until it is whole, while
+    // the line keeps bringing it.
+    port_.awaitQuietLine(kBegunQuietMs, kBegunLimitMs, clock.monotonicMs(), [this] {
+        pull();
+        return cur_.answered || !begunInWait();
+    });
 }
 
-bool TesterLink::strayRecord(const TesterReplyFrame &frame) const
+bool TesterLink::begunInWait() const
 {
-    const QByteArray &t = frame.text;
-    if (!IsWholeRecordReply(t) || HasStatusField(t) || sentAgain(frame) ||
-        openFetches_.contains(frame.seq))
-        return false;
-    return frame.seq < 0 || sentKind_[size_t(frame.seq)] != ReplyFor::Command;
+    return !pending_.isEmpty() && pendingAt_ >= cur_.sentAt && pendingAt_ < cur_.deadlineAt;
 }
 
-qint32 TesterLink::handleOwn(const TesterReplyFrame &frame, ReplyFor kind)
+void TesterLink::Settle()
 {
-    const QByteArray &text = frame.text;
+    if (state_.ending() || !port_.tryBeginTransaction())
+        return;
+    settle();
+    port_.endTransaction();
+}
+
+void TesterLink::settle()
+{
+    pull();
+    if (!cur_.open)
+        return;
+    cur_.open = false;
+    // A reply that did not come in its wait may still come: it, or a quiet
+    // line, ends the exchange; so do the rest of a frame begun after it and a
+    // quiet gap after what came between exchanges. Bounded, however noisy.
+    const bool owed = !cur_.answered;
+    if (owed || received_ > cur_.endAt || !pending_.isEmpty()) {
+        Clock &clock = *state_.clock;
+        port_.awaitQuietLine(kSettleQuietMs, kSettleLimitMs, cur_.endMs, [&] {
+            pull();
+            return (!owed || cur_.lateFrames > 0) && pending_.isEmpty() &&
+                   clock.monotonicMs() - port_.lastInputMs() >= kQuietGapMs;
+        });
+    }
+}
+
+void TesterLink::pull()
+{
+    port_.readWaiting();
+    // The port's reply text keeps what came since this command was sent;
+    // the link reads on from where it left it.
+    const QByteArray &text = port_.sTesterReply();
+    if (read_ > text.size())
+        read_ = 0;
+    const QByteArray in = text.mid(read_);
+    read_ = text.size();
+    if (in.isEmpty())
+        return;
+    if (pending_.isEmpty())
+        pendingAt_ = received_;
+    received_ += in.size();
+    pending_ += in;
+    const QByteArray all = pending_;
+    const qint64 base = pendingAt_;
+    const TesterFrameScan got = ScanTesterFrames(all);
+    pending_.clear();
+    pendingAt_ = received_;
+    QList<qsizetype> bad = got.bad;
+    if (got.rest >= 0) {
+        // One that never ends is no frame.
+        if (all.size() - got.rest > kTesterMaxText + 16) {
+            bad.append(got.rest);
+        } else {
+            pending_ = all.mid(got.rest);
+            pendingAt_ = base + got.rest;
+        }
+    }
+    // Frames and broken frames in the order they came; a broken frame runs
+    // to whatever comes next.
+    QList<qsizetype> starts = bad;
+    for (const TesterReplyFrame &frame : got.frames)
+        starts.append(frame.start);
+    std::sort(starts.begin(), starts.end());
+    const auto after = [&](qsizetype at) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), at);
+        qsizetype end = next == starts.end() ? all.size() : *next;
+        if (got.rest > at && got.rest < end)
+            end = got.rest;
+        return end;
+    };
+    qsizetype b = 0;
+    std::sort(bad.begin(), bad.end());
+    const auto broken = [&](qsizetype at) {
+        const QByteArray bytes = all.mid(at, after(at) - at);
+        routeBroken(bytes.mid(6));
+    };
+    for (const TesterReplyFrame &frame : got.frames) {
+        for (; b < bad.size() && bad[b] < frame.start; ++b)
+            broken(bad[b]);
+        route(frame, all.mid(frame.start, frame.size), base + frame.start);
+    }
+    for (; b < bad.size(); ++b)
+        broken(bad[b]);
+}
+
+void TesterLink::routeBroken(const QByteArray &text)
+{
+    // A frame that cannot be read and carries a record's fields: a record
+    // the tester has dropped, perhaps. Noise is skipped.
+    if (HasRecordOnlyField(text))
+        note(QStringLiteral("Unreadable Test Record"));
+}
+
+void TesterLink::route(const TesterReplyFrame &frame, const QByteArray &raw, qint64 at)
+{
+    // What began before this command went out belongs to the one before.
+    Exchange &x = at < cur_.sentAt ? prev_ : cur_;
+    // The command itself, sent back by a line that echoes: no reply.
+    if (raw == x.sent)
+        return;
+    const bool inWait =
+        &x == &cur_ && cur_.waiting && (cur_.deadlineAt < 0 || at < cur_.deadlineAt);
+    if (inWait && !cur_.answered) {
+        cur_.answered = true;
+        cur_.answeredMs = state_.clock->monotonicMs();
+        cur_.taken = raw;
+        cur_.code = handleReply(cur_, frame.text);
+        return;
+    }
+    if (&x == &cur_ && (!cur_.waiting || cur_.deadlineAt >= 0))
+        ++cur_.lateFrames;
+    takeOther(x, frame, raw);
+}
+
+void TesterLink::takeOther(Exchange &x, const TesterReplyFrame &frame, const QByteArray &raw)
+{
+    if (!x.taken.isEmpty() && raw == x.taken)
+        return; // a copy
+    // The answer of a fetch that came outside its wait (or behind another
+    // frame in it): the tester has dropped that record, so it is kept, once.
+    if (x.kind == ReplyFor::Record && !x.recordTaken && IsWholeRecordReply(frame.text)) {
+        x.recordTaken = true;
+        x.taken = raw;
+        applyRecord(frame.text);
+        return;
+    }
+    ++setAside_;
+}
+
+qint32 TesterLink::handleReply(Exchange &x, const QByteArray &text)
+{
     const ReplyClass reply = ClassifyTesterReply(text);
-    if (!reply.parse || kind == ReplyFor::Command)
+    switch (x.kind) {
+    case ReplyFor::Command:
         return reply.code;
-    if (kind == ReplyFor::Status) {
+    case ReplyFor::Status:
+        if (!reply.parse)
+            return reply.code;
         // Only a reply with a status's fields is a status.
         if (!HasStatusField(text))
             return TesterReply::Failed;
         applyStatus(text);
         return reply.code;
+    case ReplyFor::Record:
+        break;
     }
-    if (!IsRecordText(text)) {
+    if (IsRecordReply(text)) {
+        x.recordTaken = true;
+        applyRecord(text);
+        return reply.code;
+    }
+    // Neither a record nor a reply that carries nothing ("???EMPTY", "!!!01",
+    // "!!!02"): the tester may have dropped a record.
+    if (reply.parse || reply.code == TesterReply::Failed) {
         note(QStringLiteral("Invalid Test Record"));
         return TesterReply::Failed;
     }
-    applyRecord(frame);
     return reply.code;
-}
-
-void TesterLink::takeLateFrame(const TesterReplyFrame &frame)
-{
-    const QByteArray &text = frame.text;
-    if (openFetches_.isEmpty())
-        return;
-    qsizetype fetch = 0;
-    if (echoes_) {
-        fetch = openFetches_.indexOf(frame.seq);
-        // A record numbered for no fetch that can only be a LOG's answer
-        // comes from a tester that has stopped echoing: the oldest fetch's.
-        if (fetch < 0 && strayRecord(frame))
-            fetch = 0;
-        if (fetch < 0 || !IsRecordReply(text))
-            return;
-    } else if (!IsWholeRecordReply(text) || sentAgain(frame)) {
-        // The same frame twice is one record.
-        return;
-    }
-    openFetches_.removeAt(fetch);
-    applyRecord(frame);
-}
-
-void TesterLink::tellBrokenRecord()
-{
-    // A frame begun before this command that could not be read: the answer
-    // of a fetch still awaited, which will not come again.
-    if (openFetches_.isEmpty())
-        return;
-    openFetches_.removeFirst();
-    note(QStringLiteral("Unreadable Test Record"));
-}
-
-void TesterLink::learnNumbering(const QList<TesterReplyFrame> &frames, qsizetype first, int seq)
-{
-    if (first >= frames.size())
-        return;
-    const bool numbered = std::any_of(frames.begin() + first, frames.end(),
-                                      [seq](const TesterReplyFrame &f) { return f.seq == seq; });
-    if (numbered) {
-        missRun_ = 0;
-        if (++echoRun_ >= kEchoesAfter)
-            echoes_ = true;
-    } else {
-        echoRun_ = 0;
-        if (echoes_ && ++missRun_ >= kEchoLostAfter) {
-            echoes_ = false;
-            missRun_ = 0;
-        }
-    }
-}
-
-TesterFrameScan TesterLink::scan(const QByteArray &bytes)
-{
-    const QByteArray all = tail_ + bytes;
-    TesterFrameScan got = ScanTesterFrames(all);
-    tail_.clear();
-    if (got.rest >= 0) {
-        // One that never ends is no frame.
-        if (all.size() - got.rest > kTesterMaxText + 16)
-            got.bad.append(got.rest);
-        else
-            tail_ = all.mid(got.rest);
-    }
-    return got;
-}
-
-void TesterLink::keepRecordsSinceLastWait()
-{
-    // What came after the last wait had ended, before this send: no reply to
-    // this command, but perhaps the late answer of a record fetch.
-    port_.readWaiting();
-    const QByteArray now = port_.sTesterReply();
-    const QByteArray fresh = now.startsWith(looked_) ? now.mid(looked_.size()) : now;
-    if (fresh.isEmpty())
-        return;
-    const TesterFrameScan got = scan(fresh);
-    for (const TesterReplyFrame &frame : got.frames)
-        takeLateFrame(frame);
-    if (!got.bad.isEmpty())
-        tellBrokenRecord();
-}
-
-bool TesterLink::AwaitLateRecord()
-{
-    if (openFetches_.isEmpty() || state_.ending() || !port_.tryBeginTransaction())
-        return false;
-    const qint64 before = recordsTaken_;
-    Clock &clock = *state_.clock;
-    const qint64 deadline = clock.monotonicMs() + kReplyWaitMs;
-    for (;;) {
-        keepRecordsSinceLastWait();
-        // Read now: the next look or send starts after it.
-        looked_ = port_.sTesterReply();
-        const qint64 left = deadline - clock.monotonicMs();
-        if (recordsTaken_ != before || openFetches_.isEmpty() || left <= 0 || clock.stopping())
-            break;
-        clock.waitEvents(int(std::min<qint64>(left, kReplyPollMs)), kWaitFlags);
-    }
-    port_.endTransaction();
-    return recordsTaken_ != before;
-}
-
-void TesterLink::awaitReply(ReplyFor kind, int seq, qsizetype before)
-{
-    Clock &clock = *state_.clock;
-    clock.processPending(kWaitFlags);
-    const qint64 deadline = clock.monotonicMs() + kReplyWaitMs;
-    const auto answered = [&] {
-        const QByteArray all = tail_ + port_.sTesterReply();
-        const QList<TesterReplyFrame> frames = ScanTesterFrames(all).frames;
-        const qsizetype first =
-            std::find_if(frames.begin(), frames.end(),
-                         [before](const TesterReplyFrame &f) { return f.start >= before; }) -
-            frames.begin();
-        return ownReply(frames, first, kind, seq) >= 0;
-    };
-    for (;;) {
-        if (endWaitOnReply_ && answered())
-            break;
-        const qint64 left = deadline - clock.monotonicMs();
-        if (left <= 0 || clock.stopping())
-            break;
-        clock.waitEvents(int(endWaitOnReply_ ? std::min<qint64>(left, kReplyPollMs) : left),
-                         kWaitFlags);
-    }
 }
 
 void TesterLink::note(const QString &text)
@@ -331,19 +277,11 @@ void TesterLink::applyStatus(const QByteArray &text)
     }
 }
 
-bool TesterLink::sentAgain(const TesterReplyFrame &frame) const
+void TesterLink::applyRecord(const QByteArray &text)
 {
-    const QByteArray &taken = takenUnder_[frame.seq < 0 ? 256 : size_t(frame.seq)];
-    return !taken.isEmpty() && frame.text == taken;
-}
-
-void TesterLink::applyRecord(const TesterReplyFrame &frame)
-{
-    const QByteArray &text = frame.text;
     // Whatever the record holds, the tester has given it and dropped it: it
     // is shown, logged and counted, and what could not be read is named.
     record_ = ParseTestRecord(text);
-    takenUnder_[frame.seq < 0 ? 256 : size_t(frame.seq)] = text;
     ++recordsTaken_;
     const QStringList unreadable = record_.unreadableTags();
     if (!unreadable.isEmpty())

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <array>
 
 struct AppState;
 class frmRS232;
@@ -13,27 +12,41 @@ class TesterHost;
 class TesterView;
 
 // The link to the production tester over the serial port shared with the
-// interface board. One command is one transaction on the port: the frame goes
-// out, the reply is awaited for half a second, then it is checked and, for
-// "STS" and "LOG", read into the status, the lamps, the results list, the log
-// and the statistics.
+// interface board. One command is one exchange on the port, one at a time and
+// in order: the frame goes out only when the exchange before it is over (its
+// reply taken, or, when its wait ended without it, that late reply in whole
+// or the line quiet for a settle time, bounded), and its reply is awaited for
+// at most half a second, then checked and, for "STS" and "LOG", read into the
+// status, the lamps, the results list, the log and the statistics.
 //
-// Which frame is a command's reply: once the tester has shown that it echoes
-// each command's sequence number (several replies in a row numbered as
-// their command), the one numbered for it, never a frame numbered for
-// another; before that (and for a tester that numbers its replies itself)
-// the first that fits the command. A test record is taken only from the
-// answer to a "LOG": in that LOG's wait or, when that wait ended without it,
-// once, later (in any command's wait or between two commands). Nothing
-// received is dropped unread: what waits on the port before a send is read
-// first, and a frame begun in one wait is joined with its end in the next.
+// A command's reply is the first whole frame (ESC to CR, checksum right) that
+// begins in its wait; noise and broken frames before it are skipped. One
+// begun when the half second ends is awaited until it is whole (bounded).
+// The wait ends once the reply is in and the line has been quiet for a short
+// gap, so that a copy sent right after it falls into the same exchange.
+// What comes outside a command's wait belongs to the exchange before it: a
+// whole record is taken when that was a LOG whose wait brought no record
+// (once); a byte-identical copy of the frame taken is a copy; anything else
+// is set aside. A record is taken only in answer to a LOG. Reply sequence
+// numbers pick nothing: a tester may number its replies as it likes.
 //
-// The port is held from the send to the end of the wait, and the wait
-// dispatches no user input; a command started inside any transaction's wait
-// (gauge or tester) sends nothing and fails with 94.
+// The port is held from the settle before the send to the end of the wait,
+// and the wait dispatches no user input; a command started inside any
+// transaction's wait (gauge or tester) sends nothing and fails with 94.
 class TesterLink {
 public:
     static constexpr int kReplyWaitMs = 500;
+    // Quiet after a whole reply that ends its wait.
+    static constexpr int kQuietGapMs = 30;
+    // A reply begun when the half second ends: awaited while bytes keep
+    // coming with pauses below kBegunQuietMs, at most kBegunLimitMs more.
+    static constexpr int kBegunQuietMs = 300;
+    static constexpr int kBegunLimitMs = 1000;
+    // After a wait without its reply: quiet counted from the wait's end
+    // before the next command goes out, and the bound of that settle however
+    // much arrives.
+    static constexpr int kSettleQuietMs = 700;
+    static constexpr int kSettleLimitMs = 1500;
 
     TesterLink(AppState &state, frmRS232 &port, TesterView &view, TesterHost &host);
 
@@ -45,9 +58,9 @@ public:
     // One frame out, its reply in and handled by sCmd ("STS", "LOG" are read).
     qint32 SendTesterFrame(const QByteArray &sFrame, const QString &sCmd);
 
-    // While a record fetch's answer is still awaited, lets it come for up to
-    // one reply wait (nothing is sent); true when a record was taken.
-    bool AwaitLateRecord();
+    // Ends the last exchange now as the next command would before its send:
+    // what it still owes comes in, or the line falls quiet (bounded).
+    void Settle();
 
     qint16 TesterSeq() const { return seq_; }
     const TesterStatus &status() const { return status_; }
@@ -58,49 +71,45 @@ public:
     // A new run: counts zeroed, start time now, the five figures emptied.
     void ResetStatistics();
 
-    // The wait ends as soon as a whole reply is in (it is half a second
-    // otherwise, however early the reply came); for tests.
-    void setEndWaitOnReply(bool on) { endWaitOnReply_ = on; }
-
-    // Whether the tester echoes each command's sequence number, as learnt.
-    bool testerEchoes() const { return echoes_; }
     // Status replies taken since the program started.
     qint64 statusesTaken() const { return statusesTaken_; }
     // Texts put into panel 1 about records since the program started.
     qint64 recordNotices() const { return recordNotices_; }
-
-    // Replies numbered as their command, in a row, that show a tester echoes;
-    // commands in a row whose waits brought only frames numbered for others,
-    // that show it no longer does.
-    static constexpr int kEchoesAfter = 3;
-    static constexpr int kEchoLostAfter = 6;
-    // Record fetches whose answer is still awaited.
-    static constexpr int kMaxOpenFetches = 16;
+    // Whole frames that were no reply, no copy and no record taken.
+    qint64 framesSetAside() const { return setAside_; }
 
 private:
-    void awaitReply(ReplyFor kind, int seq, qsizetype before);
-    // This command's reply among `frames` (those from `first` on came in its
-    // wait); -1 when none.
-    qsizetype ownReply(const QList<TesterReplyFrame> &frames, qsizetype first, ReplyFor kind,
-                       int seq) const;
-    // Reads what came since the last wait, before the send sets it aside.
-    void keepRecordsSinceLastWait();
-    // Frames that are no command's own reply: a late answer to a record fetch
-    // is taken, once; a broken frame while a fetch awaits its answer is told.
-    void takeLateFrame(const TesterReplyFrame &frame);
-    void tellBrokenRecord();
-    // Bytes to frames, the last frame's unended start kept for next time.
-    TesterFrameScan scan(const QByteArray &bytes);
-    qint32 handleOwn(const TesterReplyFrame &frame, ReplyFor kind);
-    // A whole record that can only be the answer of a LOG, whatever its number.
-    bool strayRecord(const TesterReplyFrame &frame) const;
-    // The record last taken under this frame's number, sent again: no new
-    // record, and no command's reply. A new record whose text equals an
-    // earlier one's comes under another number.
-    bool sentAgain(const TesterReplyFrame &frame) const;
-    void learnNumbering(const QList<TesterReplyFrame> &frames, qsizetype first, int seq);
+    // One command's exchange, from its send until the next one's.
+    struct Exchange {
+        ReplyFor kind = ReplyFor::Command;
+        bool open = false;     // sent, and not yet settled
+        bool waiting = false;  // in its wait
+        bool answered = false; // its reply taken
+        bool recordTaken = false;
+        qint32 code = 0;
+        QByteArray sent;        // the command's frame
+        QByteArray taken;       // the frame taken (reply or record)
+        qint64 sentAt = 0;      // stream positions: its first byte,
+        qint64 deadlineAt = -1; // the first byte after its half second (-1: in it)
+        qint64 endAt = 0;       // and the first after its wait
+        qint64 endMs = 0;
+        qint64 answeredMs = 0;
+        int lateFrames = 0; // whole frames after its wait
+    };
+
+    void awaitReply();
+    void settle();
+    // Reads what came into frames, each handed to the exchange it belongs to;
+    // an unended frame is kept for next time.
+    void pull();
+    void route(const TesterReplyFrame &frame, const QByteArray &raw, qint64 at);
+    void routeBroken(const QByteArray &text);
+    // An exchange's frame that is not its reply.
+    void takeOther(Exchange &x, const TesterReplyFrame &frame, const QByteArray &raw);
+    qint32 handleReply(Exchange &x, const QByteArray &text);
+    bool begunInWait() const;
     void applyStatus(const QByteArray &text);
-    void applyRecord(const TesterReplyFrame &frame);
+    void applyRecord(const QByteArray &text);
     void note(const QString &text);
 
     AppState &state_;
@@ -108,25 +117,17 @@ private:
     TesterView &view_;
     TesterHost &host_;
     qint16 seq_ = 0;
-    bool endWaitOnReply_ = false;
     TesterStatus status_;
     TestRecord record_;
     qint64 recordsTaken_ = 0;
     qint64 statusesTaken_ = 0;
     qint64 recordNotices_ = 0;
+    qint64 setAside_ = 0;
     TesterStatistics stats_;
-    QByteArray looked_; // the reply text as the last wait left it
-    QByteArray tail_;   // a frame begun and not yet ended
-    bool echoes_ = false;
-    int echoRun_ = 0;
-    int missRun_ = 0;
-    // Sequence numbers of the record fetches whose answer has not come,
-    // oldest first.
-    QList<int> openFetches_;
-    // The text of the record last taken under each reply number (the last
-    // entry for a number that is no two hex digits).
-    std::array<QByteArray, 257> takenUnder_;
-    // What each sequence number was last sent with: which reply it asked for
-    // (a number not yet sent counts as a status's).
-    std::array<ReplyFor, 256> sentKind_;
+    Exchange prev_;
+    Exchange cur_;
+    QByteArray pending_;   // from the start of a frame not yet ended
+    qint64 pendingAt_ = 0; // stream position of pending_'s first byte
+    qint64 received_ = 0;  // bytes read from the port since the program started
+    qsizetype read_ = 0;   // of the port's reply text
 };

@@ -139,7 +139,8 @@ TesterFrameScan ScanTesterFrames(const QByteArray &collected)
             for (char c : text)
                 sum = (sum + quint8(c)) & 0xFF;
             if (hexNumber(collected, int(sumAt), 2) == int(sum)) {
-                scan.frames.append({text, hexNumber(collected, int(start + 1), 2), start});
+                scan.frames.append(
+                    {text, hexNumber(collected, int(start + 1), 2), start, end + 1 - start});
                 whole = true;
             }
         }
@@ -156,42 +157,6 @@ QList<QByteArray> TesterReplyTexts(const QByteArray &collected)
     for (const TesterReplyFrame &frame : ScanTesterFrames(collected).frames)
         texts.append(frame.text);
     return texts;
-}
-
-bool CheckTesterReply(const QByteArray &collected, ReplyFor kind, QByteArray &text)
-{
-    const QList<QByteArray> texts = TesterReplyTexts(collected);
-    if (texts.isEmpty())
-        return false;
-    if (kind == ReplyFor::Command) {
-        // A record that comes late, in a command's wait, is no answer to it;
-        // a command's echo is.
-        for (const QByteArray &t : texts) {
-            if (!IsWholeRecordReply(t)) {
-                text = t;
-                return true;
-            }
-        }
-        return false;
-    }
-    // A late reply of an earlier command may come first; the one that
-    // carries what was asked for wins over a reply with nothing to read.
-    const QByteArray *bare = nullptr;
-    for (const QByteArray &t : texts) {
-        if (!ClassifyTesterReply(t).parse) {
-            if (!bare)
-                bare = &t;
-            continue;
-        }
-        if (kind == ReplyFor::Status ? IsStatusText(t) : IsWholeRecordReply(t)) {
-            text = t;
-            return true;
-        }
-    }
-    if (!bare)
-        return false;
-    text = *bare;
-    return true;
 }
 
 ReplyClass ClassifyTesterReply(const QByteArray &text)
@@ -266,11 +231,6 @@ bool HasStatusField(const QByteArray &text) { return beginsAField(text, kStatusT
 bool IsRecordText(const QByteArray &text) { return beginsAField(text, kRecordTags); }
 
 bool HasRecordOnlyField(const QByteArray &text) { return beginsAField(text, kRecordOnlyTags); }
-
-bool IsStatusText(const QByteArray &text)
-{
-    return HasStatusField(text) && !HasRecordOnlyField(text);
-}
 
 bool IsRecordReply(const QByteArray &text)
 {

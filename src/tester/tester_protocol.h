@@ -46,6 +46,7 @@ struct TesterReplyFrame {
     QByteArray text;     // between the header and the checksum
     int seq = -1;        // the sequence field; -1 when it is not two hex digits
     qsizetype start = 0; // where its ESC is
+    qsizetype size = 0;  // ESC to CR
 };
 // What the port collected, read as frames: each runs from ESC to the first CR
 // after its start, sequence and length fields, and counts only when its
@@ -64,14 +65,6 @@ TesterFrameScan ScanTesterFrames(const QByteArray &collected);
 // The texts of ScanTesterFrames' frames, in order.
 QList<QByteArray> TesterReplyTexts(const QByteArray &collected);
 
-// The reply to a command in what the port collected, its text to `text`,
-// for a tester whose sequence numbers say nothing: the first reply text that
-// carries what `kind` asks for (a status's or a record's fields), else the
-// first that carries nothing to read ("???", "!!!01", ...); any other
-// command takes the first that is no record (whatever else follows its
-// "AOK"). False (text untouched) when there is none.
-bool CheckTesterReply(const QByteArray &collected, ReplyFor kind, QByteArray &text);
-
 // Whether one of a status's tags begins a field of a reply text.
 bool HasStatusField(const QByteArray &text);
 // Whether one of a record's tags does (IsRecordText), and whether one that
@@ -80,8 +73,6 @@ bool HasStatusField(const QByteArray &text);
 // BSN, MOD, TVC, TIC, TBV, DCR, PCR, DBV, PBV or CCR.
 bool IsRecordText(const QByteArray &text);
 bool HasRecordOnlyField(const QByteArray &text);
-// A status: a status field and no field only a record carries.
-bool IsStatusText(const QByteArray &text);
 // A reply text read as a record when it answers a record fetch: read (not
 // "???", "!!!01", "!!!02") and carrying a record field.
 bool IsRecordReply(const QByteArray &text);

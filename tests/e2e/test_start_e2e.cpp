@@ -464,6 +464,46 @@ private slots:
         QVERIFY(!rig.sim.running());
     }
 
+    // The tester reports records that its fetches do not bring: Start tries
+    // each fetch again a few times, then says how many came and asks; No
+    // sends nothing, Yes goes on with the run.
+    void startAsksWhenFewerRecordsCame_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No") << int(Dialogs::No);
+        QTest::newRow("Yes") << int(Dialogs::Yes);
+    }
+    void startAsksWhenFewerRecordsCame()
+    {
+        QFETCH(int, answer);
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        rig.sim.storeRecords(3, 5000);
+        TesterSimulator::Fault silence;
+        silence.kind = TesterSimulator::Fault::Silence;
+        silence.command = "LOG";
+        rig.sim.injectFault(silence, -1);
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        rig.dialogs.answers << Dialogs::Answer(answer);
+        rig.start();
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList{ProductionTest::FetchShortText([] {
+                     ProductionTest::Fetch fetch;
+                     fetch.known = true;
+                     fetch.held = 3;
+                     return fetch;
+                 }())});
+        QVERIFY(rig.dialogs.messages[0].text.contains(QStringLiteral("reported 3")));
+        QCOMPARE(rig.dialogs.messages[0].buttons, Dialogs::YesNoDefaultNo);
+        QByteArrayList expected{"STS", "LOG", "LOG", "LOG", "LOG"};
+        if (answer == Dialogs::Yes)
+            expected += QByteArrayList{"STP", "CTE", "WEB", "SRT"};
+        QCOMPARE(rig.names(), expected);
+        QCOMPARE(f.picTest->lstStatusLog->count(), 0);
+        QVERIFY(f.tmrAutotest->isActive());
+    }
+
     // Start sends a starting serial number only when the tester can take it.
     void startingSerialNumbers_data()
     {

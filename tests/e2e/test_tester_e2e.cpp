@@ -10,6 +10,7 @@
 #include "tester_simulator.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -32,7 +35,21 @@ struct Rig : TesterRig {
     QString panel1() const { return form->panelText(1); }
 };
 
+using RigSetup = std::function<void(TesterRig &)>;
+
+TesterSimulator::Fault lateFault(TesterSimulator::Fault::Kind kind, const QByteArray &command,
+                                 int ms = 0)
+{
+    TesterSimulator::Fault f;
+    f.kind = kind;
+    f.command = command;
+    f.ms = ms;
+    return f;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(RigSetup)
 
 class TestTesterE2e : public QObject {
     Q_OBJECT
@@ -90,6 +107,149 @@ private slots:
         QCOMPARE(f.picTest->lblStatsModulesTested->text(), QStringLiteral("1"));
     }
 
+    // Testers that number, time and repeat their replies as they like, and
+    // one with noise on its line: replies are taken in the order they come,
+    // one exchange at a time, whatever their numbers. Through the window:
+    // records held before Start, Start, the modules of the run, the poll
+    // until the tester holds none. Starting serial number 1000, every
+    // question answered Yes.
+    void repliesTakenInTheirOrder_data()
+    {
+        using Fault = TesterSimulator::Fault;
+        QTest::addColumn<RigSetup>("setup");
+        QTest::addColumn<int>("modules");         // tested in the run
+        QTest::addColumn<bool>("started");        // SRT went out
+        QTest::addColumn<QStringList>("serials"); // listed and logged, in turn
+        QTest::addColumn<int>("beforeStp");       // listed when STP went out
+        QTest::addColumn<bool>("asked");          // a question before the run
+        QTest::addColumn<QString>("panel");
+        const auto run = [](int from, int n) {
+            QStringList out;
+            for (int i = 0; i < n; ++i)
+                out << QStringLiteral("%1").arg(from + i, 5, 10, QLatin1Char('0'));
+            return out;
+        };
+        QTest::newRow("own count from 00, back to 00 every 4 replies")
+            << RigSetup([](TesterRig &r) { r.sim.setOwnSequence(true, 0, 4); }) << 4 << true
+            << run(1000, 4) << 0 << false << QString();
+        QTest::newRow("count one behind after echoing") << RigSetup([](TesterRig &r) {
+            for (int i = 0; i < 3; ++i)
+                r.form->tmrAutotest_Timer();
+            r.sim.setSequenceLag(1);
+        }) << 2 << true << run(1000, 2) << 0 << false << QString();
+        // Three modules tested again at one position within the second.
+        QTest::newRow("every reply 00, equal records") << RigSetup([](TesterRig &r) {
+            r.sim.setOwnSequence(true, 0, 1);
+            for (int i = 0; i < 3; ++i)
+                r.sim.addRecord(kRecord);
+        }) << 0 << true << QStringList{"00257", "00257", "00257"}
+                                                       << 3 << false << QString();
+        for (const char *refused : {"CTE", "WEB"}) {
+            QTest::addRow("every reply 0.6-0.7 s late, %s refused", refused)
+                << RigSetup([refused](TesterRig &r) {
+                       r.sim.setLateReplies(600, 700);
+                       Fault f = lateFault(Fault::Error, refused);
+                       f.code = "02";
+                       r.sim.injectFault(f, -1);
+                   })
+                << 0 << false << QStringList{} << 0 << false
+                << QStringLiteral("Communication Error");
+        }
+        QTest::newRow("lone ESC before a late record in two pieces") << RigSetup([](TesterRig &r) {
+            r.sim.storeRecords(1, 900);
+            Fault f = lateFault(Fault::Pieces, "LOG");
+            f.noise = QByteArray(1, '\x1b');
+            f.noiseMs = 550;
+            f.pieces = {{40, 650}, {400, 750}};
+            r.sim.injectFault(f);
+        }) << 0 << true << run(900, 1) << 1 << false << QString();
+        QTest::newRow("5 held, the first fetch answered 1.1 s late") << RigSetup([](TesterRig &r) {
+            r.sim.storeRecords(5, 1000);
+            r.sim.injectFault(lateFault(Fault::Late, "LOG", 1100));
+        }) << 0 << true << run(1000, 5) << 5 << true << QString();
+        QTest::newRow("40 held, answered at once")
+            << RigSetup([](TesterRig &r) { r.sim.storeRecords(40, 500); }) << 0 << true
+            << run(500, 40) << 40 << false << QString();
+        QTest::newRow("every reply twice, back to back") << RigSetup([](TesterRig &r) {
+            r.sim.storeRecords(2, 800);
+            r.sim.injectFault(lateFault(Fault::Twice, QByteArray()), -1);
+        }) << 2 << true << (run(800, 2) + run(1000, 2)) << 2
+                                                         << false << QString();
+        QTest::newRow("CR LF, own count back to 00 every 3 replies") << RigSetup([](TesterRig &r) {
+            r.sim.setCrLf(true);
+            r.sim.setOwnSequence(true, 0, 3);
+            r.sim.storeRecords(2, 800);
+        }) << 2 << true << (run(800, 2) + run(1000, 2)) << 2 << false << QString();
+    }
+    void repliesTakenInTheirOrder()
+    {
+        QFETCH(RigSetup, setup);
+        QFETCH(int, modules);
+        QFETCH(bool, started);
+        QFETCH(QStringList, serials);
+        QFETCH(int, beforeStp);
+        QFETCH(bool, asked);
+        QFETCH(QString, panel);
+
+        TesterRig rig(TesterRig::Plan::Sample, TesterRig::Pauses::Real);
+        Form2 &f = *rig.form;
+        rig.logIn();
+        const QString logPath = rig.settings.filePath(QStringLiteral("production.log"));
+        rig.dialogs.files << logPath;
+        f.mnuLog_Click();
+        QVERIFY(f.AutoTestLogging());
+        setup(rig);
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        rig.dialogs.answers << Dialogs::Yes << Dialogs::Yes;
+        int listedAtStp = -1;
+        QElapsedTimer sinceStart;
+        qint64 msToStp = -1;
+        QObject::connect(&rig.sim, &TesterSimulator::commandReceived, &rig.sim,
+                         [&](const TesterSimulator::Command &c) {
+                             if (c.name() == "STP" && listedAtStp < 0) {
+                                 listedAtStp = f.picTest->lstStatusLog->count();
+                                 msToStp = sinceStart.elapsed();
+                             }
+                         });
+        sinceStart.start();
+        QTest::mouseClick(f.picTest->cmdStart, Qt::LeftButton);
+        QCOMPARE(rig.names().contains("SRT"), started);
+        QCOMPARE(f.panelText(1), panel);
+        QCOMPARE(listedAtStp, beforeStp);
+        // Start fetches a record in at most 0.1 s from a tester that answers
+        // at once (the status and the pause before besides).
+        if (beforeStp >= 10)
+            QVERIFY2(msToStp < 1000 + 100 * beforeStp, qPrintable(QString::number(msToStp)));
+        bool questioned = false;
+        for (const ScriptedDialogs::Message &m : rig.dialogs.messages)
+            questioned = questioned || m.buttons == Dialogs::YesNoDefaultNo;
+        QCOMPARE(questioned, asked);
+
+        for (int i = 0; i < modules; ++i)
+            rig.sim.testNext();
+        for (int tick = 0; tick < 2 * modules + 2; ++tick)
+            f.tmrAutotest_Timer();
+        // Whatever was still on its way has come.
+        QTest::qWait(800);
+        f.tmrAutotest_Timer();
+        QCOMPARE(rig.sim.storedRecords(), 0);
+
+        QStringList listed;
+        for (int i = 0; i < f.picTest->lstStatusLog->count(); ++i)
+            listed << f.picTest->lstStatusLog->item(i)->text().mid(16, 5);
+        QCOMPARE(listed, serials);
+        f.mnuLog_Click();
+        QStringList logged;
+        QFile log(logPath);
+        if (log.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : log.readAll().split('\n'))
+                if (!line.isEmpty())
+                    logged << QString::fromLatin1(line.mid(line.indexOf("GSN=") + 4, 5));
+        QCOMPARE(logged, serials);
+        QCOMPARE(f.tester().link().recordsTaken(), qint64(serials.size()));
+    }
+
     void silentTesterOnThePollTimer()
     {
         Rig rig;
@@ -108,10 +268,9 @@ private slots:
             QCOMPARE(c.name(), QByteArray("STS"));
     }
 
-    // A record reply that comes late, in another command's wait, is kept
-    // there: listed, logged and counted once, while that command still gets
-    // only its own reply (or fails without it). The program's waits take
-    // their full half second, as they do outside tests.
+    // A record reply that comes late is kept: listed, logged and counted
+    // once, while every other command still gets only its own reply (or
+    // fails without it).
     void lateRecordsAreKept_data()
     {
         QTest::addColumn<int>("stored"); // records in the tester
@@ -128,19 +287,17 @@ private slots:
             << 1 << QStringList{"LOG 1 late 600", "STS 1 silent"} << 1 << false
             << QByteArrayList{"LOG", "STS", "STS"} << QStringList{"00257"} << "1";
         // Start asks the status and fetches the stored records; the second
-        // fetch's reply comes after its wait and the one more wait Start
-        // gives it, in STP's, and holds the line: STP's reply comes after
-        // STP's first wait. CTE's own reply is lost.
-        QTest::newRow("in Start's STP wait")
+        // fetch's reply comes after its wait and the settle after it, in the
+        // wait of the fetch tried again, which takes it; the tester then has
+        // none. CTE's own reply is lost.
+        QTest::newRow("in Start's fetch tried again")
             << 2 << QStringList{"LOG 2 late 1750", "CTE 1 silent"} << 0 << true
-            << QByteArrayList{"STS", "LOG", "LOG", "STP", "STP", "CTE", "CTE", "WEB", "SRT"}
+            << QByteArrayList{"STS", "LOG", "LOG", "LOG", "LOG", "STP", "CTE", "CTE", "WEB", "SRT"}
             << QStringList{"00257", "00258"} << "";
-        // The first fetch's reply comes late, the status behind it on the
-        // line, then the second fetch.
+        // The first fetch's reply comes late, before the status goes out.
         QTest::newRow("two in one record fetch")
-            << 2 << QStringList{"LOG 1 late 1200"} << 2 << false
-            << QByteArrayList{"LOG", "STS", "STS", "LOG", "STS"} << QStringList{"00257", "00258"}
-            << "2";
+            << 2 << QStringList{"LOG 1 late 1100"} << 2 << false
+            << QByteArrayList{"LOG", "STS", "LOG", "STS"} << QStringList{"00257", "00258"} << "2";
         // Half a frame in the fetch's wait, the rest in the status's: joined,
         // its checksum right, it is the fetch's record, once.
         QTest::newRow("split over two waits")
@@ -159,7 +316,6 @@ private slots:
 
         TesterRig rig(TesterRig::Plan::Sample, TesterRig::Pauses::Real);
         Form2 &f = *rig.form;
-        f.tester().link().setEndWaitOnReply(false);
         rig.logIn();
         const QString logPath = rig.settings.filePath(QStringLiteral("production.log"));
         rig.dialogs.files << logPath;

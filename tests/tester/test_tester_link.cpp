@@ -64,7 +64,7 @@ struct Rig {
     ProductionTest tester{state, rs, page, host};
     bool open = false;
 
-    explicit Rig(bool endWaitOnReply = true)
+    Rig()
     {
         state.iAutotestListLen = 50;
         state.dtTestStart = state.clock->now();
@@ -73,7 +73,6 @@ struct Rig {
         rs.setCommPort(kPort);
         rs.setInputMode(frmRS232::comInputModeText);
         open = sim.isOpen() && rs.OpenPort();
-        tester.link().setEndWaitOnReply(endWaitOnReply);
     }
     TesterLink &link() { return tester.link(); }
     qint32 send(const QString &command, const QString &name = QString())
@@ -312,17 +311,15 @@ private slots:
     {
         QTest::addColumn<bool>("ownSequence");
         QTest::addColumn<bool>("crLf");
-        QTest::addColumn<bool>("realWait");
-        QTest::newRow("own numbers") << true << false << false;
-        QTest::newRow("CR LF") << false << true << false;
-        QTest::newRow("both, whole half seconds") << true << true << true;
+        QTest::newRow("own numbers") << true << false;
+        QTest::newRow("CR LF") << false << true;
+        QTest::newRow("both") << true << true;
     }
     void testerWithItsOwnNumbersAndCrLf()
     {
         QFETCH(bool, ownSequence);
         QFETCH(bool, crLf);
-        QFETCH(bool, realWait);
-        Rig rig(!realWait);
+        Rig rig;
         QVERIFY(rig.open);
         rig.sim.setOwnSequence(ownSequence);
         rig.sim.setCrLf(crLf);
@@ -480,27 +477,29 @@ private slots:
 
     // A record reply that comes after its fetch's wait has ended, before the
     // next command: the tester dropped it when it sent it, so the next
-    // command keeps it, once, whole or split over the gap.
+    // command keeps it, once. One begun in the wait is awaited until whole.
     void recordBetweenWaitsIsKept_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("ms");
         QTest::addColumn<int>("bytes");
-        QTest::newRow("whole, late") << int(Fault::Late) << 650 << 0;
-        QTest::newRow("begun in the wait") << int(Fault::Split) << 400 << 80;
+        QTest::addColumn<bool>("inItsOwnWait");
+        QTest::newRow("whole, late") << int(Fault::Late) << 650 << 0 << false;
+        QTest::newRow("begun in the wait") << int(Fault::Split) << 250 << 80 << true;
     }
     void recordBetweenWaitsIsKept()
     {
         QFETCH(int, kind);
         QFETCH(int, ms);
         QFETCH(int, bytes);
+        QFETCH(bool, inItsOwnWait);
         Rig rig;
         QVERIFY(rig.open);
         rig.host.logging = true;
         rig.sim.addRecord(kRecord);
         rig.sim.injectFault(fault(Fault::Kind(kind), ms, bytes), 1);
-        rig.send(QStringLiteral("LOG"));
-        QVERIFY(rig.lines().isEmpty());
+        QCOMPARE(rig.send(QStringLiteral("LOG")), inItsOwnWait ? 0 : 94);
+        QCOMPARE(rig.lines().size(), inItsOwnWait ? 1 : 0);
         QTest::qWait(1200);
         QCOMPARE(rig.send(QStringLiteral("STS")), 0);
         QCOMPARE(rig.lines().size(), 1);
@@ -515,11 +514,11 @@ private slots:
         QCOMPARE(rig.link().recordsTaken(), 1);
     }
 
-    // How replies are taken, through the port: a record only from the answer
-    // to a LOG, once; a command's reply whatever follows its "AOK", never one
-    // numbered for another command once the tester has shown it echoes the
-    // numbers; nothing on the line dropped unread; a frame joined over two
-    // waits; a broken answer to a LOG told in panel 1.
+    // How replies are taken, through the port: one exchange at a time, a
+    // command's reply the first whole frame in its wait, whatever its number;
+    // a record only from the answer to a LOG, once; a command's reply
+    // whatever follows its "AOK"; nothing on the line dropped unread; a frame
+    // joined over two waits; a broken record told in panel 1.
     // Steps: a command name is sent (CTE and WEB with a text of theirs),
     // "step X" is a whole step of X, "wait N" lets N ms pass, "own numbers"
     // and "one behind" change how the tester numbers its replies, "raw" writes
@@ -528,7 +527,6 @@ private slots:
     void replyTable_data()
     {
         QTest::addColumn<SimSetup>("setup");
-        QTest::addColumn<bool>("realWait");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("results");
         QTest::addColumn<QStringList>("serials"); // of the results list
@@ -540,30 +538,32 @@ private slots:
         const QString unreadable = QStringLiteral("Unreadable Test Record");
 
         QTest::newRow("CTE echoed after its AOK")
-            << SimSetup([](TesterSimulator &t) { t.setEchoConfiguration(true); }) << false
+            << SimSetup([](TesterSimulator &t) { t.setEchoConfiguration(true); })
             << QStringList{"CTE", "step CTE"} << QStringList{"0", "ok"} << QStringList{}
             << QString();
         QTest::newRow("SRT with a time and date after its AOK") << SimSetup([](TesterSimulator &t) {
             t.setReplyFields("SRT", "TME=12:00:00,DAT=10/03/15");
-        }) << false << QStringList{"CTE", "WEB", "SRT"} << ok3 << QStringList{}
+        }) << QStringList{"CTE", "WEB", "SRT"} << ok3 << QStringList{}
                                                                 << QString();
         QTest::newRow("STP with a record's fields after its AOK")
-            << SimSetup([](TesterSimulator &t) { t.setReplyFields("STP", kRecord); }) << false
+            << SimSetup([](TesterSimulator &t) { t.setReplyFields("STP", kRecord); })
             << (learn + QStringList{"STP"}) << (ok3 + QStringList{"0"}) << QStringList{}
             << QString();
         QTest::newRow("status with a record's field") << SimSetup([](TesterSimulator &t) {
             for (int i = 0; i < 2; ++i)
                 t.scriptReplyText("AOKSTA=0,DEV=vk4410A,LGI=0,LGO=0,LOG=0000,MS1=0000,"
                                   "MS2=0000,MS3=0000,MOD=1,MS4=0000");
-        }) << false << QStringList{"STS", "STS"} << QStringList{"0", "0"}
+        }) << QStringList{"STS", "STS"} << QStringList{"0", "0"}
                                                       << QStringList{} << QString();
+        // A late reply is no reply to the next command: each try of a step
+        // whose replies come late fails.
         QTest::newRow("late replies, CTE refused") << SimSetup([](TesterSimulator &t) {
             for (const char *c : {"STP", "CTE", "WEB", "SRT"})
                 t.setReplyDelay(c, 700);
             Fault refused = fault(Fault::Error);
             refused.code = "02";
             t.injectFault(forCommand(refused, "CTE"), -1);
-        }) << true << (learn + QStringList{"step STP", "step CTE", "wait 800", "STS"})
+        }) << (learn + QStringList{"step STP", "step CTE", "wait 800", "STS"})
                                                    << (ok3 + QStringList{"failed", "failed", "0"})
                                                    << QStringList{} << QString();
         QTest::newRow("replies numbered one behind")
@@ -572,7 +572,6 @@ private slots:
                    t.addRecord(r1);
                    t.addRecord(r2);
                })
-            << false
             << (learn + QStringList{"step STP", "step CTE", "step WEB", "step SRT", "LOG", "LOG",
                                     "STS", "LOG"})
             << (ok3 + QStringList{"ok", "ok", "ok", "ok", "0", "0", "0", "97"})
@@ -581,156 +580,111 @@ private slots:
             t.setOwnSequence(true);
             t.addRecord(r1);
             t.injectFault(forCommand(fault(Fault::Late, 700), "LOG"));
-        }) << false << (learn + QStringList{"LOG", "STS", "STS"})
-                                                        << (ok3 + QStringList{"94", "0", "0"})
+        }) << (learn + QStringList{"LOG", "STS", "STS"}) << (ok3 + QStringList{"94", "0", "0"})
                                                         << QStringList{"00256"} << QString();
-        for (bool echoes : {false, true}) {
-            QTest::addRow("LOG answer in pieces, the last in the next wait%s",
-                          echoes ? ", numbers echoed" : "")
-                << SimSetup([r1](TesterSimulator &t) {
-                       t.addRecord(r1);
-                       Fault pieces = forCommand(fault(Fault::Pieces), "LOG");
-                       pieces.pieces = {{30, 0}, {60, 300}, {200, 700}};
-                       t.injectFault(pieces);
-                   })
-                << true << ((echoes ? learn : QStringList{}) + QStringList{"LOG", "STS", "STS"})
-                << ((echoes ? ok3 : QStringList{}) + QStringList{"94", "0", "0"})
-                << QStringList{"00256"} << QString();
-        }
-        QTest::newRow("LOG answer twice in its wait") << SimSetup([r1](TesterSimulator &t) {
-            t.addRecord(r1);
-            t.injectFault(forCommand(fault(Fault::Twice, 50), "LOG"));
-        }) << true << QStringList{"LOG", "STS"} << QStringList{"0", "0"}
-                                                      << QStringList{"00256"} << QString();
-        QTest::newRow("LOG answer twice, while an earlier LOG awaits its answer")
-            << SimSetup([r1, r2](TesterSimulator &t) {
-                   t.addRecord(r1);
-                   t.addRecord(r2);
-                   t.injectFault(forCommand(fault(Fault::Silence), "LOG"));
-                   t.injectFault(forCommand(fault(Fault::Twice, 600), "LOG"));
-               })
-            << false << QStringList{"LOG", "LOG", "wait 700", "STS"} << QStringList{"94", "0", "0"}
-            << QStringList{"00257"} << QString();
-        // A tester that numbers its replies itself sends a LOG's answer again
-        // after the wait: the copy comes first in the next command's wait.
-        QTest::newRow("LOG answer again in the next LOG's wait, own numbers")
-            << SimSetup([r1, r2](TesterSimulator &t) {
-                   t.setOwnSequence(true);
-                   t.addRecord(r1);
-                   t.addRecord(r2);
-                   t.injectFault(forCommand(fault(Fault::Twice, 550), "LOG"));
-               })
-            << true << QStringList{"LOG", "LOG", "STS"} << QStringList{"0", "0", "0"}
-            << QStringList{"00256", "00257"} << QString();
-        QTest::newRow("LOG answer again in CTE's wait, CTE refused, own numbers")
+        // Begun in its wait, the answer is awaited until it is whole.
+        QTest::newRow("LOG answer in pieces, the last after its half second")
             << SimSetup([r1](TesterSimulator &t) {
-                   t.setOwnSequence(true);
                    t.addRecord(r1);
-                   t.injectFault(forCommand(fault(Fault::Twice, 550), "LOG"));
-                   Fault refused = fault(Fault::Error);
-                   refused.code = "02";
-                   t.injectFault(forCommand(refused, "CTE"));
+                   Fault pieces = forCommand(fault(Fault::Pieces), "LOG");
+                   pieces.pieces = {{30, 0}, {60, 300}, {200, 700}};
+                   t.injectFault(pieces);
                })
-            << true << QStringList{"LOG", "CTE", "STS"} << QStringList{"0", "95", "0"}
+            << QStringList{"LOG", "STS", "STS"} << QStringList{"0", "0", "0"}
             << QStringList{"00256"} << QString();
-        // A module tested again with the same serial within the same second:
-        // a new record whose text is the last one's is still a new record.
-        const QByteArray r3 = withField(kRecord, "SSN", "0102");
+        // Begun after its wait, it is still the fetch's, taken before the
+        // next command goes out.
+        QTest::newRow("LOG answer in pieces, begun after its half second")
+            << SimSetup([r1](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   Fault pieces = forCommand(fault(Fault::Pieces), "LOG");
+                   pieces.pieces = {{30, 550}, {60, 650}, {200, 750}};
+                   t.injectFault(pieces);
+               })
+            << QStringList{"LOG", "STS", "STS"} << QStringList{"94", "0", "0"}
+            << QStringList{"00256"} << QString();
+        for (int ms : {0, 10}) {
+            QTest::addRow("LOG answer twice, %d ms apart", ms)
+                << SimSetup([r1, ms](TesterSimulator &t) {
+                       t.addRecord(r1);
+                       t.injectFault(forCommand(fault(Fault::Twice, ms), "LOG"));
+                   })
+                << QStringList{"LOG", "STS"} << QStringList{"0", "0"} << QStringList{"00256"}
+                << QString();
+        }
+        QTest::newRow("LOG answer twice, late") << SimSetup([r1, r2](TesterSimulator &t) {
+            t.addRecord(r1);
+            t.addRecord(r2);
+            t.injectFault(forCommand(fault(Fault::Late, 600), "LOG"));
+            t.injectFault(forCommand(fault(Fault::Twice, 0), "LOG"));
+        }) << QStringList{"LOG", "LOG", "STS"} << QStringList{"94", "0", "0"}
+                                                << QStringList{"00256", "00257"} << QString();
+        QTest::newRow("STS answer twice, then LOG") << SimSetup([r1](TesterSimulator &t) {
+            t.addRecord(r1);
+            t.injectFault(forCommand(fault(Fault::Twice, 0), "STS"));
+        }) << QStringList{"STS", "LOG", "LOG"} << QStringList{"0", "0", "97"}
+                                                    << QStringList{"00256"} << QString();
+        QTest::newRow("WEB answer twice, SRT refused") << SimSetup([](TesterSimulator &t) {
+            t.injectFault(forCommand(fault(Fault::Twice, 0), "WEB"));
+            Fault refused = fault(Fault::Error);
+            refused.code = "02";
+            t.injectFault(forCommand(refused, "SRT"));
+        }) << QStringList{"CTE", "WEB", "SRT"} << QStringList{"0", "0", "95"}
+                                                       << QStringList{} << QString();
+        // Testers that number their replies as they like.
         for (bool lag : {false, true}) {
             QTest::addRow("two equal records fetched, %s",
-                          lag ? "numbers one behind" : "own numbers")
+                          lag ? "numbers one behind" : "every reply 00")
                 << SimSetup([r1, lag](TesterSimulator &t) {
                        if (lag)
                            t.setSequenceLag(1);
                        else
-                           t.setOwnSequence(true);
+                           t.setOwnSequence(true, 0, 1);
                        t.addRecord(r1);
                        t.addRecord(r1);
                    })
-                << false << QStringList{"LOG", "LOG", "STS"} << QStringList{"0", "0", "0"}
+                << QStringList{"LOG", "LOG", "STS"} << QStringList{"0", "0", "0"}
                 << QStringList{"00256", "00256"} << QString();
         }
-        // A LOG's answer sent again a second later, after the next LOG's
-        // answer was taken, in the wait of a LOG whose own answer comes late:
-        // the copy is no new record, and the late answer is still taken.
-        for (bool echoes : {false, true}) {
-            QTest::addRow("LOG answer again after the next record, in a late LOG's wait%s",
-                          echoes ? ", numbers echoed" : ", own numbers")
-                << SimSetup([r1, r2, r3, echoes](TesterSimulator &t) {
-                       if (!echoes)
-                           t.setOwnSequence(true);
-                       t.addRecord(r1);
-                       t.addRecord(r2);
-                       t.addRecord(r3);
-                       t.injectFault(forCommand(fault(Fault::Twice, 1200), "LOG"));
-                       t.injectFault(forCommand(fault(Fault::Silence), "LOG"));
-                       t.injectFault(forCommand(fault(Fault::Late, 500), "LOG"));
-                   })
-                << true
-                << ((echoes ? learn : QStringList{}) +
-                    QStringList{"LOG", "LOG", "raw 0101", "LOG", "STS"})
-                << ((echoes ? ok3 : QStringList{}) + QStringList{"0", "94", "94", "0"})
-                << QStringList{"00256", "00257", "00258"} << QString();
-        }
-        // A tester learnt to echo the numbers stops doing so: a record comes
-        // only in answer to a LOG, so its answer is taken whatever its number;
-        // a late STP reply carrying a record's fields never is.
-        QTest::newRow("tester stops echoing, LOG answered with its own number")
-            << SimSetup([r1](TesterSimulator &t) { t.addRecord(r1); }) << false
-            << (learn + QStringList{"own numbers", "LOG", "STS"}) << (ok3 + QStringList{"0", "94"})
+        QTest::newRow("numbers change midway")
+            << SimSetup([r1](TesterSimulator &t) { t.addRecord(r1); })
+            << (learn + QStringList{"own numbers", "LOG", "STS"}) << (ok3 + QStringList{"0", "0"})
             << QStringList{"00256"} << QString();
-        QTest::newRow("tester stops echoing, LOG answered late with its own number")
+        QTest::newRow("numbers change midway, LOG answered late")
             << SimSetup([r1](TesterSimulator &t) {
                    t.addRecord(r1);
                    t.injectFault(forCommand(fault(Fault::Late, 700), "LOG"));
                })
-            << true << (learn + QStringList{"own numbers", "LOG", "STS"})
-            << (ok3 + QStringList{"94", "94"}) << QStringList{"00256"} << QString();
-        QTest::newRow("tester's numbers fall one behind, LOG answered")
-            << SimSetup([r1](TesterSimulator &t) { t.addRecord(r1); }) << false
-            << (learn + QStringList{"one behind", "LOG", "LOG"}) << (ok3 + QStringList{"0", "94"})
+            << (learn + QStringList{"own numbers", "LOG", "STS"}) << (ok3 + QStringList{"94", "0"})
             << QStringList{"00256"} << QString();
-        QTest::newRow("late STP reply with a record's fields in a LOG's wait, numbers echoed")
+        QTest::newRow("numbers fall one behind")
+            << SimSetup([r1](TesterSimulator &t) { t.addRecord(r1); })
+            << (learn + QStringList{"one behind", "LOG", "LOG"}) << (ok3 + QStringList{"0", "97"})
+            << QStringList{"00256"} << QString();
+        QTest::newRow("late STP reply with a record's fields, then LOG")
             << SimSetup([](TesterSimulator &t) {
                    t.setReplyFields("STP", kRecord);
                    t.setReplyDelay("STP", 550);
                })
-            << true << (learn + QStringList{"STP", "LOG"}) << (ok3 + QStringList{"94", "97"})
-            << QStringList{} << QString();
-        // A LOG never answered; 256 commands on its number is sent again, by
-        // an STP whose late reply carries a record's fields.
-        QStringList wrapSteps = learn + QStringList{"LOG"};
-        QStringList wrapResults = ok3 + QStringList{"94"};
-        for (int i = 0; i < 255; ++i) {
-            wrapSteps << QStringLiteral("STS");
-            wrapResults << QStringLiteral("0");
-        }
-        QTest::newRow("number of an unanswered LOG sent again, numbers echoed")
-            << SimSetup([](TesterSimulator &t) {
-                   t.injectFault(forCommand(fault(Fault::Silence), "LOG"));
-                   t.setReplyFields("STP", kRecord);
-                   t.setReplyDelay("STP", 550);
-               })
-            << false << (wrapSteps + QStringList{"STP", "STS"})
-            << (wrapResults + QStringList{"94", "0"}) << QStringList{} << QString();
+            << QStringList{"STP", "LOG"} << QStringList{"94", "97"} << QStringList{} << QString();
         QTest::newRow("record that answers no LOG")
-            << SimSetup([](TesterSimulator &) {}) << false << QStringList{"STS", "raw", "STS"}
+            << SimSetup([](TesterSimulator &) {}) << QStringList{"STS", "raw", "STS"}
             << QStringList{"0", "0"} << QStringList{} << QString();
         QTest::newRow("LOG answer on the line before the next send")
             << SimSetup([r1](TesterSimulator &t) {
                    t.addRecord(r1);
                    t.injectFault(forCommand(fault(Fault::Silence), "LOG"));
                })
-            << false << QStringList{"LOG", "raw", "STS"} << QStringList{"94", "0"}
-            << QStringList{"06699"} << QString();
+            << QStringList{"LOG", "raw", "STS"} << QStringList{"94", "0"} << QStringList{"06699"}
+            << QString();
         QTest::newRow("LOG answer with a wrong checksum") << SimSetup([r1](TesterSimulator &t) {
             t.addRecord(r1);
             t.injectFault(forCommand(fault(Fault::WrongChecksum), "LOG"));
-        }) << false << QStringList{"LOG", "STS"} << QStringList{"94", "0"}
+        }) << QStringList{"LOG", "STS"} << QStringList{"94", "0"}
                                                           << QStringList{} << unreadable;
         QTest::newRow("LOG answer cut off by the next frame") << SimSetup([r1](TesterSimulator &t) {
             t.scriptReplyBytes(replyFrame(0, "AOK" + r1).chopped(1));
-        }) << false << QStringList{"LOG", "STS"} << QStringList{"94", "0"}
+        }) << QStringList{"LOG", "STS"} << QStringList{"94", "0"}
                                                               << QStringList{} << unreadable;
         QTest::newRow("two records run together, checksum right")
             << SimSetup([r1, r2](TesterSimulator &t) {
@@ -741,26 +695,34 @@ private slots:
                    QVERIFY(!merged.isEmpty());
                    t.scriptReplyBytes(merged);
                })
-            << false << QStringList{"LOG", "LOG"} << QStringList{"94", "0"} << QStringList{"00257"}
+            << QStringList{"LOG", "LOG"} << QStringList{"94", "0"} << QStringList{"00257"}
             << unreadable;
-        QTest::newRow("late answer of an earlier LOG, numbers echoed")
-            << SimSetup([r1, r2](TesterSimulator &t) {
-                   t.addRecord(r1);
-                   t.addRecord(r2);
-                   t.injectFault(forCommand(fault(Fault::Late, 700), "LOG"));
-               })
-            << true << (learn + QStringList{"LOG", "LOG"}) << (ok3 + QStringList{"94", "0"})
-            << QStringList{"00256", "00257"} << QString();
+        QTest::newRow("late answer of an earlier LOG") << SimSetup([r1, r2](TesterSimulator &t) {
+            t.addRecord(r1);
+            t.addRecord(r2);
+            t.injectFault(forCommand(fault(Fault::Late, 700), "LOG"));
+        }) << (learn + QStringList{"LOG", "LOG"}) << (ok3 + QStringList{"94", "0"})
+                                                       << QStringList{"00256", "00257"}
+                                                       << QString();
+        // Noise before a reply never spoils it.
+        QTest::newRow("noise before the LOG answer") << SimSetup([r1](TesterSimulator &t) {
+            t.addRecord(r1);
+            Fault noisy = forCommand(fault(Fault::Late, 20), "LOG");
+            noisy.noise = QByteArray("\x1b"
+                                     "0\r\n\x1b",
+                                     5);
+            t.injectFault(noisy);
+        }) << QStringList{"LOG", "STS"} << QStringList{"0", "0"}
+                                                     << QStringList{"00256"} << QString();
     }
     void replyTable()
     {
         QFETCH(SimSetup, setup);
-        QFETCH(bool, realWait);
         QFETCH(QStringList, steps);
         QFETCH(QStringList, results);
         QFETCH(QStringList, serials);
         QFETCH(QString, told);
-        Rig rig(!realWait);
+        Rig rig;
         QVERIFY(rig.open);
         rig.host.logging = true;
         setup(rig.sim);
@@ -836,7 +798,7 @@ private slots:
             rig.sim.addRecord(withField(kRecord, "SSN", QByteArray::number(0x100 + i, 16)));
         rig.sim.clearCommands();
         rig.host.panel.clear();
-        QCOMPARE(rig.tester.FetchStoredRecords(), held);
+        QCOMPARE(rig.tester.FetchStoredRecords().fetched, qint64(held));
         QCOMPARE(rig.names().size(), 1 + held + 1);
         QCOMPARE(rig.names().first(), QStringLiteral("STS"));
         QCOMPARE(rig.link().recordsTaken(), held);
@@ -1064,10 +1026,77 @@ private slots:
         QCOMPARE(rig.lines().size(), 1);
     }
 
+    // A line that never falls quiet (noise, a lone ESC now and then) makes
+    // commands fail, never the program wait without end; a reply that comes
+    // a byte at a time past its half second is still its command's.
+    void noisyLineNeverHoldsThePort_data()
+    {
+        QTest::addColumn<QByteArray>("noise");
+        QTest::newRow("bytes") << QByteArray("x");
+        QTest::newRow("ESC and bytes") << QByteArray("\x1b"
+                                                     "0x");
+    }
+    void noisyLineNeverHoldsThePort()
+    {
+        QFETCH(QByteArray, noise);
+        Rig rig;
+        QVERIFY(rig.open);
+        QTimer noisy;
+        QObject::connect(&noisy, &QTimer::timeout, [&] { rig.sim.sendRaw(noise); });
+        noisy.start(20);
+        rig.sim.injectFault(fault(Fault::Silence), -1);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(rig.send(QStringLiteral("STS")), 94);
+        const qint64 most = 3 * (TesterLink::kReplyWaitMs + TesterLink::kBegunLimitMs +
+                                 TesterLink::kSettleLimitMs) +
+                            500;
+        QVERIFY2(t.elapsed() < most, qPrintable(QString::number(t.elapsed())));
+        noisy.stop();
+        rig.sim.clearFaults();
+        rig.sim.injectFault(fault(Fault::Split, 4, 1));
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.link().status().LOG, QStringLiteral("0000"));
+    }
+
+    // A record after a status's wait answers no LOG: set aside, not taken;
+    // so is a late reply of STP that carries a record's fields.
+    void framesOutsideAWaitAreSetAside()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        rig.sim.sendRaw(replyFrame(0, "AOK" + kRecord));
+        Rig::settle(100);
+        rig.sim.setReplyFields("STP", kRecord);
+        rig.sim.setReplyDelay("STP", 550);
+        QCOMPARE(rig.send(QStringLiteral("STP")), 94);
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.link().framesSetAside(), 2);
+        QVERIFY(rig.lines().isEmpty());
+        QCOMPARE(rig.link().recordsTaken(), 0);
+    }
+
+    // A line that echoes each command back: the echo is no reply.
+    void echoedCommandIsNoReply()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.setLocalEcho(true);
+        rig.sim.addRecord(kRecord);
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.link().status().LOG, QStringLiteral("0001"));
+        QCOMPARE(rig.send(QStringLiteral("LOG")), 0);
+        QCOMPARE(rig.lines().size(), 1);
+        QCOMPARE(rig.host.panel1(), QString());
+    }
+
     void gaugeReadInsideTesterWaitIsBusy()
     {
-        Rig rig(false);
+        Rig rig;
         QVERIFY(rig.open);
+        rig.sim.setReplyDelay("STS", 300);
         CommStatus inside = -1;
         QTimer::singleShot(100, [&] {
             quint8 hi = 0, lo = 0;

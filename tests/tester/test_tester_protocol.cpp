@@ -114,69 +114,15 @@ private slots:
         QFETCH(bool, whole);
         QFETCH(int, code);
         QFETCH(bool, parse);
-        QByteArray text = "untouched";
-        QCOMPARE(CheckTesterReply(collected, ReplyFor::Command, text), whole);
+        // The reply is the first whole frame.
+        const QList<QByteArray> texts = TesterReplyTexts(collected);
+        QCOMPARE(!texts.isEmpty(), whole);
+        const QByteArray text = texts.value(0, "untouched");
         const ReplyClass c = whole ? ClassifyTesterReply(text) : ReplyClass{};
         QCOMPARE(c.code, code);
         QCOMPARE(c.parse, parse);
         if (!whole)
             QCOMPARE(text, QByteArray("untouched"));
-    }
-
-    // A status request takes only a status, a record fetch only a record; a
-    // reply with nothing to read fits either, but a fitting one comes first.
-    // Any other command takes the first reply that is no record.
-    void replyKinds_data()
-    {
-        QTest::addColumn<QByteArray>("collected");
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QByteArray>("taken"); // empty: none
-        const int status = int(ReplyFor::Status), record = int(ReplyFor::Record),
-                  command = int(ReplyFor::Command);
-        const QByteArray sts = "AOKSTA=0,DEV=vk4410A,LOG=0001,MS1=0,MS2=0,MS3=0,MS4=0000";
-        QTest::newRow("status for STS") << frame(1, sts) << status << sts;
-        QTest::newRow("record for LOG") << frame(1, kRecord) << record << kRecord;
-        QTest::newRow("record for STS") << frame(1, kRecord) << status << QByteArray();
-        QTest::newRow("status for LOG") << frame(1, sts) << record << QByteArray();
-        QTest::newRow("bare AOK for STS") << frame(1, "AOK") << status << QByteArray();
-        QTest::newRow("bare AOK for LOG") << frame(1, "AOK") << record << QByteArray();
-        QTest::newRow("???EMPTY for LOG")
-            << frame(1, "???EMPTY") << record << QByteArray("???EMPTY");
-        QTest::newRow("late status, then the record")
-            << frame(1, sts) + frame(2, kRecord) << record << kRecord;
-        QTest::newRow("late ???, then the record")
-            << frame(1, "???") + frame(2, kRecord) << record << kRecord;
-        QTest::newRow("late record, then the status")
-            << frame(1, kRecord) + "\r\n" + frame(2, sts) + "\r\n"
-            << status << sts;
-        QTest::newRow("one record field")
-            << frame(1, "AOKCCR=0064") << record << QByteArray("AOKCCR=0064");
-        QTest::newRow("record after !!!03")
-            << frame(1, "!!!03" + kRecord.mid(3)) << record << "!!!03" + kRecord.mid(3);
-        QTest::newRow("status tag in a record, for LOG")
-            << frame(1, kRecord + ",STA=1") << record << kRecord + ",STA=1";
-        QTest::newRow("status tag in a record, for STS")
-            << frame(1, kRecord + ",STA=1") << status << QByteArray();
-        // A late record is no answer to STP, CTE, WEB or SRT.
-        QTest::newRow("late record, then the command's reply")
-            << frame(1, kRecord) + frame(2, "AOK") << command << QByteArray("AOK");
-        QTest::newRow("late record, then ??? for a command")
-            << frame(1, kRecord) + frame(2, "???") << command << QByteArray("???");
-        QTest::newRow("record alone for a command") << frame(1, kRecord) << command << QByteArray();
-        QTest::newRow("!!!01 with record fields for a command")
-            << frame(1, "!!!01" + kRecord.mid(3)) << command << "!!!01" + kRecord.mid(3);
-        // A tag only counts where a field begins.
-        QTest::newRow("tag inside a value")
-            << frame(1, "AOKDEV=xTMEx,STA=0") << status << QByteArray("AOKDEV=xTMEx,STA=0");
-    }
-    void replyKinds()
-    {
-        QFETCH(QByteArray, collected);
-        QFETCH(int, kind);
-        QFETCH(QByteArray, taken);
-        QByteArray text;
-        QCOMPARE(CheckTesterReply(collected, ReplyFor(kind), text), !taken.isEmpty());
-        QCOMPARE(text, taken);
     }
 
     void statusLamps_data()

@@ -63,7 +63,6 @@ private slots:
             TestPage page;
             Host host;
             ProductionTest tester(state, rs, page, host);
-            tester.link().setEndWaitOnReply(true);
 
             QVERIFY(!tester.RunStep(QStringLiteral("SRT"))); // not configured yet
             QCOMPARE(host.panel, QStringLiteral("Communication Error"));

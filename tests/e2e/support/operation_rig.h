@@ -120,7 +120,6 @@ struct TesterRig : ProgramParts<UserClock> {
             beforeLoad(work.path());
         open(sim.slavePath());
         form->Form_Load();
-        form->tester().link().setEndWaitOnReply(true);
         // The poll runs only when a test asks for it.
         form->tmrAutotest->setInterval(3600 * 1000);
     }

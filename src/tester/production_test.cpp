@@ -99,6 +99,9 @@ ProductionTest::Fetch ProductionTest::FetchStoredRecords()
         if (++misses > kExtraTries)
             break;
     }
+    // A tester that finishes modules as fast as they are fetched still holds
+    // some, whose serial numbers nobody has seen.
+    f.cutShort = f.fetched >= most;
     if (progressAt >= 0 && link_.recordNotices() == progressAt)
         host_.SetTesterPanelText(QString());
     return f;
@@ -106,6 +109,11 @@ ProductionTest::Fetch ProductionTest::FetchStoredRecords()
 
 QString ProductionTest::FetchShortText(const Fetch &fetch)
 {
+    if (!fetch.fewerCame())
+        return QStringLiteral("The tester still holds stored test records after %1 came. They may "
+                              "carry serial numbers that this run would give again.\n\n"
+                              "Start anyway?")
+            .arg(fetch.fetched);
     return QStringLiteral("The tester reported %1 stored test records, but only %2 came. The "
                           "others may carry serial numbers that this run would give again.\n\n"
                           "Start anyway?")

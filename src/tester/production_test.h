@@ -42,8 +42,11 @@ public:
         qint64 fetched = 0;
         qint64 held = 0;    // as the status said, raised by records beyond it
         bool known = false; // the status came
+        // Every fetch still brought a record when the fetching stopped.
+        bool cutShort = false;
         // Fewer came than the status said: the tester may hold more.
         bool fewerCame() const { return known && fetched < held; }
+        bool mayHoldMore() const { return cutShort || fewerCame(); }
     };
     Fetch FetchStoredRecords();
     static constexpr int kFewRecords = 4;

@@ -75,7 +75,7 @@ void StartRun::cmdStart_Click()
 
 bool StartRun::allFetchedOrConfirmed(const ProductionTest::Fetch &fetched)
 {
-    return !fetched.fewerCame() ||
+    return !fetched.mayHoldMore() ||
            dialogs_.message(parent_, ProductionTest::FetchShortText(fetched), QString(),
                             Dialogs::YesNoDefaultNo, Dialogs::Exclamation) == Dialogs::Yes;
 }

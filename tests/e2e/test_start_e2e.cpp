@@ -504,6 +504,43 @@ private slots:
         QVERIFY(f.tmrAutotest->isActive());
     }
 
+    // A tester that finishes a module for every record fetched never runs
+    // out: Start stops fetching after its count and a module a position,
+    // and asks, though every serial number it saw is below the starting one.
+    void startAsksWhenTheTesterNeverRunsOut()
+    {
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        rig.sim.storeRecords(2, 10);
+        quint32 next = 20;
+        QObject::connect(&rig.sim, &TesterSimulator::commandReceived,
+                         [&](const TesterSimulator::Command &c) {
+                             if (c.name() == "LOG")
+                                 rig.sim.storeRecords(1, next++);
+                         });
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        rig.dialogs.answers << Dialogs::No;
+        rig.start();
+        const int fetched = 2 + 4;
+        QByteArrayList expected{"STS"};
+        for (int i = 0; i < fetched; ++i)
+            expected << "LOG";
+        QCOMPARE(rig.names(), expected);
+        QCOMPARE(f.picTest->lstStatusLog->count(), fetched);
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList{ProductionTest::FetchShortText([&] {
+                     ProductionTest::Fetch fetch;
+                     fetch.known = true;
+                     fetch.held = fetched;
+                     fetch.fetched = fetched;
+                     fetch.cutShort = true;
+                     return fetch;
+                 }())});
+        QVERIFY(rig.dialogs.messages[0].text.contains(QStringLiteral("still holds")));
+        QVERIFY(f.tmrAutotest->isActive());
+    }
+
     // Start sends a starting serial number only when the tester can take it.
     void startingSerialNumbers_data()
     {

@@ -11,6 +11,7 @@
 #include "flex_grid.h"
 #include "frm_calc_board_offset.h"
 #include "gauge_commands.h"
+#include "helpers.h"
 #include "ini_file.h"
 
 #include <QAction>
@@ -187,16 +188,33 @@ private slots:
         QVERIFY(r.dialogs.messages.isEmpty());
         QCOMPARE(r.gauge.flash().toHex(), calibrated.toHex());
 
-        // saved, opened again, written
+        // saved, opened again, written: on the Data Flash page, where File
+        // opens the constants, in this window and in a new one on the gauge
         const QString file = r.dir.filePath("pack.gg");
         r.dialogs.files << file;
         r.form->mnuFileSaveDataFlash->trigger();
         QVERIFY(QFile::exists(file));
-        r.dialogs.files << file;
-        r.form->mnuFileOpenDataFlash->trigger();
-        r.flash().WriteAllFlash(0);
-        QVERIFY(r.dialogs.messages.isEmpty());
-        QCOMPARE(r.gauge.flash().toHex(), calibrated.toHex());
+        for (bool fresh : {false, true}) {
+            if (fresh) {
+                r.newWindow();
+                r.form->txtPage_Click(1);
+            }
+            QVERIFY(r.form->mnuFileOpenDataFlash->isEnabled());
+            // the calibrated rows' bytes changed, so the write must put them back
+            for (int row : rows)
+                for (int a : FlashRowAddresses(*FlashConstantAt(2, row)))
+                    r.gauge.setFlashByte(a, r.gauge.flashByte(a) ^ 0x55);
+            r.dialogs.files << file;
+            const int asked = r.dialogs.fileRequests.size();
+            r.form->mnuFileOpenDataFlash->trigger();
+            QCOMPARE(r.dialogs.fileRequests.size(), asked + 1);
+            QVERIFY(r.dialogs.files.isEmpty());
+            for (int i = 0; i < rows.size(); ++i)
+                QCOMPARE(r.row(rows[i]), results[i]);
+            r.flash().WriteAllFlash(0);
+            QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+            QCOMPARE(r.gauge.flash().toHex(' '), calibrated.toHex(' '));
+        }
     }
 
     // The gauge acknowledges the four CC Delta bytes and keeps the old ones:
@@ -514,6 +532,16 @@ private slots:
             {"0xFF padding", {counted(14, 4, "Acme\xFF\xFF\xFF\xFF\xFF\xFF\xFF")}},
             {"NUL padding", {counted(26, 2, QByteArray("vk\0\0\0\0\0", 7))}},
             {"empty name", {counted(34, 0, "LION")}},
+            {"NUL inside", {counted(14, 4, QByteArray("A\0BC      ", 11))}},
+            {"latin1", {counted(14, 4, QByteArray("A\xE9\xFF\xBB      ", 11))}},
+            {"length FF", {counted(14, 255, QByteArray("abcdefghijk", 11))}},
+            {"Sense Resistor 0", {{186, QByteArray(2, '\0')}}},
+            {"CC Delta FF", {{188, QByteArray(4, '\xFF')}}},
+            {"Battery Low 00 00", {{46, QByteArray(1, '\0')}, {227, QByteArray(1, '\0')}}},
+            {"Battery Low FF 01", {{46, "\xFF"}, {227, "\x01"}}},
+            {"MfrDate FFFF", {{8, QByteArray(2, '\xFF')}}},
+            {"Vref", {{184, QByteArray("\xFF\xFF", 2)}}},
+            {"offsets", {{193, QByteArray("\x80\x7F\x80\x7F\x80\x7F", 6)}}},
         };
         for (const auto &c : cases)
             for (bool fresh : {false, true})
@@ -558,10 +586,17 @@ private slots:
             setPattern(r.gauge, pattern, true);
             r.flash().cmdWriteAllFlash[size_t(button)]->click();
             QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+            // The calibration rows' bytes are not written: put back by hand.
             if (button == 1)
                 for (const FlashBytes &b : pattern)
-                    if (b.address >= 186 && b.address <= 198)
-                        setPattern(r.gauge, {b}); // not written: put back by hand
+                    for (int i = 0; i < b.bytes.size(); ++i) {
+                        const int a = b.address + i;
+                        const FlashConstant *c = FlashConstantAtAddress(a);
+                        if (!c || !IsCalibrationRow(c->page, c->row))
+                            continue;
+                        QCOMPARE(Hex2(r.gauge.flashByte(a)), Hex2(quint8(b.bytes[i]) ^ 0x55));
+                        r.gauge.setFlashByte(a, quint8(b.bytes[i]));
+                    }
             QCOMPARE(r.gauge.flash().toHex(' '), before.toHex(' '));
         }
     }
@@ -616,9 +651,6 @@ private slots:
         QCOMPARE(r.gauge.flash().toHex(' '), expected.toHex(' '));
     }
 
-    // An editor left open over Board Offset while Calculate Board Offset
-    // stores a new one: Enter afterwards does not write the old text over
-    // the result.
     // A constants file that an editor saved with a UTF-8 byte-order mark
     // first opens as it does without the mark.
     void byteOrderMarkedFileOpens()
@@ -648,6 +680,9 @@ private slots:
         QVERIFY(r.flash().cmdWriteAllFlash[0]->isEnabled());
     }
 
+    // An editor left open over Board Offset while Calculate Board Offset
+    // stores a new one: Enter afterwards does not write the old text over
+    // the result.
     void editorOverACalibratedCell()
     {
         Rig r;

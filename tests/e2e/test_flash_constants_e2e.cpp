@@ -651,6 +651,72 @@ private slots:
         QCOMPARE(r.gauge.flash().toHex(' '), expected.toHex(' '));
     }
 
+    // A file saved over one that held a row's bytes, from a window where
+    // that row stands for no bytes (its value came from a file without
+    // them): the old bytes do not stay behind to be taken for the text,
+    // though it is what they read back as.
+    void savingOverAFileLeavesNoOldBytes_data()
+    {
+        QTest::addColumn<FlashPattern>("pattern");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value"); // in the file without bytes
+        QTest::addColumn<FlashPattern>("written");
+        QTest::newRow("name cut at ;")
+            << FlashPattern{counted(14, 5, "Ac;me      ")} << "Manufacturer Name"
+            << "Ac" << FlashPattern{counted(14, 2, "Ac         ")};
+        QTest::newRow("Sense Resistor") << FlashPattern{{186, "\x3A\x98"}} << "Sense Resistor"
+                                        << "0.0204" << FlashPattern{{186, "\x3A\xA4"}};
+    }
+    void savingOverAFileLeavesNoOldBytes()
+    {
+        QFETCH(FlashPattern, pattern);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(FlashPattern, written);
+        Rig r;
+        setPattern(r.gauge, pattern);
+        r.form->txtPage_Click(1);
+        r.flash().cmdReadAllFlash->click();
+        const QString golden = r.dir.filePath("golden.gg");
+        r.dialogs.files << golden;
+        r.form->mnuFileSaveDataFlash->trigger();
+        QVERIFY(!GetProfileString("Gas Gauge Flash Bytes", key, "", golden).isEmpty());
+
+        // the same constants without bytes, one of them as another file has it
+        QList<ProfileEntry> entries{{"Device", "Name", "vk4410"}};
+        for (const QString &k : GetProfileKeys("Gas Gauge Flash Constants", golden))
+            entries.append(
+                {"Gas Gauge Flash Constants", k,
+                 k == key ? value : GetProfileString("Gas Gauge Flash Constants", k, "", golden)});
+        const QString other = r.dir.filePath("other.gg");
+        QVERIFY(WriteProfileStrings(entries, other));
+        r.newWindow(); // whose rows know nothing of the read
+        r.form->txtPage_Click(1);
+        r.dialogs.files << other << golden;
+        r.dialogs.answers << Dialogs::Yes; // File Exists, Overwrite?
+        r.form->mnuFileOpenDataFlash->trigger();
+        QCOMPARE(r.cell(FlashConstantNamed(key)->page, FlashConstantNamed(key)->row), value);
+        r.form->mnuFileSaveDataFlash->trigger();
+        QCOMPARE(r.dialogs.messageTexts(), QStringList{"File Exists, Overwrite?"});
+        r.dialogs.messages.clear();
+
+        // what the window that saved the file writes, the row as typed
+        r.flash().cmdWriteAllFlash[0]->click();
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        const QByteArray expected = r.gauge.flash();
+        for (const FlashBytes &b : written)
+            QCOMPARE(expected.mid(b.address, b.bytes.size()).toHex(' '), b.bytes.toHex(' '));
+        setPattern(r.gauge, pattern);
+        r.newWindow();
+        r.form->txtPage_Click(1);
+        r.dialogs.files << golden;
+        r.form->mnuFileOpenDataFlash->trigger();
+        QCOMPARE(r.cell(FlashConstantNamed(key)->page, FlashConstantNamed(key)->row), value);
+        r.flash().cmdWriteAllFlash[0]->click();
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        QCOMPARE(r.gauge.flash().toHex(' '), expected.toHex(' '));
+    }
+
     // A constants file that an editor saved with a UTF-8 byte-order mark
     // first opens as it does without the mark.
     void byteOrderMarkedFileOpens()

@@ -8,18 +8,20 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 // A bare name would otherwise be looked up in the settings folder.
 QString absolute(const QString &path) { return QFileInfo(path).absoluteFilePath(); }
 
-QList<ProfileEntry> entriesOf(const QVector<FlashFileRow> &rows)
+QList<ProfileEntry> entriesOf(const QVector<FlashFileRow> &rows, const QStringList &bytesKeys)
 {
     QList<ProfileEntry> entries;
     entries.reserve(2 * rows.size() + 1);
     entries.append({FlashFile::DeviceSection, FlashFile::NameKey, FlashFile::DeviceName});
     for (const FlashFileRow &row : rows)
         entries.append({FlashFile::ConstantsSection, row.name, row.value});
-    entries.append(FlashBytesEntries(rows));
+    entries.append(FlashBytesEntries(rows, bytesKeys));
     return entries;
 }
 
@@ -38,12 +40,15 @@ bool readRows(BatchIniReader &ini, const QString &deviceName, QVector<FlashFileR
 
 bool WriteFlashConstantFile(const QString &path, const QVector<FlashFileRow> &rows, QString &error)
 {
-    return WriteProfileStrings(entriesOf(rows), absolute(path), &error);
+    const QString file = absolute(path);
+    return WriteProfileStrings(entriesOf(rows, GetProfileKeys(FlashFile::BytesSection, file)), file,
+                               &error);
 }
 
 bool WriteFlashConstantText(QByteArray &text, const QVector<FlashFileRow> &rows, QString &error)
 {
-    return WriteProfileStringsInText(text, entriesOf(rows), &error);
+    return WriteProfileStringsInText(
+        text, entriesOf(rows, GetProfileKeysInText(FlashFile::BytesSection, text)), &error);
 }
 
 bool ReadFlashConstantFile(const QString &path, const QString &deviceName,
@@ -89,14 +94,21 @@ QString ReadFlashFileValue(BatchIniReader &ini, const QString &name, FlashRowByt
     return shown;
 }
 
-QList<ProfileEntry> FlashBytesEntries(const QVector<FlashFileRow> &rows)
+QList<ProfileEntry> FlashBytesEntries(const QVector<FlashFileRow> &rows,
+                                      const QStringList &keysInFile)
 {
     QList<ProfileEntry> entries;
-    for (const FlashFileRow &row : rows)
-        if (const FlashConstant *c = FlashConstantNamed(row.name))
-            if (FlashRowBytesFit(*c, row.bytes))
-                entries.append(
-                    {FlashFile::BytesSection, row.name, FlashRowBytesText(*c, row.bytes)});
+    for (const FlashFileRow &row : rows) {
+        const FlashConstant *c = FlashConstantNamed(row.name);
+        if (c && FlashRowBytesFit(*c, row.bytes))
+            entries.append({FlashFile::BytesSection, row.name, FlashRowBytesText(*c, row.bytes)});
+        else if (std::any_of(keysInFile.begin(), keysInFile.end(), [&row](const QString &k) {
+                     return k.trimmed().compare(row.name.trimmed(), Qt::CaseInsensitive) == 0;
+                 }))
+            // A file saved over keeps its other keys: bytes of an earlier
+            // save would otherwise stand for this row's new text.
+            entries.append({FlashFile::BytesSection, row.name, QString()});
+    }
     return entries;
 }
 

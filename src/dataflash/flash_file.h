@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -71,8 +72,11 @@ QString FlashFileReadBack(const QString &value);
 // otherwise (no bytes, or the value edited by hand) the value as read and
 // no bytes.
 QString ReadFlashFileValue(BatchIniReader &ini, const QString &name, FlashRowBytes &bytes);
-// The bytes section's entries for the rows that have bytes.
-QList<ProfileEntry> FlashBytesEntries(const QVector<FlashFileRow> &rows);
+// The bytes section's entries for the rows that have bytes, and an empty
+// value for each other row whose key `keysInFile` (the section's keys in the
+// file written over) holds, so that no earlier bytes stay behind.
+QList<ProfileEntry> FlashBytesEntries(const QVector<FlashFileRow> &rows,
+                                      const QStringList &keysInFile = {});
 // Hands the values of such rows to `setValue` by each constant's page and row.
 void PutFlashFileRows(const QVector<FlashFileRow> &rows,
                       const std::function<void(int page, int row, const QString &)> &setValue);

@@ -253,6 +253,6 @@ bool WriteTestPlan(const QString &path, const QString &deviceName,
         entries.append({kConfig, QString::fromLatin1(f.key), flagText(config.*f.value)});
     entries.append({kConfig, QStringLiteral("Starting Serial Number"), serial});
     // Last, so that the sections every reader knows keep their order.
-    entries.append(FlashBytesEntries(rows));
+    entries.append(FlashBytesEntries(rows, GetProfileKeys(FlashFile::BytesSection, path)));
     return WriteProfileStrings(entries, path, error);
 }

@@ -11,6 +11,7 @@
 #include "flex_grid.h"
 #include "frm_calc_board_offset.h"
 #include "gauge_commands.h"
+#include "helpers.h"
 #include "ini_file.h"
 
 #include <QAction>
@@ -187,16 +188,33 @@ private slots:
         QVERIFY(r.dialogs.messages.isEmpty());
         QCOMPARE(r.gauge.flash().toHex(), calibrated.toHex());
 
-        // saved, opened again, written
+        // saved, opened again, written: on the Data Flash page, where File
+        // opens the constants, in this window and in a new one on the gauge
         const QString file = r.dir.filePath("pack.gg");
         r.dialogs.files << file;
         r.form->mnuFileSaveDataFlash->trigger();
         QVERIFY(QFile::exists(file));
-        r.dialogs.files << file;
-        r.form->mnuFileOpenDataFlash->trigger();
-        r.flash().WriteAllFlash(0);
-        QVERIFY(r.dialogs.messages.isEmpty());
-        QCOMPARE(r.gauge.flash().toHex(), calibrated.toHex());
+        for (bool fresh : {false, true}) {
+            if (fresh) {
+                r.newWindow();
+                r.form->txtPage_Click(1);
+            }
+            QVERIFY(r.form->mnuFileOpenDataFlash->isEnabled());
+            // the calibrated rows' bytes changed, so the write must put them back
+            for (int row : rows)
+                for (int a : FlashRowAddresses(*FlashConstantAt(2, row)))
+                    r.gauge.setFlashByte(a, r.gauge.flashByte(a) ^ 0x55);
+            r.dialogs.files << file;
+            const int asked = r.dialogs.fileRequests.size();
+            r.form->mnuFileOpenDataFlash->trigger();
+            QCOMPARE(r.dialogs.fileRequests.size(), asked + 1);
+            QVERIFY(r.dialogs.files.isEmpty());
+            for (int i = 0; i < rows.size(); ++i)
+                QCOMPARE(r.row(rows[i]), results[i]);
+            r.flash().WriteAllFlash(0);
+            QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+            QCOMPARE(r.gauge.flash().toHex(' '), calibrated.toHex(' '));
+        }
     }
 
     // The gauge acknowledges the four CC Delta bytes and keeps the old ones:
@@ -514,6 +532,16 @@ private slots:
             {"0xFF padding", {counted(14, 4, "Acme\xFF\xFF\xFF\xFF\xFF\xFF\xFF")}},
             {"NUL padding", {counted(26, 2, QByteArray("vk\0\0\0\0\0", 7))}},
             {"empty name", {counted(34, 0, "LION")}},
+            {"NUL inside", {counted(14, 4, QByteArray("A\0BC      ", 11))}},
+            {"latin1", {counted(14, 4, QByteArray("A\xE9\xFF\xBB      ", 11))}},
+            {"length FF", {counted(14, 255, QByteArray("abcdefghijk", 11))}},
+            {"Sense Resistor 0", {{186, QByteArray(2, '\0')}}},
+            {"CC Delta FF", {{188, QByteArray(4, '\xFF')}}},
+            {"Battery Low 00 00", {{46, QByteArray(1, '\0')}, {227, QByteArray(1, '\0')}}},
+            {"Battery Low FF 01", {{46, "\xFF"}, {227, "\x01"}}},
+            {"MfrDate FFFF", {{8, QByteArray(2, '\xFF')}}},
+            {"Vref", {{184, QByteArray("\xFF\xFF", 2)}}},
+            {"offsets", {{193, QByteArray("\x80\x7F\x80\x7F\x80\x7F", 6)}}},
         };
         for (const auto &c : cases)
             for (bool fresh : {false, true})
@@ -558,10 +586,17 @@ private slots:
             setPattern(r.gauge, pattern, true);
             r.flash().cmdWriteAllFlash[size_t(button)]->click();
             QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+            // The calibration rows' bytes are not written: put back by hand.
             if (button == 1)
                 for (const FlashBytes &b : pattern)
-                    if (b.address >= 186 && b.address <= 198)
-                        setPattern(r.gauge, {b}); // not written: put back by hand
+                    for (int i = 0; i < b.bytes.size(); ++i) {
+                        const int a = b.address + i;
+                        const FlashConstant *c = FlashConstantAtAddress(a);
+                        if (!c || !IsCalibrationRow(c->page, c->row))
+                            continue;
+                        QCOMPARE(Hex2(r.gauge.flashByte(a)), Hex2(quint8(b.bytes[i]) ^ 0x55));
+                        r.gauge.setFlashByte(a, quint8(b.bytes[i]));
+                    }
             QCOMPARE(r.gauge.flash().toHex(' '), before.toHex(' '));
         }
     }
@@ -616,9 +651,72 @@ private slots:
         QCOMPARE(r.gauge.flash().toHex(' '), expected.toHex(' '));
     }
 
-    // An editor left open over Board Offset while Calculate Board Offset
-    // stores a new one: Enter afterwards does not write the old text over
-    // the result.
+    // A file saved over one that held a row's bytes, from a window where
+    // that row stands for no bytes (its value came from a file without
+    // them): the old bytes do not stay behind to be taken for the text,
+    // though it is what they read back as.
+    void savingOverAFileLeavesNoOldBytes_data()
+    {
+        QTest::addColumn<FlashPattern>("pattern");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value"); // in the file without bytes
+        QTest::addColumn<FlashPattern>("written");
+        QTest::newRow("name cut at ;")
+            << FlashPattern{counted(14, 5, "Ac;me      ")} << "Manufacturer Name"
+            << "Ac" << FlashPattern{counted(14, 2, "Ac         ")};
+        QTest::newRow("Sense Resistor") << FlashPattern{{186, "\x3A\x98"}} << "Sense Resistor"
+                                        << "0.0204" << FlashPattern{{186, "\x3A\xA4"}};
+    }
+    void savingOverAFileLeavesNoOldBytes()
+    {
+        QFETCH(FlashPattern, pattern);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(FlashPattern, written);
+        Rig r;
+        setPattern(r.gauge, pattern);
+        r.form->txtPage_Click(1);
+        r.flash().cmdReadAllFlash->click();
+        const QString golden = r.dir.filePath("golden.gg");
+        r.dialogs.files << golden;
+        r.form->mnuFileSaveDataFlash->trigger();
+        QVERIFY(!GetProfileString("Gas Gauge Flash Bytes", key, "", golden).isEmpty());
+
+        // the same constants without bytes, one of them as another file has it
+        QList<ProfileEntry> entries{{"Device", "Name", "vk4410"}};
+        for (const QString &k : GetProfileKeys("Gas Gauge Flash Constants", golden))
+            entries.append(
+                {"Gas Gauge Flash Constants", k,
+                 k == key ? value : GetProfileString("Gas Gauge Flash Constants", k, "", golden)});
+        const QString other = r.dir.filePath("other.gg");
+        QVERIFY(WriteProfileStrings(entries, other));
+        r.newWindow(); // whose rows know nothing of the read
+        r.form->txtPage_Click(1);
+        r.dialogs.files << other << golden;
+        r.dialogs.answers << Dialogs::Yes; // File Exists, Overwrite?
+        r.form->mnuFileOpenDataFlash->trigger();
+        QCOMPARE(r.cell(FlashConstantNamed(key)->page, FlashConstantNamed(key)->row), value);
+        r.form->mnuFileSaveDataFlash->trigger();
+        QCOMPARE(r.dialogs.messageTexts(), QStringList{"File Exists, Overwrite?"});
+        r.dialogs.messages.clear();
+
+        // what the window that saved the file writes, the row as typed
+        r.flash().cmdWriteAllFlash[0]->click();
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        const QByteArray expected = r.gauge.flash();
+        for (const FlashBytes &b : written)
+            QCOMPARE(expected.mid(b.address, b.bytes.size()).toHex(' '), b.bytes.toHex(' '));
+        setPattern(r.gauge, pattern);
+        r.newWindow();
+        r.form->txtPage_Click(1);
+        r.dialogs.files << golden;
+        r.form->mnuFileOpenDataFlash->trigger();
+        QCOMPARE(r.cell(FlashConstantNamed(key)->page, FlashConstantNamed(key)->row), value);
+        r.flash().cmdWriteAllFlash[0]->click();
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        QCOMPARE(r.gauge.flash().toHex(' '), expected.toHex(' '));
+    }
+
     // A constants file that an editor saved with a UTF-8 byte-order mark
     // first opens as it does without the mark.
     void byteOrderMarkedFileOpens()
@@ -648,6 +746,9 @@ private slots:
         QVERIFY(r.flash().cmdWriteAllFlash[0]->isEnabled());
     }
 
+    // An editor left open over Board Offset while Calculate Board Offset
+    // stores a new one: Enter afterwards does not write the old text over
+    // the result.
     void editorOverACalibratedCell()
     {
         Rig r;

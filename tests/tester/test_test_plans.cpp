@@ -355,6 +355,32 @@ private slots:
         QCOMPARE(GetProfileKeys("Fixed Values", path).size(), kFixedValueCount);
     }
 
+    // A plan saved over one that held a row's bytes, the row standing for
+    // none: the old bytes stay behind in no form that a load could take
+    // for the row's text, though it is what they read back as.
+    void saveOverAPlanLeavesNoOldBytes()
+    {
+        PlanRig r;
+        r.state.LoggedIn = true;
+        QStringList lines =
+            replaced(SamplePlanLines(), "Manufacturer Name", "Manufacturer Name=Ac;me");
+        lines << "[Gas Gauge Flash Bytes]"
+              << "Manufacturer Name=05 41 63 3B 6D 65 20 20 20 20 20 20";
+        const QString path = writePlan(r, lines, "p.tst");
+        const FlashConstant *c = FlashConstantNamed("Manufacturer Name");
+        r.grids.setValueText(c->page, c->row, "Ac");
+        r.dialogs.files << path;
+        r.dialogs.answers << Dialogs::Yes;
+        r.plans.mnuFileSaveTestPlan_Click();
+        QCOMPARE(r.dialogs.messageTexts(), QStringList{"File Exists, Overwrite?"});
+
+        PlanRig fresh;
+        QCOMPARE(fresh.plans.LoadTestFile(path), 0);
+        QCOMPARE(cell(fresh, "Manufacturer Name"), QStringLiteral("Ac"));
+        QCOMPARE(fresh.state.FlashImage.mid(c->address - 1, 4),
+                 (QVector<QString>{"02", "41", "63", "20"}));
+    }
+
     void newPlanLayout()
     {
         PlanRig r;

@@ -81,14 +81,16 @@ void TesterLink::awaitReply()
         clock.waitEvents(int(std::min<qint64>(deadline - now, kReplyPollMs)), kWaitFlags);
     }
     cur_.deadlineAt = received_;
-    if (cur_.answered || !begunInWait())
-        return;
     // A reply begun in the half second is awaited until it is whole, while
     // the line keeps bringing it.
-    port_.awaitQuietLine(kBegunQuietMs, kBegunLimitMs, clock.monotonicMs(), [this] {
-        pull();
-        return cur_.answered || !begunInWait();
-    });
+    if (!cur_.answered && begunInWait())
+        port_.awaitQuietLine(kBegunQuietMs, kBegunLimitMs, clock.monotonicMs(), [this] {
+            pull();
+            return cur_.answered || !begunInWait();
+        });
+    // Nothing came after the frame held: it was the reply.
+    if (!cur_.answered && !cur_.held.isEmpty())
+        takeReply(cur_.heldText, cur_.held);
 }
 
 bool TesterLink::begunInWait() const
@@ -201,15 +203,34 @@ void TesterLink::route(const TesterReplyFrame &frame, const QByteArray &raw, qin
     const bool inWait =
         &x == &cur_ && cur_.waiting && (cur_.deadlineAt < 0 || at < cur_.deadlineAt);
     if (inWait && !cur_.answered) {
-        cur_.answered = true;
-        cur_.answeredMs = state_.clock->monotonicMs();
-        cur_.taken = raw;
-        cur_.code = handleReply(cur_, frame.text);
+        // The one before sent its reply again, late, or this reply is the
+        // same as that one (a tester numbering every reply alike): the wait
+        // tells which.
+        if (!prev_.taken.isEmpty() && raw == prev_.taken) {
+            if (cur_.held.isEmpty()) {
+                cur_.held = raw;
+                cur_.heldText = frame.text;
+            }
+            return;
+        }
+        if (!cur_.held.isEmpty()) {
+            cur_.held.clear();
+            ++setAside_;
+        }
+        takeReply(frame.text, raw);
         return;
     }
     if (&x == &cur_ && (!cur_.waiting || cur_.deadlineAt >= 0))
         ++cur_.lateFrames;
     takeOther(x, frame, raw);
+}
+
+void TesterLink::takeReply(const QByteArray &text, const QByteArray &raw)
+{
+    cur_.answered = true;
+    cur_.answeredMs = state_.clock->monotonicMs();
+    cur_.taken = raw;
+    cur_.code = handleReply(cur_, text);
 }
 
 void TesterLink::takeOther(Exchange &x, const TesterReplyFrame &frame, const QByteArray &raw)

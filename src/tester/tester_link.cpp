@@ -88,9 +88,14 @@ void TesterLink::awaitReply()
             pull();
             return cur_.answered || !begunInWait();
         });
-    // Nothing came after the frame held: it was the reply.
-    if (!cur_.answered && !cur_.held.isEmpty())
-        takeReply(cur_.heldText, cur_.held);
+    // Nothing came after the frame held: it was the reply. A fetch's own
+    // record may still come late: the settle tells.
+    if (!cur_.answered && !cur_.held.isEmpty()) {
+        if (cur_.kind == ReplyFor::Record && IsRecordReply(cur_.heldText))
+            cur_.code = ClassifyTesterReply(cur_.heldText).code;
+        else
+            takeReply(cur_.heldText, cur_.held);
+    }
 }
 
 bool TesterLink::begunInWait() const
@@ -124,6 +129,13 @@ void TesterLink::settle()
                    clock.monotonicMs() - port_.lastInputMs() >= kQuietGapMs;
         });
     }
+    // No record came after the one held: that was the fetch's.
+    if (!cur_.held.isEmpty() && !cur_.recordTaken) {
+        cur_.recordTaken = true;
+        cur_.taken = cur_.held;
+        applyRecord(cur_.heldText);
+    }
+    cur_.held.clear();
 }
 
 void TesterLink::pull()
@@ -235,8 +247,13 @@ void TesterLink::takeReply(const QByteArray &text, const QByteArray &raw)
 
 void TesterLink::takeOther(Exchange &x, const TesterReplyFrame &frame, const QByteArray &raw)
 {
-    if (!x.taken.isEmpty() && raw == x.taken)
+    if ((!x.taken.isEmpty() && raw == x.taken) || (!x.held.isEmpty() && raw == x.held))
         return; // a copy
+    // The fetch's own answer after the frame held: that was a copy.
+    if (!x.held.isEmpty()) {
+        x.held.clear();
+        ++setAside_;
+    }
     // The answer of a fetch that came outside its wait (or behind another
     // frame in it): the tester has dropped that record, so it is kept, once.
     if (x.kind == ReplyFor::Record && !x.recordTaken && IsWholeRecordReply(frame.text)) {

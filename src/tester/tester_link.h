@@ -25,7 +25,8 @@ class TesterView;
 // The wait ends once the reply is in and the line has been quiet for a short
 // gap, so that a copy sent right after it falls into the same exchange. A
 // frame equal to the one the exchange before took may be a later copy of it:
-// a reply after it in the wait is the command's, else it is.
+// a reply after it in the wait (for a LOG, up to the end of its settle) is
+// the command's, else it is.
 // What comes outside a command's wait belongs to the exchange before it: a
 // whole record is taken when that was a LOG whose wait brought no record
 // (once); a byte-identical copy of the frame taken is a copy; anything else

@@ -643,6 +643,15 @@ private slots:
                })
             << QStringList{"LOG", "LOG", "STS"} << QStringList{"0", "0", "0"}
             << QStringList{"00256", "00257"} << QString();
+        QTest::newRow("LOG answer again 40 ms later, the next LOG's late")
+            << SimSetup([r1, r2](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.addRecord(r2);
+                   t.injectFault(forCommand(fault(Fault::Twice, 40), "LOG"));
+                   t.injectFault(forCommand(fault(Fault::Late, 600), "LOG"));
+               })
+            << QStringList{"LOG", "LOG", "STS"} << QStringList{"0", "0", "0"}
+            << QStringList{"00256", "00257"} << QString();
         QTest::newRow("LOG answer again 40 ms later, then none")
             << SimSetup([r1](TesterSimulator &t) {
                    t.addRecord(r1);

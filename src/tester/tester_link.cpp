@@ -96,6 +96,8 @@ void TesterLink::awaitReply()
         else
             takeReply(cur_.heldText, cur_.held);
     }
+    if (cur_.answered)
+        cur_.held.clear();
 }
 
 bool TesterLink::begunInWait() const
@@ -130,7 +132,7 @@ void TesterLink::settle()
         });
     }
     // No record came after the one held: that was the fetch's.
-    if (!cur_.held.isEmpty() && !cur_.recordTaken) {
+    if (!cur_.held.isEmpty() && !cur_.answered && !cur_.recordTaken) {
         cur_.recordTaken = true;
         cur_.taken = cur_.held;
         applyRecord(cur_.heldText);

@@ -659,6 +659,10 @@ private slots:
                })
             << QStringList{"LOG", "LOG"} << QStringList{"0", "97"} << QStringList{"00256"}
             << QString();
+        QTest::newRow("every reply 00, equal replies in turn")
+            << SimSetup([](TesterSimulator &t) { t.setOwnSequence(true, 0, 1); })
+            << QStringList{"STP", "STP", "STS", "STS"} << QStringList{"0", "0", "0", "0"}
+            << QStringList{} << QString();
         QTest::newRow("every reply 00, STP answer again 40 ms later, CTE refused")
             << SimSetup([](TesterSimulator &t) {
                    t.setOwnSequence(true, 0, 1);

@@ -81,14 +81,23 @@ void TesterLink::awaitReply()
         clock.waitEvents(int(std::min<qint64>(deadline - now, kReplyPollMs)), kWaitFlags);
     }
     cur_.deadlineAt = received_;
-    if (cur_.answered || !begunInWait())
-        return;
     // A reply begun in the half second is awaited until it is whole, while
     // the line keeps bringing it.
-    port_.awaitQuietLine(kBegunQuietMs, kBegunLimitMs, clock.monotonicMs(), [this] {
-        pull();
-        return cur_.answered || !begunInWait();
-    });
+    if (!cur_.answered && begunInWait())
+        port_.awaitQuietLine(kBegunQuietMs, kBegunLimitMs, clock.monotonicMs(), [this] {
+            pull();
+            return cur_.answered || !begunInWait();
+        });
+    // Nothing came after the frame held: it was the reply. A fetch's own
+    // record may still come late: the settle tells.
+    if (!cur_.answered && !cur_.held.isEmpty()) {
+        if (cur_.kind == ReplyFor::Record && IsRecordReply(cur_.heldText))
+            cur_.code = ClassifyTesterReply(cur_.heldText).code;
+        else
+            takeReply(cur_.heldText, cur_.held);
+    }
+    if (cur_.answered)
+        cur_.held.clear();
 }
 
 bool TesterLink::begunInWait() const
@@ -122,6 +131,13 @@ void TesterLink::settle()
                    clock.monotonicMs() - port_.lastInputMs() >= kQuietGapMs;
         });
     }
+    // No record came after the one held: that was the fetch's.
+    if (!cur_.held.isEmpty() && !cur_.answered && !cur_.recordTaken) {
+        cur_.recordTaken = true;
+        cur_.taken = cur_.held;
+        applyRecord(cur_.heldText);
+    }
+    cur_.held.clear();
 }
 
 void TesterLink::pull()
@@ -201,10 +217,21 @@ void TesterLink::route(const TesterReplyFrame &frame, const QByteArray &raw, qin
     const bool inWait =
         &x == &cur_ && cur_.waiting && (cur_.deadlineAt < 0 || at < cur_.deadlineAt);
     if (inWait && !cur_.answered) {
-        cur_.answered = true;
-        cur_.answeredMs = state_.clock->monotonicMs();
-        cur_.taken = raw;
-        cur_.code = handleReply(cur_, frame.text);
+        // The one before sent its reply again, late, or this reply is the
+        // same as that one (a tester numbering every reply alike): the wait
+        // tells which.
+        if (!prev_.taken.isEmpty() && raw == prev_.taken) {
+            if (cur_.held.isEmpty()) {
+                cur_.held = raw;
+                cur_.heldText = frame.text;
+            }
+            return;
+        }
+        if (!cur_.held.isEmpty()) {
+            cur_.held.clear();
+            ++setAside_;
+        }
+        takeReply(frame.text, raw);
         return;
     }
     if (&x == &cur_ && (!cur_.waiting || cur_.deadlineAt >= 0))
@@ -212,10 +239,23 @@ void TesterLink::route(const TesterReplyFrame &frame, const QByteArray &raw, qin
     takeOther(x, frame, raw);
 }
 
+void TesterLink::takeReply(const QByteArray &text, const QByteArray &raw)
+{
+    cur_.answered = true;
+    cur_.answeredMs = state_.clock->monotonicMs();
+    cur_.taken = raw;
+    cur_.code = handleReply(cur_, text);
+}
+
 void TesterLink::takeOther(Exchange &x, const TesterReplyFrame &frame, const QByteArray &raw)
 {
-    if (!x.taken.isEmpty() && raw == x.taken)
+    if ((!x.taken.isEmpty() && raw == x.taken) || (!x.held.isEmpty() && raw == x.held))
         return; // a copy
+    // The fetch's own answer after the frame held: that was a copy.
+    if (!x.held.isEmpty()) {
+        x.held.clear();
+        ++setAside_;
+    }
     // The answer of a fetch that came outside its wait (or behind another
     // frame in it): the tester has dropped that record, so it is kept, once.
     if (x.kind == ReplyFor::Record && !x.recordTaken && IsWholeRecordReply(frame.text)) {

@@ -23,7 +23,10 @@ class TesterView;
 // begins in its wait; noise and broken frames before it are skipped. One
 // begun when the half second ends is awaited until it is whole (bounded).
 // The wait ends once the reply is in and the line has been quiet for a short
-// gap, so that a copy sent right after it falls into the same exchange.
+// gap, so that a copy sent right after it falls into the same exchange. A
+// frame equal to the one the exchange before took may be a later copy of it:
+// a reply after it in the wait (for a LOG, up to the end of its settle) is
+// the command's, else it is.
 // What comes outside a command's wait belongs to the exchange before it: a
 // whole record is taken when that was a LOG whose wait brought no record
 // (once); a byte-identical copy of the frame taken is a copy; anything else
@@ -87,8 +90,12 @@ private:
         bool answered = false; // its reply taken
         bool recordTaken = false;
         qint32 code = 0;
-        QByteArray sent;        // the command's frame
-        QByteArray taken;       // the frame taken (reply or record)
+        QByteArray sent;  // the command's frame
+        QByteArray taken; // the frame taken (reply or record)
+        // A frame in its wait equal to the one the exchange before took: a
+        // copy of that, or its own reply; held until the wait ends.
+        QByteArray held;
+        QByteArray heldText;
         qint64 sentAt = 0;      // stream positions: its first byte,
         qint64 deadlineAt = -1; // the first byte after its half second (-1: in it)
         qint64 endAt = 0;       // and the first after its wait
@@ -104,6 +111,7 @@ private:
     void pull();
     void route(const TesterReplyFrame &frame, const QByteArray &raw, qint64 at);
     void routeBroken(const QByteArray &text);
+    void takeReply(const QByteArray &text, const QByteArray &raw);
     // An exchange's frame that is not its reply.
     void takeOther(Exchange &x, const TesterReplyFrame &frame, const QByteArray &raw);
     qint32 handleReply(Exchange &x, const QByteArray &text);

@@ -631,6 +631,47 @@ private slots:
             t.injectFault(forCommand(refused, "SRT"));
         }) << QStringList{"CTE", "WEB", "SRT"} << QStringList{"0", "0", "95"}
                                                        << QStringList{} << QString();
+        // A copy that comes after its exchange, in the next command's wait,
+        // is no reply to that command: the next command's own reply after it
+        // is. Alone in the wait, a frame equal to the last one taken is the
+        // reply (every reply 00, two equal records below).
+        QTest::newRow("LOG answer again 40 ms later, then the next LOG's")
+            << SimSetup([r1, r2](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.addRecord(r2);
+                   t.injectFault(forCommand(fault(Fault::Twice, 40), "LOG"));
+               })
+            << QStringList{"LOG", "LOG", "STS"} << QStringList{"0", "0", "0"}
+            << QStringList{"00256", "00257"} << QString();
+        QTest::newRow("LOG answer again 40 ms later, the next LOG's late")
+            << SimSetup([r1, r2](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.addRecord(r2);
+                   t.injectFault(forCommand(fault(Fault::Twice, 40), "LOG"));
+                   t.injectFault(forCommand(fault(Fault::Late, 600), "LOG"));
+               })
+            << QStringList{"LOG", "LOG", "STS"} << QStringList{"0", "0", "0"}
+            << QStringList{"00256", "00257"} << QString();
+        QTest::newRow("LOG answer again 40 ms later, then none")
+            << SimSetup([r1](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.injectFault(forCommand(fault(Fault::Twice, 40), "LOG"));
+               })
+            << QStringList{"LOG", "LOG"} << QStringList{"0", "97"} << QStringList{"00256"}
+            << QString();
+        QTest::newRow("every reply 00, equal replies in turn")
+            << SimSetup([](TesterSimulator &t) { t.setOwnSequence(true, 0, 1); })
+            << QStringList{"STP", "STP", "STS", "STS"} << QStringList{"0", "0", "0", "0"}
+            << QStringList{} << QString();
+        QTest::newRow("every reply 00, STP answer again 40 ms later, CTE refused")
+            << SimSetup([](TesterSimulator &t) {
+                   t.setOwnSequence(true, 0, 1);
+                   t.injectFault(forCommand(fault(Fault::Twice, 40), "STP"));
+                   Fault refused = fault(Fault::Error);
+                   refused.code = "02";
+                   t.injectFault(forCommand(refused, "CTE"));
+               })
+            << QStringList{"STP", "CTE"} << QStringList{"0", "95"} << QStringList{} << QString();
         // Testers that number their replies as they like.
         for (bool lag : {false, true}) {
             QTest::addRow("two equal records fetched, %s",

@@ -265,6 +265,10 @@ void TesterLink::takeOther(Exchange &x, const TesterReplyFrame &frame, const QBy
         return;
     }
     ++setAside_;
+    // A record that answers no fetch is not taken, but the operator sees
+    // that the tester sent one.
+    if (IsWholeRecordReply(frame.text))
+        note(QStringLiteral("Test Record Not Taken"));
 }
 
 qint32 TesterLink::handleReply(Exchange &x, const QByteArray &text)

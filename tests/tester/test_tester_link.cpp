@@ -1117,6 +1117,8 @@ private slots:
         QCOMPARE(rig.link().framesSetAside(), 2);
         QVERIFY(rig.lines().isEmpty());
         QCOMPARE(rig.link().recordsTaken(), 0);
+        // Not taken, but not unseen either.
+        QCOMPARE(rig.host.panel1(), QStringLiteral("Test Record Not Taken"));
     }
 
     // A line that echoes each command back: the echo is no reply.

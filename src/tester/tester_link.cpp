@@ -51,6 +51,7 @@ qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd
     cur_.code = TesterReply::Failed;
     cur_.sent = sFrame;
     cur_.sentAt = received_;
+    cur_.number = ++exchanges_;
     port_.clearTesterReply();
     read_ = 0;
     if (port_.SendTesterFrame(sFrame)) {
@@ -89,12 +90,21 @@ void TesterLink::awaitReply()
             return cur_.answered || !begunInWait();
         });
     // Nothing came after the frame held: it was the reply. A fetch's own
-    // record may still come late: the settle tells.
+    // record may still come late: the settle tells. So may STP's, CTE's,
+    // WEB's or SRT's own answer, and a copy of the "AOK" before is no
+    // acceptance: that command's exchange settles before its result is known.
     if (!cur_.answered && !cur_.held.isEmpty()) {
-        if (cur_.kind == ReplyFor::Record && IsRecordReply(cur_.heldText))
+        if (cur_.kind == ReplyFor::Record && IsRecordReply(cur_.heldText)) {
             cur_.code = ClassifyTesterReply(cur_.heldText).code;
-        else
-            takeReply(cur_.heldText, cur_.held);
+        } else {
+            if (cur_.kind == ReplyFor::Command)
+                port_.awaitQuietLine(kSettleQuietMs, kSettleLimitMs, clock.monotonicMs(), [this] {
+                    pull();
+                    return cur_.held.isEmpty();
+                });
+            if (!cur_.held.isEmpty())
+                takeReply(cur_.heldText, cur_.held);
+        }
     }
     if (cur_.answered)
         cur_.held.clear();
@@ -266,9 +276,20 @@ void TesterLink::takeOther(Exchange &x, const TesterReplyFrame &frame, const QBy
     }
     ++setAside_;
     // A record that answers no fetch is not taken, but the operator sees
-    // that the tester sent one.
-    if (IsWholeRecordReply(frame.text))
-        note(QStringLiteral("Test Record Not Taken"));
+    // that the tester sent one; a copy of the one the exchange before took
+    // is no news.
+    if (IsWholeRecordReply(frame.text) && !(&x == &cur_ && raw == prev_.taken))
+        noteNotTaken();
+}
+
+void TesterLink::noteNotTaken()
+{
+    // What this exchange or the one before said of a record it read matters
+    // more than a record that answered nothing.
+    if (toldAt_ >= 0 && toldAt_ >= cur_.number - 1)
+        return;
+    ++recordNotices_;
+    host_.SetTesterPanelText(QStringLiteral("Test Record Not Taken"));
 }
 
 qint32 TesterLink::handleReply(Exchange &x, const QByteArray &text)
@@ -304,6 +325,7 @@ qint32 TesterLink::handleReply(Exchange &x, const QByteArray &text)
 
 void TesterLink::note(const QString &text)
 {
+    toldAt_ = cur_.number;
     ++recordNotices_;
     host_.SetTesterPanelText(text);
 }

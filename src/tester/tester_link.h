@@ -102,6 +102,7 @@ private:
         qint64 endMs = 0;
         qint64 answeredMs = 0;
         int lateFrames = 0; // whole frames after its wait
+        qint64 number = 0;  // counts the exchanges
     };
 
     void awaitReply();
@@ -119,6 +120,8 @@ private:
     void applyStatus(const QByteArray &text);
     void applyRecord(const QByteArray &text);
     void note(const QString &text);
+    // A record set aside: told unless panel 1 says more of a record already.
+    void noteNotTaken();
 
     AppState &state_;
     frmRS232 &port_;
@@ -131,6 +134,8 @@ private:
     qint64 statusesTaken_ = 0;
     qint64 recordNotices_ = 0;
     qint64 setAside_ = 0;
+    qint64 exchanges_ = 0;
+    qint64 toldAt_ = -1; // the exchange of the last note other than noteNotTaken's
     TesterStatistics stats_;
     Exchange prev_;
     Exchange cur_;

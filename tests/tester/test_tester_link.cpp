@@ -520,10 +520,12 @@ private slots:
     // whatever follows its "AOK"; nothing on the line dropped unread; a frame
     // joined over two waits; a broken record told in panel 1.
     // Steps: a command name is sent (CTE and WEB with a text of theirs),
-    // "step X" is a whole step of X, "wait N" lets N ms pass, "own numbers"
+    // "step X" is a whole step of X, "tick" a poll tick, "wait N" lets N ms
+    // pass, "own numbers"
     // and "one behind" change how the tester numbers its replies, "raw" writes
     // the last record frame for the last command's number at once (no event
-    // runs before the next step), "raw S" one with serial S (hex).
+    // runs before the next step), "raw S" one with serial S (hex), "raw00 S"
+    // one numbered 00.
     void replyTable_data()
     {
         QTest::addColumn<SimSetup>("setup");
@@ -536,6 +538,7 @@ private slots:
         const QStringList learn = {"STS", "STS", "STS"};
         const QStringList ok3 = {"0", "0", "0"};
         const QString unreadable = QStringLiteral("Unreadable Test Record");
+        const QString notTaken = QStringLiteral("Test Record Not Taken");
 
         QTest::newRow("CTE echoed after its AOK")
             << SimSetup([](TesterSimulator &t) { t.setEchoConfiguration(true); })
@@ -672,6 +675,76 @@ private slots:
                    t.injectFault(forCommand(refused, "CTE"));
                })
             << QStringList{"STP", "CTE"} << QStringList{"0", "95"} << QStringList{} << QString();
+        // Every reply 00: three modules tested at one position give three
+        // equal records, each its own LOG's answer, sent again or not; a
+        // copy of one is never a record, nor a reply to what comes after.
+        for (int copyMs : {0, 40}) {
+            QTest::addRow("every reply 00, three equal records%s",
+                          copyMs ? ", each again 40 ms later" : "")
+                << SimSetup([r1, copyMs](TesterSimulator &t) {
+                       t.setOwnSequence(true, 0, 1);
+                       for (int i = 0; i < 3; ++i)
+                           t.addRecord(r1);
+                       if (copyMs)
+                           t.injectFault(forCommand(fault(Fault::Twice, copyMs), "LOG"), -1);
+                   })
+                << QStringList{"LOG", "LOG", "LOG", "LOG"} << QStringList{"0", "0", "0", "97"}
+                << QStringList{"00256", "00256", "00256"} << QString();
+            QTest::addRow("every reply 00, three equal records polled%s",
+                          copyMs ? ", each again 40 ms later" : "")
+                << SimSetup([r1, copyMs](TesterSimulator &t) {
+                       t.setOwnSequence(true, 0, 1);
+                       for (int i = 0; i < 3; ++i)
+                           t.addRecord(r1);
+                       if (copyMs)
+                           t.injectFault(fault(Fault::Twice, copyMs), -1);
+                   })
+                << QStringList{"tick", "tick", "tick", "tick", "tick"} << QStringList{}
+                << QStringList{"00256", "00256", "00256"} << QString();
+            QTest::addRow("every reply 00, equal records, the second late%s",
+                          copyMs ? ", the first again 40 ms later" : "")
+                << SimSetup([r1, copyMs](TesterSimulator &t) {
+                       t.setOwnSequence(true, 0, 1);
+                       t.addRecord(r1);
+                       t.addRecord(r1);
+                       t.injectFault(
+                           forCommand(fault(copyMs ? Fault::Twice : Fault::None, copyMs), "LOG"));
+                       t.injectFault(forCommand(fault(Fault::Late, 600), "LOG"));
+                   })
+                << QStringList{"LOG", "LOG", "LOG"} << QStringList{"0", copyMs ? "0" : "94", "97"}
+                << QStringList{"00256", "00256"} << QString();
+        }
+        // A copy of STP's "AOK" in CTE's wait is no acceptance of CTE.
+        for (int cteMs : {200, 600}) {
+            QTest::addRow("every reply 00, STP answer again 40 ms later, CTE refused %d ms later",
+                          cteMs)
+                << SimSetup([cteMs](TesterSimulator &t) {
+                       t.setOwnSequence(true, 0, 1);
+                       t.injectFault(forCommand(fault(Fault::Twice, 40), "STP"));
+                       Fault refused = fault(Fault::Error);
+                       refused.code = "02";
+                       t.injectFault(forCommand(refused, "CTE"), -1);
+                       t.setReplyDelay("CTE", cteMs);
+                   })
+                << QStringList{"STP", "step CTE"} << QStringList{"0", "failed"} << QStringList{}
+                << QString();
+        }
+        QTest::newRow("every reply 00, STP answer again 40 ms later, CTE accepted late")
+            << SimSetup([](TesterSimulator &t) {
+                   t.setOwnSequence(true, 0, 1);
+                   t.injectFault(forCommand(fault(Fault::Twice, 40), "STP"));
+                   t.setReplyDelay("CTE", 600);
+               })
+            << QStringList{"STP", "CTE"} << QStringList{"0", "0"} << QStringList{} << QString();
+        QTest::newRow("every reply 00, LOG answer again 40 ms later, then none 200 ms later")
+            << SimSetup([r1](TesterSimulator &t) {
+                   t.setOwnSequence(true, 0, 1);
+                   t.addRecord(r1);
+                   t.injectFault(forCommand(fault(Fault::Twice, 40), "LOG"));
+                   t.injectFault(forCommand(fault(Fault::Late, 200), "LOG"));
+               })
+            << QStringList{"LOG", "LOG", "STS"} << QStringList{"0", "97", "0"}
+            << QStringList{"00256"} << QString();
         // Testers that number their replies as they like.
         for (bool lag : {false, true}) {
             QTest::addRow("two equal records fetched, %s",
@@ -707,10 +780,32 @@ private slots:
                    t.setReplyFields("STP", kRecord);
                    t.setReplyDelay("STP", 550);
                })
-            << QStringList{"STP", "LOG"} << QStringList{"94", "97"} << QStringList{} << QString();
+            << QStringList{"STP", "LOG"} << QStringList{"94", "97"} << QStringList{} << notTaken;
         QTest::newRow("record that answers no LOG")
             << SimSetup([](TesterSimulator &) {}) << QStringList{"STS", "raw", "STS"}
-            << QStringList{"0", "0"} << QStringList{} << QString();
+            << QStringList{"0", "0"} << QStringList{} << notTaken;
+        // A copy of a record taken is no record set aside, whenever it comes.
+        QTest::newRow("LOG answer again 100 ms later, after the status")
+            << SimSetup([r1](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.injectFault(forCommand(fault(Fault::Twice, 100), "LOG"));
+               })
+            << QStringList{"LOG", "STS", "STS"} << QStringList{"0", "0", "0"}
+            << QStringList{"00256"} << QString();
+        QTest::newRow("every reply 00, LOG answer again after the status's exchange")
+            << SimSetup([r1](TesterSimulator &t) {
+                   t.setOwnSequence(true, 0, 1);
+                   t.addRecord(r1);
+               })
+            << QStringList{"LOG", "STS", "raw00 0100", "STS"} << QStringList{"0", "0", "0"}
+            << QStringList{"00256"} << QString();
+        QTest::newRow("LOG answer again 100 ms later, polled")
+            << SimSetup([r1](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.injectFault(forCommand(fault(Fault::Twice, 100), "LOG"));
+               })
+            << QStringList{"tick", "tick", "tick"} << QStringList{} << QStringList{"00256"}
+            << QString();
         QTest::newRow("LOG answer on the line before the next send")
             << SimSetup([r1](TesterSimulator &t) {
                    t.addRecord(r1);
@@ -769,15 +864,18 @@ private slots:
         setup(rig.sim);
         QStringList got;
         for (const QString &step : steps) {
-            if (step == QLatin1String("own numbers")) {
+            if (step == QLatin1String("tick")) {
+                rig.tester.tmrAutotest_Timer();
+            } else if (step == QLatin1String("own numbers")) {
                 rig.sim.setOwnSequence(true);
             } else if (step == QLatin1String("one behind")) {
                 rig.sim.setSequenceLag(1);
             } else if (step.startsWith(QLatin1String("wait "))) {
                 QTest::qWait(step.mid(5).toInt());
             } else if (step.startsWith(QLatin1String("raw"))) {
-                const int seq = (rig.link().TesterSeq() + 255) % 256;
-                const QByteArray serial = step.mid(4).toLatin1();
+                const bool zero = step.startsWith(QLatin1String("raw00"));
+                const int seq = zero ? 0 : (rig.link().TesterSeq() + 255) % 256;
+                const QByteArray serial = step.mid(zero ? 6 : 4).toLatin1();
                 rig.sim.sendRaw(replyFrame(
                     seq, "AOK" + (serial.isEmpty() ? kRecord : withField(kRecord, "SSN", serial))));
             } else if (step.startsWith(QLatin1String("step "))) {
@@ -808,7 +906,8 @@ private slots:
         QCOMPARE(rig.host.logged.size(), serials.size());
         QCOMPARE(rig.link().statistics().lModulesTested, qint64(serials.size()));
         const QStringList recordTexts = {QStringLiteral("Unreadable Test Record"),
-                                         QStringLiteral("Invalid Test Record")};
+                                         QStringLiteral("Invalid Test Record"),
+                                         QStringLiteral("Test Record Not Taken")};
         QStringList said;
         for (const QString &text : rig.host.panel)
             if (recordTexts.contains(text))
@@ -1099,6 +1198,41 @@ private slots:
         rig.sim.injectFault(fault(Fault::Split, 4, 1));
         QCOMPARE(rig.send(QStringLiteral("STS")), 0);
         QCOMPARE(rig.link().status().LOG, QStringLiteral("0000"));
+    }
+
+    // A record set aside never hides what panel 1 says of the record just
+    // taken or refused, which matters more.
+    void recordNotTakenHidesNoWeightierText_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // the LOG's answer's text
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<int>("taken"); // of the two records after it
+        QTest::newRow("record") << ("AOK" + kRecord) << QStringLiteral("Test Record Not Taken")
+                                << 0;
+        QTest::newRow("record with an unreadable field")
+            << ("AOK" + withField(kRecord, "MOD", " 2"))
+            << QStringLiteral("Unreadable Test Record Fields: MOD") << 0;
+        // The first after it is the fetch's, late.
+        QTest::newRow("neither a record nor none")
+            << QByteArray("AOKSTA=0") << QStringLiteral("Invalid Test Record") << 1;
+    }
+    void recordNotTakenHidesNoWeightierText()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, panel);
+        QFETCH(int, taken);
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.scriptReplyText(answer);
+        rig.send(QStringLiteral("LOG"));
+        const qint64 before = rig.link().recordsTaken();
+        for (const char *serial : {"0200", "0201"})
+            rig.sim.sendRaw(replyFrame(0, "AOK" + withField(kRecord, "SSN", serial)));
+        Rig::settle(100);
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.link().recordsTaken() - before, qint64(taken));
+        QCOMPARE(rig.link().framesSetAside(), qint64(2 - taken));
+        QCOMPARE(rig.host.panel1(), panel);
     }
 
     // A record after a status's wait answers no LOG: set aside, not taken;

@@ -1,7 +1,8 @@
 // Start's fetch of the records a tester holds: 150 stored records in the
 // simulated production tester (`vk4410-sim --tester --records 150`, its own
 // process, answering at once), fetched through the serial transport as Start
-// fetches them. Prints the wall time and the time per record.
+// fetches them. Prints the wall time and the time per record. Arguments go
+// on to the simulated tester (`--sequence-period 1`: every reply numbered 00).
 #include "app_state.h"
 #include "clock.h"
 #include "frm_rs232.h"
@@ -32,7 +33,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QProcess sim;
     sim.start(QStringLiteral(VK_SIM_PATH),
-              {QStringLiteral("--tester"), QStringLiteral("--records"), QString::number(kRecords)});
+              QStringList{QStringLiteral("--tester"), QStringLiteral("--records"),
+                          QString::number(kRecords)} +
+                  app.arguments().mid(1));
     if (!sim.waitForStarted() || !sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "bench_start_fetch: the simulated tester did not start\n");
         return 1;

@@ -144,6 +144,26 @@ private slots:
                 r.sim.addRecord(kRecord);
         }) << 0 << true << QStringList{"00257", "00257", "00257"}
                                                        << 3 << false << QString();
+        QTest::newRow("every reply 00, equal records, every reply again 40 ms later")
+            << RigSetup([](TesterRig &r) {
+                   r.sim.setOwnSequence(true, 0, 1);
+                   for (int i = 0; i < 3; ++i)
+                       r.sim.addRecord(kRecord);
+                   r.sim.injectFault(lateFault(Fault::Twice, QByteArray(), 40), -1);
+               })
+            << 2 << true << (QStringList{"00257", "00257", "00257"} + run(1000, 2)) << 3 << false
+            << QString();
+        // A copy of STP's "AOK" alone in CTE's wait is no acceptance.
+        QTest::newRow("every reply 00, STP's answer again 100 ms later, CTE refused late")
+            << RigSetup([](TesterRig &r) {
+                   r.sim.setOwnSequence(true, 0, 1);
+                   r.sim.injectFault(lateFault(Fault::Twice, "STP", 100));
+                   Fault f = lateFault(Fault::Error, "CTE");
+                   f.code = "02";
+                   r.sim.injectFault(f, -1);
+                   r.sim.setReplyDelay("CTE", 600);
+               })
+            << 0 << false << QStringList{} << 0 << false << QStringLiteral("Communication Error");
         for (const char *refused : {"CTE", "WEB"}) {
             QTest::addRow("every reply 0.6-0.7 s late, %s refused", refused)
                 << RigSetup([refused](TesterRig &r) {
@@ -248,6 +268,9 @@ private slots:
                     logged << QString::fromLatin1(line.mid(line.indexOf("GSN=") + 4, 5));
         QCOMPARE(logged, serials);
         QCOMPARE(f.tester().link().recordsTaken(), qint64(serials.size()));
+        // The run counts the modules its tester gave records of.
+        QCOMPARE(f.picTest->lblStatsModulesTested->text(),
+                 modules ? QString::number(modules) : QString());
     }
 
     void silentTesterOnThePollTimer()

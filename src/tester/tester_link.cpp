@@ -198,7 +198,7 @@ void TesterLink::pull()
     std::sort(bad.begin(), bad.end());
     const auto broken = [&](qsizetype at) {
         const QByteArray bytes = all.mid(at, after(at) - at);
-        routeBroken(bytes.mid(6));
+        routeBroken(bytes.mid(6), base + at);
     };
     for (const TesterReplyFrame &frame : got.frames) {
         for (; b < bad.size() && bad[b] < frame.start; ++b)
@@ -209,12 +209,22 @@ void TesterLink::pull()
         broken(bad[b]);
 }
 
-void TesterLink::routeBroken(const QByteArray &text)
+void TesterLink::routeBroken(const QByteArray &text, qint64 at)
 {
     // A frame that cannot be read and carries a record's fields: a record
     // the tester has dropped, perhaps. Noise is skipped.
-    if (HasRecordOnlyField(text))
+    const bool record = HasRecordOnlyField(text);
+    if (record)
         note(QStringLiteral("Unreadable Test Record"));
+    // Broken behind the frame held in the wait, it was the command's reply,
+    // and the frame held a copy: no record of a fetch, no acceptance.
+    const bool inWait =
+        at >= cur_.sentAt && cur_.waiting && (cur_.deadlineAt < 0 || at < cur_.deadlineAt);
+    if (inWait && !cur_.answered && !cur_.held.isEmpty() &&
+        (record || cur_.kind == ReplyFor::Command)) {
+        cur_.held.clear();
+        ++setAside_;
+    }
 }
 
 void TesterLink::route(const TesterReplyFrame &frame, const QByteArray &raw, qint64 at)

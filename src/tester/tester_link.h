@@ -25,8 +25,9 @@ class TesterView;
 // The wait ends once the reply is in and the line has been quiet for a short
 // gap, so that a copy sent right after it falls into the same exchange. A
 // frame equal to the one the exchange before took may be a later copy of it:
-// a reply after it in the wait (for a LOG, up to the end of its settle) is
-// the command's, else it is.
+// a reply after it in the wait (for a LOG, STP, CTE, WEB or SRT, up to the
+// end of its settle), or a broken record or acceptance after it in the wait,
+// is the command's, else it is.
 // What comes outside a command's wait belongs to the exchange before it: a
 // whole record is taken when that was a LOG whose wait brought no record
 // (once); a byte-identical copy of the frame taken is a copy; anything else
@@ -111,7 +112,7 @@ private:
     // an unended frame is kept for next time.
     void pull();
     void route(const TesterReplyFrame &frame, const QByteArray &raw, qint64 at);
-    void routeBroken(const QByteArray &text);
+    void routeBroken(const QByteArray &text, qint64 at);
     void takeReply(const QByteArray &text, const QByteArray &raw);
     // An exchange's frame that is not its reply.
     void takeOther(Exchange &x, const TesterReplyFrame &frame, const QByteArray &raw);

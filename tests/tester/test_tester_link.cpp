@@ -736,6 +736,24 @@ private slots:
                    t.setReplyDelay("CTE", 600);
                })
             << QStringList{"STP", "CTE"} << QStringList{"0", "0"} << QStringList{} << QString();
+        // A broken record after the copy was the fetch's: the copy is no
+        // record of its.
+        QTest::newRow("LOG answer again 60 ms later, the next LOG's with a wrong checksum")
+            << SimSetup([r1, r2](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.addRecord(r2);
+                   t.injectFault(forCommand(fault(Fault::Twice, 60), "LOG"));
+                   t.injectFault(forCommand(fault(Fault::WrongChecksum), "LOG"));
+               })
+            << QStringList{"LOG", "LOG", "STS"} << QStringList{"0", "94", "0"}
+            << QStringList{"00256"} << unreadable;
+        QTest::newRow("every reply 00, STP answer again 40 ms later, CTE's with a wrong checksum")
+            << SimSetup([](TesterSimulator &t) {
+                   t.setOwnSequence(true, 0, 1);
+                   t.injectFault(forCommand(fault(Fault::Twice, 40), "STP"));
+                   t.injectFault(forCommand(fault(Fault::WrongChecksum), "CTE"));
+               })
+            << QStringList{"STP", "CTE"} << QStringList{"0", "94"} << QStringList{} << QString();
         QTest::newRow("every reply 00, LOG answer again 40 ms later, then none 200 ms later")
             << SimSetup([r1](TesterSimulator &t) {
                    t.setOwnSequence(true, 0, 1);

@@ -216,11 +216,10 @@ void TesterLink::routeBroken(const QByteArray &text, qint64 at)
     const bool record = HasRecordOnlyField(text);
     if (record)
         note(QStringLiteral("Unreadable Test Record"));
-    // Broken behind the frame held in the wait, it was the command's reply,
-    // and the frame held a copy: no record of a fetch, no acceptance.
-    const bool inWait =
-        at >= cur_.sentAt && cur_.waiting && (cur_.deadlineAt < 0 || at < cur_.deadlineAt);
-    if (inWait && !cur_.answered && !cur_.held.isEmpty() &&
+    // Broken behind the frame held, before the exchange is over, it was the
+    // command's reply, and the frame held a copy: no record of a fetch, no
+    // acceptance.
+    if (at >= cur_.sentAt && !cur_.answered && !cur_.held.isEmpty() &&
         (record || cur_.kind == ReplyFor::Command)) {
         cur_.held.clear();
         ++setAside_;

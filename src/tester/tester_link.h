@@ -26,8 +26,8 @@ class TesterView;
 // gap, so that a copy sent right after it falls into the same exchange. A
 // frame equal to the one the exchange before took may be a later copy of it:
 // a reply after it in the wait (for a LOG, STP, CTE, WEB or SRT, up to the
-// end of its settle), or a broken record or acceptance after it in the wait,
-// is the command's, else it is.
+// end of its settle), or a broken record or acceptance after it before the
+// exchange is over, is the command's, else it is.
 // What comes outside a command's wait belongs to the exchange before it: a
 // whole record is taken when that was a LOG whose wait brought no record
 // (once); a byte-identical copy of the frame taken is a copy; anything else

@@ -525,7 +525,7 @@ private slots:
     // and "one behind" change how the tester numbers its replies, "raw" writes
     // the last record frame for the last command's number at once (no event
     // runs before the next step), "raw S" one with serial S (hex), "raw00 S"
-    // one numbered 00.
+    // one numbered 00, "broken S" one with serial S and a wrong checksum.
     void replyTable_data()
     {
         QTest::addColumn<SimSetup>("setup");
@@ -747,6 +747,14 @@ private slots:
                })
             << QStringList{"LOG", "LOG", "STS"} << QStringList{"0", "94", "0"}
             << QStringList{"00256"} << unreadable;
+        QTest::newRow("LOG answer again 60 ms later, the next LOG's late with a wrong checksum")
+            << SimSetup([r1](TesterSimulator &t) {
+                   t.addRecord(r1);
+                   t.injectFault(forCommand(fault(Fault::Twice, 60), "LOG"));
+                   t.injectFault(forCommand(fault(Fault::Silence), "LOG"));
+               })
+            << QStringList{"LOG", "LOG", "broken 0101", "STS"} << QStringList{"0", "0", "0"}
+            << QStringList{"00256"} << unreadable;
         QTest::newRow("every reply 00, STP answer again 40 ms later, CTE's with a wrong checksum")
             << SimSetup([](TesterSimulator &t) {
                    t.setOwnSequence(true, 0, 1);
@@ -890,6 +898,12 @@ private slots:
                 rig.sim.setSequenceLag(1);
             } else if (step.startsWith(QLatin1String("wait "))) {
                 QTest::qWait(step.mid(5).toInt());
+            } else if (step.startsWith(QLatin1String("broken "))) {
+                const int seq = (rig.link().TesterSeq() + 255) % 256;
+                QByteArray frame =
+                    replyFrame(seq, "AOK" + withField(kRecord, "SSN", step.mid(7).toLatin1()));
+                frame[frame.size() - 2] = frame[frame.size() - 2] == '0' ? '1' : '0';
+                rig.sim.sendRaw(frame);
             } else if (step.startsWith(QLatin1String("raw"))) {
                 const bool zero = step.startsWith(QLatin1String("raw00"));
                 const int seq = zero ? 0 : (rig.link().TesterSeq() + 255) % 256;

@@ -47,6 +47,25 @@ TesterSimulator::Fault lateFault(TesterSimulator::Fault::Kind kind, const QByteA
     return f;
 }
 
+// Every record the tester gave is listed, logged (the log is closed here)
+// and taken once, in the order given.
+void listedLoggedAndTaken(Form2 &f, const QString &logPath, const QStringList &serials)
+{
+    QStringList listed;
+    for (int i = 0; i < f.picTest->lstStatusLog->count(); ++i)
+        listed << f.picTest->lstStatusLog->item(i)->text().mid(16, 5);
+    QCOMPARE(listed, serials);
+    f.mnuLog_Click();
+    QStringList logged;
+    QFile log(logPath);
+    if (log.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : log.readAll().split('\n'))
+            if (!line.isEmpty())
+                logged << QString::fromLatin1(line.mid(line.indexOf("GSN=") + 4, 5));
+    QCOMPARE(logged, serials);
+    QCOMPARE(f.tester().link().recordsTaken(), qint64(serials.size()));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(RigSetup)
@@ -255,19 +274,9 @@ private slots:
         f.tmrAutotest_Timer();
         QCOMPARE(rig.sim.storedRecords(), 0);
 
-        QStringList listed;
-        for (int i = 0; i < f.picTest->lstStatusLog->count(); ++i)
-            listed << f.picTest->lstStatusLog->item(i)->text().mid(16, 5);
-        QCOMPARE(listed, serials);
-        f.mnuLog_Click();
-        QStringList logged;
-        QFile log(logPath);
-        if (log.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : log.readAll().split('\n'))
-                if (!line.isEmpty())
-                    logged << QString::fromLatin1(line.mid(line.indexOf("GSN=") + 4, 5));
-        QCOMPARE(logged, serials);
-        QCOMPARE(f.tester().link().recordsTaken(), qint64(serials.size()));
+        listedLoggedAndTaken(f, logPath, serials);
+        if (QTest::currentTestFailed())
+            return;
         // The run counts the modules its tester gave records of.
         QCOMPARE(f.picTest->lblStatsModulesTested->text(),
                  modules ? QString::number(modules) : QString());
@@ -377,19 +386,9 @@ private slots:
         QTest::qWait(700);
         QCOMPARE(rig.names(), names);
 
-        QStringList listed;
-        for (int i = 0; i < f.picTest->lstStatusLog->count(); ++i)
-            listed << f.picTest->lstStatusLog->item(i)->text().mid(16, 5);
-        QCOMPARE(listed, serials);
-        f.mnuLog_Click();
-        QStringList logged;
-        QFile log(logPath);
-        if (log.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : log.readAll().split('\n'))
-                if (!line.isEmpty())
-                    logged << QString::fromLatin1(line.mid(line.indexOf("GSN=") + 4, 5));
-        QCOMPARE(logged, serials);
-        QCOMPARE(f.tester().link().recordsTaken(), qint64(serials.size()));
+        listedLoggedAndTaken(f, logPath, serials);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(f.picTest->lblStatsModulesTested->text(), tested);
         QCOMPARE(f.panelText(1), QString());
     }

@@ -122,13 +122,6 @@ QVector<FlashFileRow> FlashFileRowsOf(const FlashGridAccess &grids)
     return rows;
 }
 
-void PutFlashFileRows(const QVector<FlashFileRow> &rows,
-                      const std::function<void(int page, int row, const QString &)> &setValue)
-{
-    PutFlashFileRows(rows, [&setValue](int page, int row, const QString &text,
-                                       const FlashRowBytes &) { setValue(page, row, text); });
-}
-
 void PutFlashFileRows(
     const QVector<FlashFileRow> &rows,
     const std::function<void(int page, int row, const QString &, const FlashRowBytes &)> &setValue)

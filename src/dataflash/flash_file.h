@@ -77,10 +77,8 @@ QString ReadFlashFileValue(BatchIniReader &ini, const QString &name, FlashRowByt
 // file written over) holds, so that no earlier bytes stay behind.
 QList<ProfileEntry> FlashBytesEntries(const QVector<FlashFileRow> &rows,
                                       const QStringList &keysInFile = {});
-// Hands the values of such rows to `setValue` by each constant's page and row.
-void PutFlashFileRows(const QVector<FlashFileRow> &rows,
-                      const std::function<void(int page, int row, const QString &)> &setValue);
-// The same with each row's bytes (none when it has none).
+// Hands the values of such rows, each with its bytes (none when it has
+// none), to `setValue` by each constant's page and row.
 void PutFlashFileRows(
     const QVector<FlashFileRow> &rows,
     const std::function<void(int page, int row, const QString &, const FlashRowBytes &)> &setValue);

@@ -11,7 +11,7 @@ BatchIniReader::BatchIniReader(const QByteArray &text) : snapshot_(ProfileSnapsh
 
 QString BatchIniReader::read(const QString &sSection, const QString &sKey, const QString &sDefault)
 {
-    const QString value = snapshot_.getString(sSection, sKey, QString(), 60);
+    const QString value = snapshot_.getString(sSection, sKey, QString(), kIniValueChars + 1);
     if (value.isEmpty()) {
         if (!sDefault.isEmpty())
             defaults_.append({sSection, sKey, sDefault});

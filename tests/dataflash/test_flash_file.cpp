@@ -330,9 +330,10 @@ private slots:
         FlashGridTexts back;
         QVector<FlashFileRow> in = FlashFileRowsOf(back);
         QVERIFY(ReadFlashConstantFile(path("all.gg"), "vk4410", in));
-        PutFlashFileRows(in, [&back](int page, int row, const QString &text) {
-            back.setValueText(page, row, text);
-        });
+        PutFlashFileRows(in,
+                         [&back](int page, int row, const QString &text, const FlashRowBytes &) {
+                             back.setValueText(page, row, text);
+                         });
         for (int page = 0; page < 3; ++page)
             for (int row = 1; row < 29; ++row)
                 QCOMPARE(back.valueText(page, row), grids.valueText(page, row));

@@ -1,8 +1,10 @@
-// Start's fetch of the records a tester holds: 150 stored records in the
-// simulated production tester (`vk4410-sim --tester --records 150`, its own
-// process, answering at once), fetched through the serial transport as Start
-// fetches them. Prints the wall time and the time per record. Arguments go
-// on to the simulated tester (`--sequence-period 1`: every reply numbered 00).
+// Start's fetch of the records a tester holds, through the serial transport
+// as Start fetches them, against the simulated production tester in its own
+// process (`vk4410-sim --tester`, answering at once): 150 stored records, then
+// 60 with a lone ESC on the line 5 ms behind every reply (noise that must cost
+// no time). Prints the wall time and the time per record; fails above 0.1 s a
+// record. Arguments go on to the simulated tester (`--sequence-period 1`:
+// every reply numbered 00).
 #include "app_state.h"
 #include "clock.h"
 #include "frm_rs232.h"
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr int kRecords = 150;
+constexpr int kNoisyRecords = 60;
 
 struct Host : TesterHost {
     void SetTesterPanelText(const QString &) override {}
@@ -26,16 +29,14 @@ struct Host : TesterHost {
     void LogAutoTestData(QString &) override {}
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+// One fetch of `records` stored records; 0 when all came in time.
+int fetch(int records, const QStringList &simArguments)
 {
-    QApplication app(argc, argv);
     QProcess sim;
     sim.start(QStringLiteral(VK_SIM_PATH),
               QStringList{QStringLiteral("--tester"), QStringLiteral("--records"),
-                          QString::number(kRecords)} +
-                  app.arguments().mid(1));
+                          QString::number(records)} +
+                  simArguments);
     if (!sim.waitForStarted() || !sim.waitForReadyRead(5000)) {
         std::fprintf(stderr, "bench_start_fetch: the simulated tester did not start\n");
         return 1;
@@ -61,14 +62,26 @@ int main(int argc, char **argv)
         t.start();
         const ProductionTest::Fetch f = tester.FetchStoredRecords();
         const qint64 ms = t.elapsed();
-        std::printf("Start's fetch of %d stored records: %lld fetched of %lld, %lld ms, "
+        std::printf("Start's fetch of %d stored records (%s): %lld fetched of %lld, %lld ms, "
                     "%.1f ms per record (at most 100)\n",
-                    kRecords, static_cast<long long>(f.fetched), static_cast<long long>(f.held),
-                    static_cast<long long>(ms),
+                    records, qPrintable(simArguments.join(u' ')), static_cast<long long>(f.fetched),
+                    static_cast<long long>(f.held), static_cast<long long>(ms),
                     f.fetched > 0 ? double(ms) / double(f.fetched) : 0.0);
-        result = f.fetched == kRecords && ms <= 100LL * kRecords ? 0 : 1;
+        result = f.fetched == records && ms <= 100LL * records ? 0 : 1;
     }
     sim.terminate();
     sim.waitForFinished(5000);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList extra = app.arguments().mid(1);
+    int result = fetch(kRecords, extra);
+    result |= fetch(kNoisyRecords,
+                    extra + QStringList{QStringLiteral("--trailing-esc"), QStringLiteral("5")});
     return result;
 }

@@ -68,13 +68,16 @@ void checkFrame(const QByteArray &collected)
         check(scan.rest < 0 || starts[i] < scan.rest);
     }
     check(scan.rest < 0 || collected.at(scan.rest) == kTesterEsc);
-    // What the link makes of each frame: a whole record is a record reply,
-    // and a record reply is read.
+    // What the link makes of each frame: a record or a status is a read
+    // reply with a field of its own; a refusal is plain.
     for (const QByteArray &text : texts) {
-        if (IsWholeRecordReply(text))
-            check(IsRecordReply(text) && HasRecordOnlyField(text));
-        if (IsRecordReply(text))
-            check(ClassifyTesterReply(text).parse && IsRecordText(text));
+        const TesterReplyKind kind = KindOfTesterReply(text);
+        if (kind != TesterReplyKind::Plain)
+            check(ClassifyTesterReply(text).parse);
+        if (kind == TesterReplyKind::Record)
+            check(HasRecordOnlyField(text) && IsRecordText(text));
+        if (kind == TesterReplyKind::Status)
+            check(HasStatusField(text));
     }
 }
 

@@ -91,6 +91,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption crLfOption(
         QStringLiteral("crlf"), QStringLiteral("With --tester: end the replies with CR LF."));
     parser.addOption(crLfOption);
+    const QCommandLineOption trailingEscOption(
+        QStringLiteral("trailing-esc"),
+        QStringLiteral("With --tester: a lone ESC on the line <ms> ms after every reply, as "
+                       "noise."),
+        QStringLiteral("ms"));
+    parser.addOption(trailingEscOption);
     const QCommandLineOption noiseOption(
         QStringLiteral("noise"),
         QStringLiteral("A noisy line: the board also sends a stray byte every <ms> "
@@ -138,6 +144,12 @@ int main(int argc, char *argv[])
         if (parser.isSet(recordsOption))
             tester->storeRecords(std::clamp(parser.value(recordsOption).toInt(), 0, 0xFFFF), 1000);
         tester->setCrLf(parser.isSet(crLfOption));
+        if (parser.isSet(trailingEscOption)) {
+            TesterSimulator::Fault noise;
+            noise.trailer = QByteArray(1, '\x1b');
+            noise.trailerMs = std::max(0, parser.value(trailingEscOption).toInt());
+            tester->injectFault(noise, -1);
+        }
         if (parser.isSet(runOption))
             tester->startRun(0x3);
         device = tester->slavePath();

@@ -112,13 +112,31 @@ void TesterSimulator::onReceived(const QByteArray &bytes)
 
 void TesterSimulator::handle(Command command, bool frameOk)
 {
+    // Every command on the line is listed, a missed one too.
     commands_.append(command);
     emit commandReceived(command);
     if (localEcho_)
         writeAt(0, command.frame);
+    const Fault fault = takeFault(frameOk ? command.name() : QByteArray());
+    if (fault.kind == Fault::Missed)
+        return;
     const QByteArray text = frameOk ? answer(command.text) : QByteArray("!!!01");
     if (command.seq >= 0)
-        reply(command.seq, text, frameOk ? command.name() : QByteArray());
+        reply(command.seq, text, frameOk ? command.name() : QByteArray(), fault);
+}
+
+TesterSimulator::Fault TesterSimulator::takeFault(const QByteArray &command)
+{
+    for (qsizetype i = 0; i < faults_.size(); ++i) {
+        if (!faults_[i].fault.command.isEmpty() && faults_[i].fault.command != command)
+            continue;
+        const Fault fault = faults_[i].fault;
+        int &remaining = faults_[i].remaining;
+        if (remaining > 0 && --remaining == 0)
+            faults_.removeAt(i);
+        return fault;
+    }
+    return Fault();
 }
 
 QByteArray TesterSimulator::answer(const QByteArray &text)
@@ -252,18 +270,9 @@ void TesterSimulator::writeDue()
         outTimer_.start(int(outQueue_.first().first - now));
 }
 
-void TesterSimulator::reply(int seq, const QByteArray &answerText, const QByteArray &command)
+void TesterSimulator::reply(int seq, const QByteArray &answerText, const QByteArray &command,
+                            const Fault &fault)
 {
-    Fault fault;
-    for (qsizetype i = 0; i < faults_.size(); ++i) {
-        if (!faults_[i].fault.command.isEmpty() && faults_[i].fault.command != command)
-            continue;
-        fault = faults_[i].fault;
-        int &remaining = faults_[i].remaining;
-        if (remaining > 0 && --remaining == 0)
-            faults_.removeAt(i);
-        break;
-    }
     QByteArray text = scriptedText_.isEmpty() ? answerText : scriptedText_.takeFirst();
     if (fault.kind == Fault::Silence)
         return;
@@ -304,16 +313,12 @@ void TesterSimulator::reply(int seq, const QByteArray &answerText, const QByteAr
         writeAt(delays_.value(command) + late + fault.noiseMs, fault.noise);
     if (fault.kind == Fault::Late) {
         writeAt(delay + fault.ms, frame);
-        return;
-    }
-    if (fault.kind == Fault::Split) {
+    } else if (fault.kind == Fault::Split) {
         const int size = qMax(1, fault.bytes);
         int at = delay;
         for (int i = 0; i < frame.size(); i += size, at += fault.ms)
             writeAt(at, frame.mid(i, size));
-        return;
-    }
-    if (fault.kind == Fault::Pieces) {
+    } else if (fault.kind == Fault::Pieces) {
         int from = 0;
         for (const auto &[bytes, ms] : fault.pieces) {
             writeAt(delay + ms, frame.mid(from, bytes));
@@ -322,11 +327,15 @@ void TesterSimulator::reply(int seq, const QByteArray &answerText, const QByteAr
         if (from < frame.size())
             writeAt(delay + (fault.pieces.isEmpty() ? 0 : fault.pieces.last().second),
                     frame.mid(from));
-        return;
+    } else {
+        writeAt(delay, frame);
+        if (fault.kind == Fault::Twice)
+            writeAt(delay + fault.ms, frame);
     }
-    writeAt(delay, frame);
-    if (fault.kind == Fault::Twice)
-        writeAt(delay + fault.ms, frame);
+    // After the last of the reply's bytes.
+    if (!fault.trailer.isEmpty())
+        writeAt(int(std::max<qint64>(0, lineFreeAtMs_ - monotonicMs())) + fault.trailerMs,
+                fault.trailer);
 }
 
 void TesterSimulator::setPace(int ms)

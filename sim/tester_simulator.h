@@ -45,6 +45,7 @@ public:
             Split,         // the reply in chunks of `bytes` bytes, `ms` apart
             Pieces,        // the reply in `pieces`: so many bytes, so many ms after the command
             Twice,         // the reply, and again `ms` later
+            Missed,        // the command never reached the tester: not carried out, no reply
         };
         Kind kind = None;
         QByteArray code;
@@ -56,6 +57,9 @@ public:
         // Bytes on the line `noiseMs` after the command, ahead of the reply.
         QByteArray noise;
         int noiseMs = 0;
+        // Bytes on the line `trailerMs` after the reply.
+        QByteArray trailer;
+        int trailerMs = 0;
     };
 
     // One command frame as received.
@@ -173,7 +177,9 @@ private:
     // The status of the next tested module.
     quint16 nextStatus();
     QByteArray makeRecord(int position, quint16 status);
-    void reply(int seq, const QByteArray &text, const QByteArray &command);
+    // The fault for the next reply to `command`, counted off.
+    Fault takeFault(const QByteArray &command);
+    void reply(int seq, const QByteArray &text, const QByteArray &command, const Fault &fault);
     void writeAt(int ms, const QByteArray &bytes);
     void writeDue();
     void step();

@@ -1,5 +1,6 @@
 #include "production_test.h"
 
+#include "app_state.h"
 #include "frm_rs232.h"
 #include "tester_host.h"
 #include "tester_view.h"
@@ -7,13 +8,17 @@
 #include <algorithm>
 
 ProductionTest::ProductionTest(AppState &state, frmRS232 &port, TesterView &view, TesterHost &host)
-    : port_(port), view_(view), host_(host), link_(state, port, view, host)
+    : state_(state), port_(port), view_(view), host_(host), link_(state, port, view, host)
 {
 }
 
 bool ProductionTest::RunStep(const QString &sName, const BuildText &build, qint16 iLen)
 {
     for (int i = 0; i < kTries; ++i) {
+        // Inside Start the window takes input between tries, and Stop ends
+        // the step there.
+        if (startRunning_ && !TakeInput())
+            return false;
         QString text;
         if (!build(text))
             continue;
@@ -55,9 +60,7 @@ ProductionTest::Fetch ProductionTest::FetchStoredRecords()
     Fetch f;
     // The tester's own count now: the last poll's status can be seconds old.
     const qint64 statuses = link_.statusesTaken();
-    QString sts = QStringLiteral("STS");
-    qint16 stsLen = 3;
-    link_.SendTesterCommand(sts, sts, stsLen);
+    RunStep(QStringLiteral("STS"));
     f.known = link_.statusesTaken() != statuses;
     f.held = f.known ? std::min<qint64>(link_.status().storedRecords(), kMaxStoredRecords) : 0;
     if (f.known && f.held == 0)
@@ -78,6 +81,10 @@ ProductionTest::Fetch ProductionTest::FetchStoredRecords()
     progress();
     int misses = 0;
     while (f.fetched < most) {
+        if (!TakeInput()) {
+            f.stopped = true;
+            break;
+        }
         const qint64 before = link_.recordsTaken();
         QString command = QStringLiteral("LOG");
         qint16 len = 3;
@@ -93,15 +100,23 @@ ProductionTest::Fetch ProductionTest::FetchStoredRecords()
             progress();
             continue;
         }
-        // The tester has none, or says nothing of more.
-        if (code == TesterReply::Unknown || !f.known || f.fetched >= f.held)
+        // The tester has none (said in its wait or later), or says nothing
+        // of more.
+        if (code == TesterReply::Unknown || link_.AnswerCode() == TesterReply::Unknown ||
+            (f.known && f.fetched >= f.held))
             break;
-        if (++misses > kExtraTries)
+        if (++misses > kExtraTries) {
+            // Neither its count nor its "none" came: silence is not "none".
+            if (!f.known) {
+                f.unanswered = true;
+                host_.SetTesterPanelText(QStringLiteral("Communication Error"));
+            }
             break;
+        }
     }
     // A tester that finishes modules as fast as they are fetched still holds
     // some, whose serial numbers nobody has seen.
-    f.cutShort = f.fetched >= most;
+    f.cutShort = !f.stopped && f.fetched >= most;
     if (progressAt >= 0 && link_.recordNotices() == progressAt)
         host_.SetTesterPanelText(QString());
     return f;
@@ -109,6 +124,11 @@ ProductionTest::Fetch ProductionTest::FetchStoredRecords()
 
 QString ProductionTest::FetchShortText(const Fetch &fetch)
 {
+    if (fetch.unanswered)
+        return QStringLiteral("The tester gave neither its status nor its stored test records, so "
+                              "it may still hold records. They may carry serial numbers that this "
+                              "run would give again.\n\n"
+                              "Start anyway?");
     if (!fetch.fewerCame())
         return QStringLiteral("The tester still holds stored test records after %1 came. They may "
                               "carry serial numbers that this run would give again.\n\n"
@@ -126,6 +146,36 @@ QString ProductionTest::FetchProgressText(qint64 fetched, qint64 held)
     return QStringLiteral("Fetching Test Records: %1 of %2").arg(fetched).arg(held);
 }
 
-void ProductionTest::cmdStop_Click() { RunStep(QStringLiteral("STP")); }
+void ProductionTest::SetStartRunning(bool on)
+{
+    startRunning_ = on;
+    if (on)
+        stopRequested_ = false;
+}
+
+bool ProductionTest::TakeInput()
+{
+    state_.clock->processPending(QEventLoop::AllEvents);
+    return !stopRequested_ && !state_.ending();
+}
+
+void ProductionTest::StopAfterStart()
+{
+    if (!stopRequested_)
+        return;
+    stopRequested_ = false;
+    RunStep(QStringLiteral("STP"));
+}
+
+void ProductionTest::cmdStop_Click()
+{
+    // Nothing is sent inside Start: it ends at its next exchange instead, and
+    // then this "STP" goes out.
+    if (startRunning_) {
+        stopRequested_ = true;
+        return;
+    }
+    RunStep(QStringLiteral("STP"));
+}
 
 void ProductionTest::mnuClearResults_Click() { view_.ClearResults(); }

@@ -28,7 +28,23 @@ void StartRun::cmdStart_Click()
     hooks_.setStartEnabled(false);
     host_.SetTesterPanelText(QString());
     hooks_.setPoll(false);
+    tester_.SetStartRunning(true);
+    run();
+    tester_.SetStartRunning(false);
+    // Stop clicked during Start: Start went no further, and Stop's own
+    // command goes out now.
+    tester_.StopAfterStart();
+    hooks_.setPoll(true);
+    hooks_.setStartEnabled(true);
+}
+
+void StartRun::run()
+{
     Delay(0.2f, *state_.clock);
+    // Stop, or the program ending, ends Start between any two exchanges.
+    const auto stopped = [this] { return tester_.StopRequested() || state_.ending(); };
+    if (stopped())
+        return;
 
     // The records of the last run still in the tester belong to that run, and
     // the serial numbers they carry to the question below: all it holds now,
@@ -37,6 +53,8 @@ void StartRun::cmdStart_Click()
     ProductionTest::Fetch fetched;
     if (state_.LoggedIn)
         fetched = tester_.FetchStoredRecords();
+    if (fetched.stopped || stopped())
+        return;
 
     // Nothing goes to the tester unless all of it can be sent as it stands.
     // Checked after the pause, whose events could have changed it (a Log Off
@@ -49,28 +67,28 @@ void StartRun::cmdStart_Click()
     if (!failure.isEmpty())
         dialogs_.tell(parent_, failure, QString(), Dialogs::Exclamation);
     if (!loggedIn || !failure.isEmpty() || !allFetchedOrConfirmed(fetched) ||
-        !startingSerialConfirmed()) {
-        hooks_.setPoll(true);
-        hooks_.setStartEnabled(true);
+        !startingSerialConfirmed() || stopped())
         return;
-    }
 
     tester_.RunStep(QStringLiteral("STP"));
+    if (stopped())
+        return;
     // The tester must never run with the configuration or image of an earlier
     // run: without CTE and WEB accepted there is no SRT.
     const bool configured = tester_.RunStep(QStringLiteral("CTE"), [this](QString &text) {
         return BuildCteCommand(state_, *state_.clock, text);
     });
+    if (stopped())
+        return;
     const bool imaged = configured && tester_.RunStep(QStringLiteral("WEB"), [this](QString &text) {
         text = BuildWebCommand(state_.FlashImage, 0, kWebByteCount);
         return true;
     });
+    if (stopped())
+        return;
     if (imaged)
         tester_.RunStep(QStringLiteral("SRT"));
-
     tester_.link().ResetStatistics();
-    hooks_.setPoll(true);
-    hooks_.setStartEnabled(true);
 }
 
 bool StartRun::allFetchedOrConfirmed(const ProductionTest::Fetch &fetched)

@@ -26,6 +26,9 @@ public:
     void cmdStart_Click();
 
 private:
+    // From the pause to the run's fresh statistics; ends early when Stop was
+    // clicked or the program is ending.
+    void run();
     // Asks before a run could number modules with serial numbers that records
     // have already brought; false when the operator says No.
     bool startingSerialConfirmed();

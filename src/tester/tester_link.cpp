@@ -43,8 +43,10 @@ qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd
         return TesterReply::Failed;
     if (!port_.tryBeginTransaction())
         return TesterReply::Failed;
-    // The exchange before this one is over first.
+    // The exchange before this one is over first; all that came meanwhile is
+    // its.
     settle();
+    pull();
     prev_ = cur_;
     cur_ = Exchange();
     cur_.kind = ReplyForCommand(sCmd);
@@ -89,30 +91,36 @@ void TesterLink::awaitReply()
             pull();
             return cur_.answered || !begunInWait();
         });
-    // Nothing came after the frame held: it was the reply. A fetch's own
-    // record may still come late: the settle tells. So may STP's, CTE's,
-    // WEB's or SRT's own answer, and a copy of the "AOK" before is no
-    // acceptance: that command's exchange settles before its result is known.
-    if (!cur_.answered && !cur_.held.isEmpty()) {
-        if (cur_.kind == ReplyFor::Record && IsRecordReply(cur_.heldText)) {
-            cur_.code = ClassifyTesterReply(cur_.heldText).code;
-        } else {
-            if (cur_.kind == ReplyFor::Command)
-                port_.awaitQuietLine(kSettleQuietMs, kSettleLimitMs, clock.monotonicMs(), [this] {
-                    pull();
-                    return cur_.held.isEmpty();
-                });
-            if (!cur_.held.isEmpty())
-                takeReply(cur_.heldText, cur_.held);
-        }
+    if (cur_.answered || cur_.held.isEmpty())
+        return;
+    // Only a frame equal to one taken lately came. A record held is the
+    // fetch's when nothing else comes for it before its exchange ends. STP's,
+    // CTE's, WEB's or SRT's own answer may still come late, so a copy of an
+    // "AOK" is no acceptance until the line has settled.
+    if (KindOfTesterReply(cur_.heldText) == TesterReplyKind::Record) {
+        cur_.code = ClassifyTesterReply(cur_.heldText).code;
+        return;
     }
-    if (cur_.answered)
-        cur_.held.clear();
+    if (cur_.kind == ReplyFor::Command)
+        port_.awaitQuietLine(kSettleQuietMs, kSettleLimitMs, clock.monotonicMs(), [this] {
+            pull();
+            return cur_.held.isEmpty();
+        });
+    if (!cur_.held.isEmpty()) {
+        const QByteArray raw = cur_.held;
+        const QByteArray text = cur_.heldText;
+        takeReply(text, raw);
+    }
 }
 
 bool TesterLink::begunInWait() const
 {
     return !pending_.isEmpty() && pendingAt_ >= cur_.sentAt && pendingAt_ < cur_.deadlineAt;
+}
+
+bool TesterLink::inWait(qint64 at) const
+{
+    return cur_.waiting && at >= cur_.sentAt && (cur_.deadlineAt < 0 || at < cur_.deadlineAt);
 }
 
 void TesterLink::Settle()
@@ -128,26 +136,30 @@ void TesterLink::settle()
     pull();
     if (!cur_.open)
         return;
-    cur_.open = false;
     // A reply that did not come in its wait may still come: it, or a quiet
-    // line, ends the exchange; so do the rest of a frame begun after it and a
-    // quiet gap after what came between exchanges. Bounded, however noisy.
-    const bool owed = !cur_.answered;
-    if (owed || received_ > cur_.endAt || !pending_.isEmpty()) {
+    // line, ends the exchange; so does a quiet gap after whatever came since
+    // the wait. A frame held waits for the quiet: the command's own answer
+    // may still follow it. Bounded, however noisy the line.
+    if (!cur_.answered || received_ > cur_.endAt || !cur_.held.isEmpty()) {
         Clock &clock = *state_.clock;
         port_.awaitQuietLine(kSettleQuietMs, kSettleLimitMs, cur_.endMs, [&] {
             pull();
-            return (!owed || cur_.lateFrames > 0) && pending_.isEmpty() &&
+            return (cur_.answered || cur_.late) && cur_.held.isEmpty() &&
                    clock.monotonicMs() - port_.lastInputMs() >= kQuietGapMs;
         });
     }
-    // No record came after the one held: that was the fetch's.
-    if (!cur_.held.isEmpty() && !cur_.answered && !cur_.recordTaken) {
+    // No other record came after the one held: that was the fetch's.
+    if (!cur_.held.isEmpty() && cur_.owesRecord()) {
         cur_.recordTaken = true;
-        cur_.taken = cur_.held;
-        applyRecord(cur_.heldText);
+        const QByteArray text = cur_.heldText;
+        cur_.held.clear();
+        takeRecord(text);
     }
     cur_.held.clear();
+    cur_.open = false;
+    // Its record may come later still: it is taken when it comes.
+    if (cur_.owesRecord())
+        owed_ = std::min(owed_ + 1, kOwedMost);
 }
 
 void TesterLink::pull()
@@ -209,6 +221,110 @@ void TesterLink::pull()
         broken(bad[b]);
 }
 
+namespace {
+// Whether a reply of `kind` can answer a command that takes `want`.
+bool Answers(ReplyFor want, TesterReplyKind kind, const QByteArray &text)
+{
+    switch (want) {
+    case ReplyFor::Status:
+        return kind == TesterReplyKind::Status ||
+               (kind == TesterReplyKind::Plain && !ClassifyTesterReply(text).parse);
+    case ReplyFor::Record:
+        return kind == TesterReplyKind::Plain;
+    case ReplyFor::Command:
+        return kind != TesterReplyKind::Record;
+    }
+    return false;
+}
+} // namespace
+
+void TesterLink::route(const TesterReplyFrame &frame, const QByteArray &raw, qint64 at)
+{
+    // The command itself, sent back by a line that echoes: no reply.
+    if (raw == cur_.sent || raw == prev_.sent)
+        return;
+    const TesterReplyKind kind = KindOfTesterReply(frame.text);
+    if (kind == TesterReplyKind::Record) {
+        routeRecord(frame.text, raw, at);
+        return;
+    }
+    const bool ours =
+        cur_.open && at >= cur_.sentAt && !cur_.answered && Answers(cur_.kind, kind, frame.text);
+    const bool wait = inWait(at);
+    if (isCopy(raw)) {
+        // Equal to a reply taken lately: a copy of it, or, alone in the
+        // wait, this command's own reply from a tester whose replies are
+        // alike.
+        if (ours && wait && cur_.held.isEmpty()) {
+            cur_.held = raw;
+            cur_.heldText = frame.text;
+        }
+        return;
+    }
+    if (ours && wait) {
+        dropHeld();
+        takeReply(frame.text, raw);
+        return;
+    }
+    if (cur_.open && at >= cur_.sentAt && !wait) {
+        cur_.late = true;
+        if (ours && !cur_.lateAnswer) {
+            // Its own answer, late: what was held was a copy. The command has
+            // failed, but what the answer says stands: a status is shown, a
+            // fetch's "none" says no record will come for it.
+            dropHeld();
+            const ReplyClass reply = ClassifyTesterReply(frame.text);
+            cur_.lateAnswer = true;
+            cur_.lateCode = reply.code;
+            remember(raw);
+            if (cur_.kind == ReplyFor::Record && !reply.parse && reply.code != TesterReply::Failed)
+                cur_.saidNone = true;
+            if (kind == TesterReplyKind::Status) {
+                ++statusesTaken_;
+                applyStatus(frame.text);
+            }
+            return;
+        }
+    }
+    ++setAside_;
+}
+
+void TesterLink::routeRecord(const QByteArray &text, const QByteArray &raw, qint64 at)
+{
+    // The LOG in whose exchange it comes, while it has no record.
+    const bool forThisLog = cur_.open && at >= cur_.sentAt && cur_.owesRecord();
+    if (isRecordCopy(text)) {
+        // The same record again: a copy, unless this LOG's own answer from a
+        // tester whose records are alike. Held until the exchange tells.
+        if (forThisLog && cur_.held.isEmpty()) {
+            cur_.held = raw;
+            cur_.heldText = text;
+        }
+        return;
+    }
+    const bool wait = inWait(at);
+    if (cur_.open && at >= cur_.sentAt && !wait)
+        cur_.late = true;
+    if (forThisLog) {
+        dropHeld();
+        cur_.recordTaken = true;
+        if (wait && !cur_.answered) {
+            cur_.answered = true;
+            cur_.answeredMs = state_.clock->monotonicMs();
+            cur_.code = ClassifyTesterReply(text).code;
+        }
+        takeRecord(text);
+        return;
+    }
+    // An earlier LOG's, late.
+    if (owed_ > 0) {
+        --owed_;
+        takeRecord(text);
+        return;
+    }
+    setAsideRecord(text);
+}
+
 void TesterLink::routeBroken(const QByteArray &text, qint64 at)
 {
     // A frame that cannot be read and carries a record's fields: a record
@@ -216,79 +332,79 @@ void TesterLink::routeBroken(const QByteArray &text, qint64 at)
     const bool record = HasRecordOnlyField(text);
     if (record)
         note(QStringLiteral("Unreadable Test Record"));
-    // Broken behind the frame held, before the exchange is over, it was the
-    // command's reply, and the frame held a copy: no record of a fetch, no
-    // acceptance.
-    if (at >= cur_.sentAt && !cur_.answered && !cur_.held.isEmpty() &&
-        (record || cur_.kind == ReplyFor::Command)) {
-        cur_.held.clear();
-        ++setAside_;
-    }
+    // Broken behind the frame held, in the exchange, it was the command's
+    // own answer: the frame held was a copy.
+    if (cur_.open && at >= cur_.sentAt && !cur_.answered &&
+        (record || cur_.kind == ReplyFor::Command))
+        dropHeld();
 }
 
-void TesterLink::route(const TesterReplyFrame &frame, const QByteArray &raw, qint64 at)
+bool TesterLink::isCopy(const QByteArray &raw) const
 {
-    // What began before this command went out belongs to the one before.
-    Exchange &x = at < cur_.sentAt ? prev_ : cur_;
-    // The command itself, sent back by a line that echoes: no reply.
-    if (raw == x.sent)
+    if (!cur_.held.isEmpty() && raw == cur_.held)
+        return true;
+    const qint64 since = state_.clock->monotonicMs() - kCopyHorizonMs;
+    for (const auto &[bytes, ms] : recentReplies_)
+        if (ms >= since && bytes == raw)
+            return true;
+    return false;
+}
+
+bool TesterLink::isRecordCopy(const QByteArray &text) const
+{
+    return (!cur_.held.isEmpty() && text == cur_.heldText) || recentRecords_.contains(text);
+}
+
+void TesterLink::dropHeld()
+{
+    if (cur_.held.isEmpty())
         return;
-    const bool inWait =
-        &x == &cur_ && cur_.waiting && (cur_.deadlineAt < 0 || at < cur_.deadlineAt);
-    if (inWait && !cur_.answered) {
-        // The one before sent its reply again, late, or this reply is the
-        // same as that one (a tester numbering every reply alike): the wait
-        // tells which.
-        if (!prev_.taken.isEmpty() && raw == prev_.taken) {
-            if (cur_.held.isEmpty()) {
-                cur_.held = raw;
-                cur_.heldText = frame.text;
-            }
-            return;
-        }
-        if (!cur_.held.isEmpty()) {
-            cur_.held.clear();
-            ++setAside_;
-        }
-        takeReply(frame.text, raw);
-        return;
-    }
-    if (&x == &cur_ && (!cur_.waiting || cur_.deadlineAt >= 0))
-        ++cur_.lateFrames;
-    takeOther(x, frame, raw);
+    cur_.held.clear();
+    cur_.heldText.clear();
+    ++setAside_;
 }
 
 void TesterLink::takeReply(const QByteArray &text, const QByteArray &raw)
 {
+    cur_.held.clear();
+    cur_.heldText.clear();
     cur_.answered = true;
     cur_.answeredMs = state_.clock->monotonicMs();
-    cur_.taken = raw;
-    cur_.code = handleReply(cur_, text);
+    remember(raw);
+    cur_.code = handleReply(text);
 }
 
-void TesterLink::takeOther(Exchange &x, const TesterReplyFrame &frame, const QByteArray &raw)
+void TesterLink::remember(const QByteArray &raw)
 {
-    if ((!x.taken.isEmpty() && raw == x.taken) || (!x.held.isEmpty() && raw == x.held))
-        return; // a copy
-    // The fetch's own answer after the frame held: that was a copy.
-    if (!x.held.isEmpty()) {
-        x.held.clear();
-        ++setAside_;
-    }
-    // The answer of a fetch that came outside its wait (or behind another
-    // frame in it): the tester has dropped that record, so it is kept, once.
-    if (x.kind == ReplyFor::Record && !x.recordTaken && IsWholeRecordReply(frame.text)) {
-        x.recordTaken = true;
-        x.taken = raw;
-        applyRecord(frame.text);
-        return;
-    }
+    const qint64 now = state_.clock->monotonicMs();
+    recentReplies_.removeIf([since = now - kCopyHorizonMs](const QPair<QByteArray, qint64> &r) {
+        return r.second < since;
+    });
+    recentReplies_.append({raw, now});
+}
+
+void TesterLink::takeRecord(const QByteArray &text)
+{
+    recentRecords_.append(text);
+    if (recentRecords_.size() > kRecordsRemembered)
+        recentRecords_.removeFirst();
+    applyRecord(text);
+}
+
+void TesterLink::setAsideRecord(const QByteArray &text)
+{
     ++setAside_;
-    // A record that answers no fetch is not taken, but the operator sees
-    // that the tester sent one; a copy of the one the exchange before took
-    // is no news.
-    if (IsWholeRecordReply(frame.text) && !(&x == &cur_ && raw == prev_.taken))
-        noteNotTaken();
+    ++recordsSetAside_;
+    recentRecords_.append(text);
+    if (recentRecords_.size() > kRecordsRemembered)
+        recentRecords_.removeFirst();
+    // Not taken, but the serial numbers it carries have been given.
+    const TestRecord record = ParseTestRecord(text);
+    if (record.readable(TestRecord::SSN))
+        stats_.NoteSerial(record[TestRecord::SSN].toLongLong());
+    if (record.readable(TestRecord::BSN))
+        stats_.NoteSerial(record[TestRecord::BSN].toLongLong());
+    noteNotTaken();
 }
 
 void TesterLink::noteNotTaken()
@@ -301,37 +417,6 @@ void TesterLink::noteNotTaken()
     host_.SetTesterPanelText(QStringLiteral("Test Record Not Taken"));
 }
 
-qint32 TesterLink::handleReply(Exchange &x, const QByteArray &text)
-{
-    const ReplyClass reply = ClassifyTesterReply(text);
-    switch (x.kind) {
-    case ReplyFor::Command:
-        return reply.code;
-    case ReplyFor::Status:
-        if (!reply.parse)
-            return reply.code;
-        // Only a reply with a status's fields is a status.
-        if (!HasStatusField(text))
-            return TesterReply::Failed;
-        applyStatus(text);
-        return reply.code;
-    case ReplyFor::Record:
-        break;
-    }
-    if (IsRecordReply(text)) {
-        x.recordTaken = true;
-        applyRecord(text);
-        return reply.code;
-    }
-    // Neither a record nor a reply that carries nothing ("???EMPTY", "!!!01",
-    // "!!!02"): the tester may have dropped a record.
-    if (reply.parse || reply.code == TesterReply::Failed) {
-        note(QStringLiteral("Invalid Test Record"));
-        return TesterReply::Failed;
-    }
-    return reply.code;
-}
-
 void TesterLink::note(const QString &text)
 {
     toldAt_ = cur_.number;
@@ -339,9 +424,34 @@ void TesterLink::note(const QString &text)
     host_.SetTesterPanelText(text);
 }
 
+qint32 TesterLink::handleReply(const QByteArray &text)
+{
+    const ReplyClass reply = ClassifyTesterReply(text);
+    switch (cur_.kind) {
+    case ReplyFor::Command:
+        return reply.code;
+    case ReplyFor::Status:
+        if (reply.parse) {
+            ++statusesTaken_;
+            applyStatus(text);
+        }
+        return reply.code;
+    case ReplyFor::Record:
+        break;
+    }
+    // A fetch's plain answer: "none" ("???EMPTY", "!!!01", "!!!02"), or
+    // neither, and the tester may have dropped a record, which is still
+    // taken when it comes.
+    if (!reply.parse && reply.code != TesterReply::Failed) {
+        cur_.saidNone = true;
+        return reply.code;
+    }
+    note(QStringLiteral("Invalid Test Record"));
+    return TesterReply::Failed;
+}
+
 void TesterLink::applyStatus(const QByteArray &text)
 {
-    ++statusesTaken_;
     status_ = ParseTesterStatus(text);
     const Lamp tester = TesterLamp(status_.STA);
     if (tester.changes)

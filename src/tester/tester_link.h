@@ -19,20 +19,23 @@ class TesterView;
 // at most half a second, then checked and, for "STS" and "LOG", read into the
 // status, the lamps, the results list, the log and the statistics.
 //
-// A command's reply is the first whole frame (ESC to CR, checksum right) that
-// begins in its wait; noise and broken frames before it are skipped. One
-// begun when the half second ends is awaited until it is whole (bounded).
-// The wait ends once the reply is in and the line has been quiet for a short
-// gap, so that a copy sent right after it falls into the same exchange. A
-// frame equal to the one the exchange before took may be a later copy of it:
-// a reply after it in the wait (for a LOG, STP, CTE, WEB or SRT, up to the
-// end of its settle), or a broken record or acceptance after it before the
-// exchange is over, is the command's, else it is.
-// What comes outside a command's wait belongs to the exchange before it: a
-// whole record is taken when that was a LOG whose wait brought no record
-// (once); a byte-identical copy of the frame taken is a copy; anything else
-// is set aside. A record is taken only in answer to a LOG. Reply sequence
-// numbers pick nothing: a tester may number its replies as it likes.
+// What a frame is decides first, when it comes second:
+// - A test record (a frame with a record's fields) is a record the tester has
+//   given and dropped, whenever it comes: never the reply of STS, STP, CTE,
+//   WEB or SRT. It is taken once, for the LOG that is owed one (the one in
+//   its exchange, else an earlier one that got neither a record nor "none"),
+//   else set aside, its serial numbers noted and panel 1 told.
+// - A command's reply is the first whole frame of its kind that begins in its
+//   wait: a status or a refusal for STS; a record or a plain reply (no
+//   status) for LOG; any reply but a record for the others. A reply begun
+//   when the half second ends is awaited until whole (bounded). The wait ends
+//   once the reply is in and the line has been quiet for a short gap.
+// - A copy is a frame equal to one taken lately (a record: the same text; any
+//   other: the same bytes), in the wait or the settle alike. One that could
+//   still be the command's own reply (a tester that numbers every reply
+//   alike) is held: a reply of its kind after it is the command's, else it is.
+// - Whatever else comes is set aside; the line's echo of a command is no
+//   reply. Reply sequence numbers pick nothing.
 //
 // The port is held from the settle before the send to the end of the wait,
 // and the wait dispatches no user input; a command started inside any
@@ -51,6 +54,13 @@ public:
     // much arrives.
     static constexpr int kSettleQuietMs = 700;
     static constexpr int kSettleLimitMs = 1500;
+    // How long a reply taken is remembered for the copies of it a tester may
+    // send; records are remembered by their last kRecordsRemembered texts,
+    // since no two records the tester gives are alike.
+    static constexpr int kCopyHorizonMs = 2 * kSettleLimitMs;
+    static constexpr int kRecordsRemembered = 256;
+    // LOGs that may still get their record, at most.
+    static constexpr int kOwedMost = 256;
 
     TesterLink(AppState &state, frmRS232 &port, TesterView &view, TesterHost &host);
 
@@ -82,6 +92,18 @@ public:
     // Whole frames that were no reply, no copy and no record taken.
     qint64 framesSetAside() const { return setAside_; }
 
+    // The code of the last command's answer, in its wait or after it (94
+    // when none came).
+    qint32 AnswerCode() const
+    {
+        return cur_.answered ? cur_.code : cur_.lateAnswer ? cur_.lateCode : TesterReply::Failed;
+    }
+    // Records set aside since the program started.
+    qint64 recordsSetAside() const { return recordsSetAside_; }
+    // LOGs whose exchange ended with neither a record nor "none" and that a
+    // record coming later is taken for.
+    int recordsOwed() const { return owed_; }
+
 private:
     // One command's exchange, from its send until the next one's.
     struct Exchange {
@@ -89,12 +111,17 @@ private:
         bool open = false;     // sent, and not yet settled
         bool waiting = false;  // in its wait
         bool answered = false; // its reply taken
+        bool late = false;     // a frame, no copy, came after its wait
+        // A LOG's: a record taken for it, or its answer said "none".
         bool recordTaken = false;
+        bool saidNone = false;
         qint32 code = 0;
-        QByteArray sent;  // the command's frame
-        QByteArray taken; // the frame taken (reply or record)
-        // A frame in its wait equal to the one the exchange before took: a
-        // copy of that, or its own reply; held until the wait ends.
+        // Its answer came after its wait: the command failed, but the answer
+        // is read.
+        bool lateAnswer = false;
+        qint32 lateCode = 0;
+        QByteArray sent; // the command's frame
+        // A frame equal to one taken lately that may still be its reply.
         QByteArray held;
         QByteArray heldText;
         qint64 sentAt = 0;      // stream positions: its first byte,
@@ -102,21 +129,29 @@ private:
         qint64 endAt = 0;       // and the first after its wait
         qint64 endMs = 0;
         qint64 answeredMs = 0;
-        int lateFrames = 0; // whole frames after its wait
-        qint64 number = 0;  // counts the exchanges
+        qint64 number = 0; // counts the exchanges
+        bool owesRecord() const { return kind == ReplyFor::Record && !recordTaken && !saidNone; }
     };
 
     void awaitReply();
     void settle();
-    // Reads what came into frames, each handed to the exchange it belongs to;
-    // an unended frame is kept for next time.
+    // Reads what came into frames, each handled by what it is; an unended
+    // frame is kept for next time.
     void pull();
     void route(const TesterReplyFrame &frame, const QByteArray &raw, qint64 at);
+    void routeRecord(const QByteArray &text, const QByteArray &raw, qint64 at);
     void routeBroken(const QByteArray &text, qint64 at);
+    bool inWait(qint64 at) const;
+    bool isCopy(const QByteArray &raw) const;
+    bool isRecordCopy(const QByteArray &text) const;
     void takeReply(const QByteArray &text, const QByteArray &raw);
-    // An exchange's frame that is not its reply.
-    void takeOther(Exchange &x, const TesterReplyFrame &frame, const QByteArray &raw);
-    qint32 handleReply(Exchange &x, const QByteArray &text);
+    // A reply taken, remembered for the copies of it that may follow.
+    void remember(const QByteArray &raw);
+    // A held frame that turned out to be a copy.
+    void dropHeld();
+    void takeRecord(const QByteArray &text);
+    void setAsideRecord(const QByteArray &text);
+    qint32 handleReply(const QByteArray &text);
     bool begunInWait() const;
     void applyStatus(const QByteArray &text);
     void applyRecord(const QByteArray &text);
@@ -135,11 +170,16 @@ private:
     qint64 statusesTaken_ = 0;
     qint64 recordNotices_ = 0;
     qint64 setAside_ = 0;
+    qint64 recordsSetAside_ = 0;
     qint64 exchanges_ = 0;
     qint64 toldAt_ = -1; // the exchange of the last note other than noteNotTaken's
     TesterStatistics stats_;
     Exchange prev_;
     Exchange cur_;
+    int owed_ = 0;
+    // Replies taken lately (bytes, when) and the texts of the last records.
+    QList<QPair<QByteArray, qint64>> recentReplies_;
+    QList<QByteArray> recentRecords_;
     QByteArray pending_;   // from the start of a frame not yet ended
     qint64 pendingAt_ = 0; // stream position of pending_'s first byte
     qint64 received_ = 0;  // bytes read from the port since the program started

@@ -205,9 +205,10 @@ const char *const kRecordTags[] = {"TME", "DAT", "SSN", "STS", "BSN", "MOD", "LV
 const char *const kRecordOnlyTags[] = {"STS", "BSN", "MOD", "TVC", "TIC", "TBV",
                                        "DCR", "PCR", "DBV", "PBV", "CCR"};
 
-// Whether one of `tags` begins a field: right after the reply status ("AOK",
-// or "!!!" and its code) or right after a ",", with its separator following.
-template <size_t N> bool beginsAField(const QByteArray &text, const char *const (&tags)[N])
+// How many fields begin with one of `tags`: right after the reply status
+// ("AOK", or "!!!" and its code) or right after a ",", with its separator
+// following.
+template <size_t N> int fieldsOf(const QByteArray &text, const char *const (&tags)[N])
 {
     const auto at = [&](qsizetype p) {
         if (p + 3 >= text.size())
@@ -217,29 +218,30 @@ template <size_t N> bool beginsAField(const QByteArray &text, const char *const 
                 return true;
         return false;
     };
+    int n = 0;
     if (at(3) || (text.startsWith("!!!") && at(5)))
-        return true;
+        ++n;
     for (qsizetype p = text.indexOf(','); p >= 0; p = text.indexOf(',', p + 1))
         if (at(p + 1))
-            return true;
-    return false;
+            ++n;
+    return n;
 }
 } // namespace
 
-bool HasStatusField(const QByteArray &text) { return beginsAField(text, kStatusTags); }
+bool HasStatusField(const QByteArray &text) { return fieldsOf(text, kStatusTags) > 0; }
 
-bool IsRecordText(const QByteArray &text) { return beginsAField(text, kRecordTags); }
+bool IsRecordText(const QByteArray &text) { return fieldsOf(text, kRecordTags) > 0; }
 
-bool HasRecordOnlyField(const QByteArray &text) { return beginsAField(text, kRecordOnlyTags); }
+bool HasRecordOnlyField(const QByteArray &text) { return fieldsOf(text, kRecordOnlyTags) > 0; }
 
-bool IsRecordReply(const QByteArray &text)
+TesterReplyKind KindOfTesterReply(const QByteArray &text)
 {
-    return ClassifyTesterReply(text).parse && IsRecordText(text);
-}
-
-bool IsWholeRecordReply(const QByteArray &text)
-{
-    return IsRecordReply(text) && HasRecordOnlyField(text);
+    if (!ClassifyTesterReply(text).parse)
+        return TesterReplyKind::Plain;
+    const int status = fieldsOf(text, kStatusTags);
+    if (HasRecordOnlyField(text) && fieldsOf(text, kRecordTags) > status)
+        return TesterReplyKind::Record;
+    return status > 0 ? TesterReplyKind::Status : TesterReplyKind::Plain;
 }
 
 bool IsHexField(const QString &text, int maxDigits)

@@ -73,12 +73,13 @@ bool HasStatusField(const QByteArray &text);
 // BSN, MOD, TVC, TIC, TBV, DCR, PCR, DBV, PBV or CCR.
 bool IsRecordText(const QByteArray &text);
 bool HasRecordOnlyField(const QByteArray &text);
-// A reply text read as a record when it answers a record fetch: read (not
-// "???", "!!!01", "!!!02") and carrying a record field.
-bool IsRecordReply(const QByteArray &text);
-// A reply text that is a record wherever it comes: a record reply with a
-// field only a record carries.
-bool IsWholeRecordReply(const QByteArray &text);
+
+// What a reply is, by its fields, wherever it comes: a test record (read,
+// with a field only a record carries, more of a record's fields than of a
+// status's), a status (read, with a status's field), or a plain reply: an
+// acceptance with or without other fields, a refusal.
+enum class TesterReplyKind { Plain, Status, Record };
+TesterReplyKind KindOfTesterReply(const QByteArray &text);
 
 // The reply code of a checked reply text, and whether its fields are read.
 struct ReplyClass {

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,8 +146,20 @@ private slots:
         QVERIFY(f.picTest->cmdStart->isEnabled());
     }
 
+    // Silence is not "none": without a status and without an answer to its
+    // fetches, Start says so and asks before it goes on.
+    void silentTesterGetsNoMoreThanItCanTake_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArrayList>("after"); // sent after the fetch
+        QTest::newRow("No") << int(Dialogs::No) << QByteArrayList{};
+        QTest::newRow("Yes") << int(Dialogs::Yes)
+                             << QByteArrayList{"STP", "STP", "STP", "CTE", "CTE", "CTE"};
+    }
     void silentTesterGetsNoMoreThanItCanTake()
     {
+        QFETCH(int, answer);
+        QFETCH(QByteArrayList, after);
         Rig rig;
         Form2 &f = *rig.form;
         rig.logIn();
@@ -154,12 +167,68 @@ private slots:
         silence.kind = TesterSimulator::Fault::Silence;
         rig.sim.injectFault(silence, -1);
         rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        rig.dialogs.answers << Dialogs::Answer(answer);
         rig.start();
         QCOMPARE(rig.names(),
-                 (QByteArrayList{"STS", "LOG", "STP", "STP", "STP", "CTE", "CTE", "CTE"}));
+                 (QByteArrayList{"STS", "STS", "STS", "LOG", "LOG", "LOG", "LOG"} + after));
+        ProductionTest::Fetch unanswered;
+        unanswered.unanswered = true;
+        QCOMPARE(rig.dialogs.messageTexts(),
+                 QStringList{ProductionTest::FetchShortText(unanswered)});
         QCOMPARE(f.panelText(1), QStringLiteral("Communication Error"));
         QVERIFY(f.tmrAutotest->isActive());
         QVERIFY(f.picTest->cmdStart->isEnabled());
+    }
+
+    // Between the exchanges of Start's fetch the window takes input: Stop,
+    // or closing the window, ends Start there. No CTE, WEB or SRT goes out;
+    // Stop's own "STP" follows, and no record is lost.
+    void stopEndsStartsFetch_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Stop") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void stopEndsStartsFetch()
+    {
+        QFETCH(bool, close);
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        rig.sim.storeRecords(150, 500);
+        rig.sim.clearCommands();
+        qsizetype sentBefore = -1;
+        QElapsedTimer sinceClick;
+        qint64 stpAfterMs = -1;
+        QObject::connect(&rig.sim, &TesterSimulator::commandReceived, &rig.sim,
+                         [&](const TesterSimulator::Command &c) {
+                             if (c.name() == "STP" && sinceClick.isValid() && stpAfterMs < 0)
+                                 stpAfterMs = sinceClick.elapsed();
+                         });
+        rig.clock.atPause(
+            [&] {
+                sentBefore = rig.sim.commands().size();
+                sinceClick.start();
+                if (close)
+                    f.close();
+                else
+                    QTest::mouseClick(f.picTest->cmdStop, Qt::LeftButton);
+            },
+            [&] { return f.tester().link().recordsTaken() >= 30; });
+        rig.start();
+        QVERIFY(!rig.clock.armed());
+        const QByteArrayList names = rig.names();
+        QVERIFY2(!names.contains("CTE") && !names.contains("WEB") && !names.contains("SRT"),
+                 names.join(' ').constData());
+        QCOMPARE(names.mid(sentBefore), close ? QByteArrayList{} : QByteArrayList{"STP"});
+        if (!close)
+            QVERIFY2(stpAfterMs >= 0 && stpAfterMs <= 1500,
+                     qPrintable(QString::number(stpAfterMs)));
+        QTest::qWait(50);
+        QVERIFY(rig.sim.storedRecords() > 0);
+        QCOMPARE(f.tester().link().recordsTaken() + rig.sim.storedRecords(), 150);
+        QCOMPARE(f.tester().link().recordsSetAside(), 0);
     }
 
     void refusedImageMeansNoStart()

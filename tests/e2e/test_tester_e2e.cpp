@@ -37,6 +37,9 @@ struct Rig : TesterRig {
 
 using RigSetup = std::function<void(TesterRig &)>;
 
+// "Autotest Log List Length" of a fresh settings file.
+constexpr qsizetype kListLength = 50;
+
 TesterSimulator::Fault lateFault(TesterSimulator::Fault::Kind kind, const QByteArray &command,
                                  int ms = 0)
 {
@@ -54,7 +57,8 @@ void listedLoggedAndTaken(Form2 &f, const QString &logPath, const QStringList &s
     QStringList listed;
     for (int i = 0; i < f.picTest->lstStatusLog->count(); ++i)
         listed << f.picTest->lstStatusLog->item(i)->text().mid(16, 5);
-    QCOMPARE(listed, serials);
+    // The list keeps the latest lines.
+    QCOMPARE(listed, serials.mid(std::max<qsizetype>(0, serials.size() - kListLength)));
     f.mnuLog_Click();
     QStringList logged;
     QFile log(logPath);
@@ -139,7 +143,7 @@ private slots:
         QTest::addColumn<int>("modules");         // tested in the run
         QTest::addColumn<bool>("started");        // SRT went out
         QTest::addColumn<QStringList>("serials"); // listed and logged, in turn
-        QTest::addColumn<int>("beforeStp");       // listed when STP went out
+        QTest::addColumn<int>("beforeStp");       // taken when STP went out
         QTest::addColumn<bool>("asked");          // a question before the run
         QTest::addColumn<QString>("panel");
         const auto run = [](int from, int n) {
@@ -219,6 +223,51 @@ private slots:
             r.sim.setOwnSequence(true, 0, 3);
             r.sim.storeRecords(2, 800);
         }) << 2 << true << (run(800, 2) + run(1000, 2)) << 2 << false << QString();
+        // A record is a record whenever it comes: one later than its LOG's
+        // wait and the settle after it lands in the next command's wait and
+        // is taken there, never that command's reply.
+        QTest::newRow("every LOG answered 1.3 s late") << RigSetup([](TesterRig &r) {
+            r.sim.injectFault(lateFault(Fault::Late, "LOG", 1300), -1);
+        }) << 3 << true << run(1000, 3) << 0 << false << QString();
+        QTest::newRow("Start's STS 0.7 s and its first LOG 1.3 s late, one held")
+            << RigSetup([](TesterRig &r) {
+                   r.sim.storeRecords(1, 1000);
+                   r.sim.injectFault(lateFault(Fault::Late, "STS", 700));
+                   r.sim.injectFault(lateFault(Fault::Late, "LOG", 1300));
+               })
+            << 1 << true << (run(1000, 1) + run(1000, 1)) << 1 << true << QString();
+        // A copy is known in the settle as in the wait.
+        QTest::newRow("3 held, the first LOG's answer again 0.7 s later")
+            << RigSetup([](TesterRig &r) {
+                   r.sim.storeRecords(3, 900);
+                   r.sim.injectFault(lateFault(Fault::Twice, "LOG", 700));
+               })
+            << 1 << true << (run(900, 3) + run(1000, 1)) << 3 << false << QString();
+        // Silence is not "none": the fetch goes on until the tester says it
+        // holds none.
+        QTest::newRow("3 held, Start's STS and first LOG missed") << RigSetup([](TesterRig &r) {
+            r.sim.storeRecords(3, 900);
+            r.sim.injectFault(lateFault(Fault::Missed, "STS"));
+            r.sim.injectFault(lateFault(Fault::Missed, "LOG"));
+        }) << 1 << true << (run(900, 3) + run(1000, 1)) << 3 << false
+                                                                  << QString();
+        QTest::newRow("3 held, Start's STS missed three times and its first LOG missed")
+            << RigSetup([](TesterRig &r) {
+                   r.sim.storeRecords(3, 900);
+                   r.sim.injectFault(lateFault(Fault::Missed, "STS"), 3);
+                   r.sim.injectFault(lateFault(Fault::Missed, "LOG"));
+               })
+            << 1 << true << (run(900, 3) + run(1000, 1)) << 3 << false
+            << QStringLiteral("Communication Error");
+        // Noise behind an answered reply costs no time.
+        QTest::newRow("60 held, a lone ESC behind every reply") << RigSetup([](TesterRig &r) {
+            r.sim.storeRecords(60, 500);
+            Fault f;
+            f.trailer = QByteArray(1, '\x1b');
+            f.trailerMs = 5;
+            r.sim.injectFault(f, -1);
+        }) << 1 << true << (run(500, 60) + run(1000, 1)) << 60 << false
+                                                                << QString();
     }
     void repliesTakenInTheirOrder()
     {
@@ -247,7 +296,7 @@ private slots:
         QObject::connect(&rig.sim, &TesterSimulator::commandReceived, &rig.sim,
                          [&](const TesterSimulator::Command &c) {
                              if (c.name() == "STP" && listedAtStp < 0) {
-                                 listedAtStp = f.picTest->lstStatusLog->count();
+                                 listedAtStp = int(f.tester().link().recordsTaken());
                                  msToStp = sinceStart.elapsed();
                              }
                          });

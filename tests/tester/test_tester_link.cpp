@@ -548,10 +548,12 @@ private slots:
             t.setReplyFields("SRT", "TME=12:00:00,DAT=10/03/15");
         }) << QStringList{"CTE", "WEB", "SRT"} << ok3 << QStringList{}
                                                                 << QString();
-        QTest::newRow("STP with a record's fields after its AOK")
+        // A record is never an acceptance, whatever comes before its fields:
+        // set aside, its serial numbers noted.
+        QTest::newRow("STP answered with a record")
             << SimSetup([](TesterSimulator &t) { t.setReplyFields("STP", kRecord); })
-            << (learn + QStringList{"STP"}) << (ok3 + QStringList{"0"}) << QStringList{}
-            << QString();
+            << (learn + QStringList{"STP"}) << (ok3 + QStringList{"94"}) << QStringList{}
+            << notTaken;
         QTest::newRow("status with a record's field") << SimSetup([](TesterSimulator &t) {
             for (int i = 0; i < 2; ++i)
                 t.scriptReplyText("AOKSTA=0,DEV=vk4410A,LGI=0,LGO=0,LOG=0000,MS1=0000,"
@@ -711,8 +713,11 @@ private slots:
                            forCommand(fault(copyMs ? Fault::Twice : Fault::None, copyMs), "LOG"));
                        t.injectFault(forCommand(fault(Fault::Late, 600), "LOG"));
                    })
-                << QStringList{"LOG", "LOG", "LOG"} << QStringList{"0", copyMs ? "0" : "94", "97"}
-                << QStringList{"00256", "00256"} << QString();
+                // The second LOG's code tells where the copy came: in its
+                // wait (held, then taken) or still in the first's.
+                << QStringList{"LOG", "LOG", "LOG"}
+                << QStringList{"0", copyMs ? "0|94" : "94", "97"} << QStringList{"00256", "00256"}
+                << QString();
         }
         // A copy of STP's "AOK" in CTE's wait is no acceptance of CTE.
         for (int cteMs : {200, 600}) {
@@ -929,7 +934,13 @@ private slots:
                 got << QString::number(rig.send(text, step));
             }
         }
-        QCOMPARE(got, results);
+        // A result may name alternatives ("0|94") where the machine's
+        // timing decides between two sound outcomes.
+        QCOMPARE(got.size(), results.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            QVERIFY2(
+                results[i].split(u'|').contains(got[i]),
+                qPrintable(QStringLiteral("step %1: %2, not %3").arg(i).arg(got[i], results[i])));
         QStringList listed;
         for (const QString &line : rig.lines())
             listed << line.mid(16, 5);
@@ -1246,7 +1257,10 @@ private slots:
             << QStringLiteral("Unreadable Test Record Fields: MOD") << 0;
         // The first after it is the fetch's, late.
         QTest::newRow("neither a record nor none")
-            << QByteArray("AOKSTA=0") << QStringLiteral("Invalid Test Record") << 1;
+            << QByteArray("AOKXYZ=0") << QStringLiteral("Invalid Test Record") << 1;
+        // A status is no answer to a LOG: the first record after it is.
+        QTest::newRow("a status") << QByteArray("AOKSTA=0,LOG=0001")
+                                  << QStringLiteral("Test Record Not Taken") << 1;
     }
     void recordNotTakenHidesNoWeightierText()
     {
@@ -1263,7 +1277,7 @@ private slots:
         Rig::settle(100);
         QCOMPARE(rig.send(QStringLiteral("STS")), 0);
         QCOMPARE(rig.link().recordsTaken() - before, qint64(taken));
-        QCOMPARE(rig.link().framesSetAside(), qint64(2 - taken));
+        QCOMPARE(rig.link().recordsSetAside(), qint64(2 - taken));
         QCOMPARE(rig.host.panel1(), panel);
     }
 
@@ -1276,7 +1290,7 @@ private slots:
         QCOMPARE(rig.send(QStringLiteral("STS")), 0);
         rig.sim.sendRaw(replyFrame(0, "AOK" + kRecord));
         Rig::settle(100);
-        rig.sim.setReplyFields("STP", kRecord);
+        rig.sim.setReplyFields("STP", withField(kRecord, "SSN", "1A2C"));
         rig.sim.setReplyDelay("STP", 550);
         QCOMPARE(rig.send(QStringLiteral("STP")), 94);
         QCOMPARE(rig.send(QStringLiteral("STS")), 0);
@@ -1285,6 +1299,23 @@ private slots:
         QCOMPARE(rig.link().recordsTaken(), 0);
         // Not taken, but not unseen either.
         QCOMPARE(rig.host.panel1(), QStringLiteral("Test Record Not Taken"));
+    }
+
+    // A copy of a reply taken a few exchanges before, in a command's wait,
+    // is no reply of that command: the reply after it is.
+    void copyOfAnOlderReplyIsNoReply()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.setOwnSequence(true, 0, 1);
+        const QByteArray status = "AOKSTA=0,DEV=vk4410A,LGI=0,LGO=0,LOG=0000,MS1=0000,MS2=0000,"
+                                  "MS3=0000,MS4=0000";
+        rig.sim.scriptReplyText(status);
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.send(QStringLiteral("STP")), 0);
+        rig.sim.scriptReplyBytes(replyFrame(0, status) + replyFrame(0, "!!!02"));
+        QCOMPARE(rig.send(QString::fromLatin1(kEchoedCte)), 95);
+        QCOMPARE(rig.link().statusesTaken(), 1);
     }
 
     // A line that echoes each command back: the echo is no reply.

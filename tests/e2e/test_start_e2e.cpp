@@ -62,6 +62,18 @@ QByteArray openAndStart(TesterRig &rig, const QString &plan)
     return rig.sim.dataBytes();
 }
 
+// One whole reply frame as the tester sends it.
+QByteArray replyFrame(int seq, const QByteArray &text)
+{
+    int sum = 0;
+    for (char c : text)
+        sum = (sum + quint8(c)) & 0xFF;
+    const auto hex = [](int v, int digits) {
+        return QByteArray::number(v, 16).toUpper().rightJustified(digits, '0');
+    };
+    return '\x1b' + hex(seq, 2) + hex(int(text.size()), 3) + text + hex(sum, 2) + '\r';
+}
+
 QString cellOf(Form2 &form, const QString &name)
 {
     const FlashConstant *c = FlashConstantNamed(name);
@@ -248,6 +260,31 @@ private slots:
         QCOMPARE(rig.names(), (QByteArrayList{"STS", "STP", "CTE", "WEB", "WEB", "WEB"}));
         QCOMPARE(rig.form->panelText(1), QStringLiteral("Communication Error"));
         QVERIFY(!rig.sim.running());
+    }
+
+    // A tester that numbers every reply 00 refuses every WEB; ahead of its
+    // second refusal it sends CTE's "AOK" again. No WEB was accepted: no SRT.
+    void refusedImageMeansNoStartWhateverCameBeforeTheRefusal()
+    {
+        Rig rig;
+        rig.logIn();
+        rig.sim.setOwnSequence(true, 0, 1);
+        TesterSimulator::Fault notReady;
+        notReady.kind = TesterSimulator::Fault::Error;
+        notReady.code = "02";
+        notReady.command = "WEB";
+        rig.sim.injectFault(notReady, -1);
+        int webs = 0;
+        QObject::connect(&rig.sim, &TesterSimulator::commandReceived, &rig.sim,
+                         [&](const TesterSimulator::Command &c) {
+                             if (c.name() == "WEB" && ++webs == 2)
+                                 rig.sim.scriptReplyBytes(replyFrame(0, "AOK") +
+                                                          replyFrame(0, "!!!02"));
+                         });
+        rig.sim.clearCommands();
+        rig.start();
+        QCOMPARE(rig.names(), (QByteArrayList{"STS", "STP", "CTE", "WEB", "WEB", "WEB"}));
+        QCOMPARE(rig.form->panelText(1), QStringLiteral("Communication Error"));
     }
 
     void nothingIsSentWithoutALogIn()

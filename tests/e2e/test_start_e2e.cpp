@@ -287,6 +287,33 @@ private slots:
         QCOMPARE(rig.form->panelText(1), QStringLiteral("Communication Error"));
     }
 
+    // The poll's status (no records) sent again into Start's status wait;
+    // Start's own status, two records, 0.7 s late. The two are fetched before
+    // the run: none is left for the run's poll to count.
+    void copyOfThePollsStatusIsNotStartsCount()
+    {
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        TesterSimulator::Fault again;
+        again.kind = TesterSimulator::Fault::Twice;
+        again.ms = 400;
+        again.command = "STS";
+        rig.sim.injectFault(again);
+        TesterSimulator::Fault late;
+        late.kind = TesterSimulator::Fault::Late;
+        late.ms = 700;
+        late.command = "STS";
+        rig.sim.injectFault(late);
+        f.tmrAutotest_Timer();
+        rig.sim.storeRecords(2, 900);
+        rig.sim.clearCommands();
+        rig.start();
+        QVERIFY(rig.names().contains("SRT"));
+        QCOMPARE(rig.sim.storedRecords(), 0);
+        QCOMPARE(f.tester().link().recordsTaken(), qint64(2));
+    }
+
     void nothingIsSentWithoutALogIn()
     {
         Rig rig;

@@ -17,6 +17,17 @@ namespace {
 
 constexpr int kPort = 6;
 
+using Fault = TesterSimulator::Fault;
+
+Fault fault(Fault::Kind kind, const QByteArray &command, int ms = 0)
+{
+    Fault f;
+    f.kind = kind;
+    f.command = command;
+    f.ms = ms;
+    return f;
+}
+
 struct RecordingHost : TesterHost {
     QStringList panel;
     void SetTesterPanelText(const QString &text) override { panel << text; }
@@ -93,6 +104,39 @@ private slots:
         QCOMPARE(rig.send(QStringLiteral("WEBADD=0,BYT=1,DAT=FF")), 95);
         rig.sim.scriptReplyBytes(replyFrame(0, "AOK") + replyFrame(0, "!!!02"));
         QCOMPARE(rig.send(QStringLiteral("WEBADD=0,BYT=1,DAT=FF")), 95);
+    }
+
+    // A fetch's "none" sent again into the next LOG's wait, whose own answer,
+    // a record, comes 0.8 s after it: the record is that LOG's, taken once.
+    void copyOfNoneAheadOfALateRecord()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.injectFault(fault(Fault::Twice, "LOG", 100));
+        rig.sim.injectFault(fault(Fault::Late, "LOG", 800));
+        QCOMPARE(rig.send(QStringLiteral("LOG")), 97);
+        rig.sim.addRecord(kRecord);
+        rig.send(QStringLiteral("LOG"));
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.sim.storedRecords(), 0);
+        QCOMPARE(rig.serials(), QStringList{"06699"});
+        QCOMPARE(rig.link().recordsTaken(), qint64(1));
+    }
+
+    // The last status sent again into the next STS's wait, whose own status
+    // comes 0.7 s after it: what is shown is the tester's status now.
+    void copyOfAStatusAheadOfALateStatus()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.injectFault(fault(Fault::Twice, "STS", 100));
+        rig.sim.injectFault(fault(Fault::Late, "STS", 700));
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.link().status().storedRecords(), qint64(0));
+        rig.sim.addRecord(kRecord);
+        rig.send(QStringLiteral("STS"));
+        rig.link().Settle();
+        QCOMPARE(rig.link().status().storedRecords(), qint64(1));
     }
 };
 

@@ -314,6 +314,30 @@ private slots:
         QCOMPARE(f.tester().link().recordsTaken(), qint64(2));
     }
 
+    // Every CTE answered 0.2 s after it, the first 1.3 s: the second CTE's
+    // wait takes the first's "AOK", and its own "AOK" comes after. The tester
+    // refuses every WEB: no SRT.
+    void lateAcceptanceOfARetryIsNoAcceptanceOfTheNextCommand()
+    {
+        Rig rig;
+        rig.logIn();
+        rig.sim.setReplyDelay("CTE", 200);
+        TesterSimulator::Fault late;
+        late.kind = TesterSimulator::Fault::Late;
+        late.ms = 1100;
+        late.command = "CTE";
+        rig.sim.injectFault(late);
+        TesterSimulator::Fault notReady;
+        notReady.kind = TesterSimulator::Fault::Error;
+        notReady.code = "02";
+        notReady.command = "WEB";
+        rig.sim.injectFault(notReady, -1);
+        rig.sim.clearCommands();
+        rig.start();
+        QVERIFY2(!rig.names().contains("SRT"), rig.names().join(' ').constData());
+        QCOMPARE(rig.form->panelText(1), QStringLiteral("Communication Error"));
+    }
+
     void nothingIsSentWithoutALogIn()
     {
         Rig rig;

@@ -338,6 +338,40 @@ private slots:
         QCOMPARE(rig.form->panelText(1), QStringLiteral("Communication Error"));
     }
 
+    // The status says one record is stored; while Start fetches it the tester
+    // finishes a module (serial 1000, the run's starting serial) and answers
+    // the next LOG with its record 1.4 s late. That serial is asked about
+    // before a run could give it again.
+    void recordOfTheFetchAfterItsCountIsAskedAbout()
+    {
+        Rig rig;
+        rig.logIn();
+        rig.sim.storeRecords(1, 900);
+        int logs = 0;
+        QObject::connect(&rig.sim, &TesterSimulator::commandReceived, &rig.sim,
+                         [&](const TesterSimulator::Command &c) {
+                             if (c.name() != "LOG" || ++logs != 2)
+                                 return;
+                             rig.sim.addRecord(
+                                 "TME=08:15:00,DAT=10/03/15,SSN=03E8,STS=0001,BSN=0000,MOD=2,"
+                                 "LVC=0C80,TVC=0CE4,MVC=0D48,LIC=0064,TIC=0096,MIC=00C8,"
+                                 "LBV=2EE0,TBV=3840,MBV=41A0,DCR=01F4,PCR=01F5,DBV=3700,"
+                                 "PBV=3841,CCR=0064");
+                             TesterSimulator::Fault late;
+                             late.kind = TesterSimulator::Fault::Late;
+                             late.ms = 1400;
+                             late.command = "LOG";
+                             rig.sim.injectFault(late);
+                         });
+        rig.sim.clearCommands();
+        rig.dialogs.messages.clear();
+        rig.start();
+        bool asked = false;
+        for (const ScriptedDialogs::Message &m : rig.dialogs.messages)
+            asked = asked || m.buttons == Dialogs::YesNoDefaultNo;
+        QVERIFY2(asked || !rig.names().contains("CTE"), rig.names().join(' ').constData());
+    }
+
     void nothingIsSentWithoutALogIn()
     {
         Rig rig;

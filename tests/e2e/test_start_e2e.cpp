@@ -243,6 +243,31 @@ private slots:
         QCOMPARE(f.tester().link().recordsSetAside(), 0);
     }
 
+    // Every LOG answered 1.4 s late: when the window is closed between two
+    // exchanges of Start's fetch, a record is still on its way. No record
+    // the tester gave is lost (Stop's "STP" settles it).
+    void windowClosedWithAFetchedRecordOnItsWay()
+    {
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        rig.sim.storeRecords(10, 500);
+        TesterSimulator::Fault late;
+        late.kind = TesterSimulator::Fault::Late;
+        late.ms = 1400;
+        late.command = "LOG";
+        rig.sim.injectFault(late, -1);
+        rig.sim.clearCommands();
+        rig.clock.atPause([&] { f.close(); },
+                          [&] { return f.tester().link().recordsTaken() >= 2; });
+        rig.start();
+        QVERIFY(!rig.clock.armed());
+        QVERIFY(!rig.names().contains("CTE"));
+        // Whatever was still on its way has come.
+        QTest::qWait(1600);
+        QCOMPARE(f.tester().link().recordsTaken() + rig.sim.storedRecords(), 10);
+    }
+
     void refusedImageMeansNoStart()
     {
         Rig rig;

@@ -138,6 +138,24 @@ private slots:
         rig.link().Settle();
         QCOMPARE(rig.link().status().storedRecords(), qint64(1));
     }
+
+    // Two equal records (modules tested again at one position within the
+    // second), each LOG of the poll answered 1.4 s late, the tester echoing
+    // each command's number: the tester gave and dropped two records.
+    void equalRecordsAnsweredLateAreBothTaken()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.addRecord(kRecord);
+        rig.sim.addRecord(kRecord);
+        rig.sim.injectFault(fault(Fault::Late, "LOG", 1400), -1);
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        for (int tick = 0; tick < 3; ++tick)
+            rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.sim.storedRecords(), 0);
+        QCOMPARE(rig.serials(), (QStringList{"06699", "06699"}));
+        QCOMPARE(rig.link().recordsTaken(), qint64(2));
+    }
 };
 
 QTEST_MAIN(TestTesterReview)

@@ -1045,6 +1045,11 @@ void Form2::mnuOptionsScanOnOff_Click(int Index)
 void Form2::EndProgram()
 {
     state_.Ending = true;
+    // Records the tester has given and dropped that are still on the line are
+    // taken (listed, logged, counted) before the program goes; nothing more
+    // is sent.
+    if (state_.TesterMode && tester_)
+        tester_->link().AwaitOwedRecords();
     endProgram_();
 }
 

@@ -100,10 +100,9 @@ ProductionTest::Fetch ProductionTest::FetchStoredRecords()
             progress();
             continue;
         }
-        // The tester has none (said in its wait or later), or says nothing
-        // of more.
-        if (code == TesterReply::Unknown || link_.AnswerCode() == TesterReply::Unknown ||
-            (f.known && f.fetched >= f.held))
+        // The tester has none (said in its wait or later). Silence is no
+        // answer: the record may still be on its way.
+        if (code == TesterReply::Unknown || link_.AnswerCode() == TesterReply::Unknown)
             break;
         if (++misses > kExtraTries) {
             // Neither its count nor its "none" came: silence is not "none".

@@ -70,8 +70,11 @@ void StartRun::run()
         !startingSerialConfirmed() || stopped())
         return;
 
+    const qint64 highest = tester_.link().statistics().highestSerial;
     tester_.RunStep(QStringLiteral("STP"));
-    if (stopped())
+    // A record that came late, after the question, is asked about too.
+    if (stopped() ||
+        (tester_.link().statistics().highestSerial != highest && !startingSerialConfirmed()))
         return;
     // The tester must never run with the configuration or image of an earlier
     // run: without CTE and WEB accepted there is no SRT.
@@ -88,6 +91,9 @@ void StartRun::run()
         return;
     if (imaged)
         tester_.RunStep(QStringLiteral("SRT"));
+    // Stopped before SRT went out: no run began.
+    if (stopped())
+        return;
     tester_.link().ResetStatistics();
 }
 

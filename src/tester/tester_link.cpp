@@ -47,6 +47,7 @@ qint32 TesterLink::SendTesterFrame(const QByteArray &sFrame, const QString &sCmd
     // its.
     settle();
     pull();
+    takeHeldRecord();
     prev_ = cur_;
     cur_ = Exchange();
     cur_.kind = ReplyForCommand(sCmd);
@@ -91,21 +92,24 @@ void TesterLink::awaitReply()
             pull();
             return cur_.answered || !begunInWait();
         });
-    if (cur_.answered || cur_.held.isEmpty())
+    if (cur_.answered)
         return;
-    // Only a frame equal to one taken lately came. A record held is the
-    // fetch's when nothing else comes for it before its exchange ends. STP's,
-    // CTE's, WEB's or SRT's own answer may still come late, so a copy of an
-    // "AOK" is no acceptance until the line has settled.
-    if (KindOfTesterReply(cur_.heldText) == TesterReplyKind::Record) {
-        cur_.code = ClassifyTesterReply(cur_.heldText).code;
+    // A record held: the fetch's when nothing else comes for it before its
+    // exchange ends (settle).
+    if (!heldRecord_.isEmpty() && cur_.owesRecord()) {
+        dropHeld();
+        cur_.code = ClassifyTesterReply(heldRecordText_).code;
         return;
     }
-    if (cur_.kind == ReplyFor::Command)
-        port_.awaitQuietLine(kSettleQuietMs, kSettleLimitMs, clock.monotonicMs(), [this] {
-            pull();
-            return cur_.held.isEmpty();
-        });
+    if (cur_.held.isEmpty())
+        return;
+    // Only a reply that may not be this command's came (a copy, or an
+    // earlier command's late answer): the command's own may still follow,
+    // so the line settles before the one held counts.
+    port_.awaitQuietLine(kSettleQuietMs, kSettleLimitMs, clock.monotonicMs(), [this] {
+        pull();
+        return cur_.held.isEmpty();
+    });
     if (!cur_.held.isEmpty()) {
         const QByteArray raw = cur_.held;
         const QByteArray text = cur_.heldText;
@@ -138,28 +142,64 @@ void TesterLink::settle()
         return;
     // A reply that did not come in its wait may still come: it, or a quiet
     // line, ends the exchange; so does a quiet gap after whatever came since
-    // the wait. A frame held waits for the quiet: the command's own answer
+    // the wait. A record held waits for the quiet: the fetch's own answer
     // may still follow it. Bounded, however noisy the line.
-    if (!cur_.answered || received_ > cur_.endAt || !cur_.held.isEmpty()) {
+    if (!cur_.answered || received_ > cur_.endAt || !heldRecord_.isEmpty()) {
         Clock &clock = *state_.clock;
         port_.awaitQuietLine(kSettleQuietMs, kSettleLimitMs, cur_.endMs, [&] {
             pull();
-            return (cur_.answered || cur_.late) && cur_.held.isEmpty() &&
+            return (cur_.answered || cur_.late) && heldRecord_.isEmpty() &&
                    clock.monotonicMs() - port_.lastInputMs() >= kQuietGapMs;
         });
     }
-    // No other record came after the one held: that was the fetch's.
-    if (!cur_.held.isEmpty() && cur_.owesRecord()) {
-        cur_.recordTaken = true;
-        const QByteArray text = cur_.heldText;
-        cur_.held.clear();
-        takeRecord(text);
-    }
+    takeHeldRecord();
     cur_.held.clear();
     cur_.open = false;
     // Its record may come later still: it is taken when it comes.
     if (cur_.owesRecord())
         owed_ = std::min(owed_ + 1, kOwedMost);
+    // Nothing came for it: its answer may still come, in a later wait.
+    if (!cur_.answered && !cur_.lateAnswer && !cur_.recordTaken)
+        lateAnswerUntilMs_ = cur_.endMs + kCopyHorizonMs;
+}
+
+void TesterLink::takeHeldRecord()
+{
+    if (heldRecord_.isEmpty())
+        return;
+    const QByteArray raw = heldRecord_;
+    const QByteArray text = heldRecordText_;
+    heldRecord_.clear();
+    heldRecordText_.clear();
+    // No other record came after it: that LOG's.
+    if (cur_.open && cur_.owesRecord()) {
+        cur_.recordTaken = true;
+        takeRecord(text, raw);
+    } else if (owed_ > 0) {
+        --owed_;
+        takeRecord(text, raw);
+    }
+}
+
+void TesterLink::AwaitOwedRecords()
+{
+    // Only reading, once nothing can go out any more: what the tester has
+    // given and dropped is taken. Bounded.
+    if (!state_.ending() || port_.transactionActive())
+        return;
+    pull();
+    // A tester answers one command at a time: each record owed may come as
+    // late as a wait and a settle after the one before it.
+    const int owed = owed_ + (cur_.open && cur_.owesRecord() ? 1 : 0);
+    if (owed == 0)
+        return;
+    constexpr qint64 kEach = kReplyWaitMs + kSettleLimitMs;
+    const qint64 limit = qint64(std::min(owed, kExitRecordsAwaited) + 1) * kEach;
+    port_.awaitQuietLine(kEach, limit, state_.clock->monotonicMs(), [&] {
+        pull();
+        return owed_ == 0 && !(cur_.open && cur_.owesRecord()) && heldRecord_.isEmpty();
+    });
+    takeHeldRecord();
 }
 
 void TesterLink::pull()
@@ -251,27 +291,36 @@ void TesterLink::route(const TesterReplyFrame &frame, const QByteArray &raw, qin
     const bool ours =
         cur_.open && at >= cur_.sentAt && !cur_.answered && Answers(cur_.kind, kind, frame.text);
     const bool wait = inWait(at);
-    if (isCopy(raw)) {
-        // Equal to a reply taken lately: a copy of it, or, alone in the
-        // wait, this command's own reply from a tester whose replies are
-        // alike.
-        if (ours && wait && cur_.held.isEmpty()) {
-            cur_.held = raw;
-            cur_.heldText = frame.text;
-        }
+    if (raw == cur_.held)
         return;
-    }
     if (ours && wait) {
+        // A copy of a reply taken lately, or, the first in the wait while an
+        // earlier command's answer is still owed, perhaps that answer: held.
+        // A reply after it is the command's own.
+        if (isCopy(raw)) {
+            hold(raw, frame.text, false);
+            return;
+        }
+        if (cur_.held.isEmpty() && state_.clock->monotonicMs() < lateAnswerUntilMs_) {
+            hold(raw, frame.text, true);
+            return;
+        }
+        if (cur_.heldLate)
+            lateAnswerUntilMs_ = 0;
         dropHeld();
         takeReply(frame.text, raw);
         return;
     }
+    if (isCopy(raw))
+        return;
     if (cur_.open && at >= cur_.sentAt && !wait) {
         cur_.late = true;
         if (ours && !cur_.lateAnswer) {
-            // Its own answer, late: what was held was a copy. The command has
+            // Its own answer, late: what was held was not. The command has
             // failed, but what the answer says stands: a status is shown, a
             // fetch's "none" says no record will come for it.
+            if (cur_.heldLate)
+                lateAnswerUntilMs_ = 0;
             dropHeld();
             const ReplyClass reply = ClassifyTesterReply(frame.text);
             cur_.lateAnswer = true;
@@ -289,22 +338,37 @@ void TesterLink::route(const TesterReplyFrame &frame, const QByteArray &raw, qin
     ++setAside_;
 }
 
+void TesterLink::hold(const QByteArray &raw, const QByteArray &text, bool late)
+{
+    cur_.held = raw;
+    cur_.heldText = text;
+    cur_.heldLate = late;
+}
+
 void TesterLink::routeRecord(const QByteArray &text, const QByteArray &raw, qint64 at)
 {
     // The LOG in whose exchange it comes, while it has no record.
     const bool forThisLog = cur_.open && at >= cur_.sentAt && cur_.owesRecord();
-    if (isRecordCopy(text)) {
-        // The same record again: a copy, unless this LOG's own answer from a
-        // tester whose records are alike. Held until the exchange tells.
-        if (forThisLog && cur_.held.isEmpty()) {
-            cur_.held = raw;
-            cur_.heldText = text;
+    if (raw == heldRecord_)
+        return;
+    if (isRecordCopy(raw)) {
+        // The same record again: a copy, unless the answer of a LOG that
+        // owes one from a tester whose records are alike. Held until the
+        // exchange ends: a record that is no copy before then is that LOG's.
+        if (heldRecord_.isEmpty() && (forThisLog || owed_ > 0)) {
+            heldRecord_ = raw;
+            heldRecordText_ = text;
         }
         return;
     }
     const bool wait = inWait(at);
     if (cur_.open && at >= cur_.sentAt && !wait)
         cur_.late = true;
+    if (!heldRecord_.isEmpty()) {
+        heldRecord_.clear();
+        heldRecordText_.clear();
+        ++setAside_;
+    }
     if (forThisLog) {
         dropHeld();
         cur_.recordTaken = true;
@@ -313,16 +377,17 @@ void TesterLink::routeRecord(const QByteArray &text, const QByteArray &raw, qint
             cur_.answeredMs = state_.clock->monotonicMs();
             cur_.code = ClassifyTesterReply(text).code;
         }
-        takeRecord(text);
+        takeRecord(text, raw);
         return;
     }
     // An earlier LOG's, late.
     if (owed_ > 0) {
         --owed_;
-        takeRecord(text);
+        lateAnswerUntilMs_ = 0;
+        takeRecord(text, raw);
         return;
     }
-    setAsideRecord(text);
+    setAsideRecord(text, raw);
 }
 
 void TesterLink::routeBroken(const QByteArray &text, qint64 at)
@@ -332,17 +397,21 @@ void TesterLink::routeBroken(const QByteArray &text, qint64 at)
     const bool record = HasRecordOnlyField(text);
     if (record)
         note(QStringLiteral("Unreadable Test Record"));
-    // Broken behind the frame held, in the exchange, it was the command's
-    // own answer: the frame held was a copy.
-    if (cur_.open && at >= cur_.sentAt && !cur_.answered &&
-        (record || cur_.kind == ReplyFor::Command))
+    // Broken behind a frame held, in the exchange, it was the command's own
+    // answer: the frame held was a copy.
+    if (!cur_.open || at < cur_.sentAt || cur_.answered)
+        return;
+    if (record && !heldRecord_.isEmpty()) {
+        heldRecord_.clear();
+        heldRecordText_.clear();
+        ++setAside_;
+    }
+    if (record || cur_.kind == ReplyFor::Command)
         dropHeld();
 }
 
 bool TesterLink::isCopy(const QByteArray &raw) const
 {
-    if (!cur_.held.isEmpty() && raw == cur_.held)
-        return true;
     const qint64 since = state_.clock->monotonicMs() - kCopyHorizonMs;
     for (const auto &[bytes, ms] : recentReplies_)
         if (ms >= since && bytes == raw)
@@ -350,10 +419,7 @@ bool TesterLink::isCopy(const QByteArray &raw) const
     return false;
 }
 
-bool TesterLink::isRecordCopy(const QByteArray &text) const
-{
-    return (!cur_.held.isEmpty() && text == cur_.heldText) || recentRecords_.contains(text);
-}
+bool TesterLink::isRecordCopy(const QByteArray &raw) const { return recentRecords_.contains(raw); }
 
 void TesterLink::dropHeld()
 {
@@ -361,6 +427,7 @@ void TesterLink::dropHeld()
         return;
     cur_.held.clear();
     cur_.heldText.clear();
+    cur_.heldLate = false;
     ++setAside_;
 }
 
@@ -368,6 +435,7 @@ void TesterLink::takeReply(const QByteArray &text, const QByteArray &raw)
 {
     cur_.held.clear();
     cur_.heldText.clear();
+    cur_.heldLate = false;
     cur_.answered = true;
     cur_.answeredMs = state_.clock->monotonicMs();
     remember(raw);
@@ -383,19 +451,19 @@ void TesterLink::remember(const QByteArray &raw)
     recentReplies_.append({raw, now});
 }
 
-void TesterLink::takeRecord(const QByteArray &text)
+void TesterLink::takeRecord(const QByteArray &text, const QByteArray &raw)
 {
-    recentRecords_.append(text);
+    recentRecords_.append(raw);
     if (recentRecords_.size() > kRecordsRemembered)
         recentRecords_.removeFirst();
     applyRecord(text);
 }
 
-void TesterLink::setAsideRecord(const QByteArray &text)
+void TesterLink::setAsideRecord(const QByteArray &text, const QByteArray &raw)
 {
     ++setAside_;
     ++recordsSetAside_;
-    recentRecords_.append(text);
+    recentRecords_.append(raw);
     if (recentRecords_.size() > kRecordsRemembered)
         recentRecords_.removeFirst();
     // Not taken, but the serial numbers it carries have been given.

@@ -61,6 +61,8 @@ public:
     static constexpr int kRecordsRemembered = 256;
     // LOGs that may still get their record, at most.
     static constexpr int kOwedMost = 256;
+    // Records awaited, one after another, when the program ends.
+    static constexpr int kExitRecordsAwaited = 4;
 
     TesterLink(AppState &state, frmRS232 &port, TesterView &view, TesterHost &host);
 
@@ -75,6 +77,9 @@ public:
     // Ends the last exchange now as the next command would before its send:
     // what it still owes comes in, or the line falls quiet (bounded).
     void Settle();
+    // Once the program is ending: lets the records that LOGs are still owed
+    // come (bounded), sending nothing.
+    void AwaitOwedRecords();
 
     qint16 TesterSeq() const { return seq_; }
     const TesterStatus &status() const { return status_; }
@@ -121,9 +126,12 @@ private:
         bool lateAnswer = false;
         qint32 lateCode = 0;
         QByteArray sent; // the command's frame
-        // A frame equal to one taken lately that may still be its reply.
+        // A reply that may not be its own (a copy of one taken lately, or an
+        // earlier command's late answer) and may still be: held until the
+        // exchange tells.
         QByteArray held;
         QByteArray heldText;
+        bool heldLate = false;  // held as an earlier command's answer
         qint64 sentAt = 0;      // stream positions: its first byte,
         qint64 deadlineAt = -1; // the first byte after its half second (-1: in it)
         qint64 endAt = 0;       // and the first after its wait
@@ -143,14 +151,18 @@ private:
     void routeBroken(const QByteArray &text, qint64 at);
     bool inWait(qint64 at) const;
     bool isCopy(const QByteArray &raw) const;
-    bool isRecordCopy(const QByteArray &text) const;
+    bool isRecordCopy(const QByteArray &raw) const;
     void takeReply(const QByteArray &text, const QByteArray &raw);
     // A reply taken, remembered for the copies of it that may follow.
     void remember(const QByteArray &raw);
     // A held frame that turned out to be a copy.
     void dropHeld();
-    void takeRecord(const QByteArray &text);
-    void setAsideRecord(const QByteArray &text);
+    void takeRecord(const QByteArray &text, const QByteArray &raw);
+    void setAsideRecord(const QByteArray &text, const QByteArray &raw);
+    // A record held as a possible copy: taken for a LOG that owes one when
+    // its exchange ends with nothing else for it.
+    void takeHeldRecord();
+    void hold(const QByteArray &raw, const QByteArray &text, bool late);
     qint32 handleReply(const QByteArray &text);
     bool begunInWait() const;
     void applyStatus(const QByteArray &text);
@@ -177,6 +189,12 @@ private:
     Exchange prev_;
     Exchange cur_;
     int owed_ = 0;
+    // A record that may be a copy or a LOG's own (a tester whose records
+    // are alike), held until the exchange ends.
+    QByteArray heldRecord_;
+    QByteArray heldRecordText_;
+    // Until then, a command that got no answer at all may still get it late.
+    qint64 lateAnswerUntilMs_ = 0;
     // Replies taken lately (bytes, when) and the texts of the last records.
     QList<QPair<QByteArray, qint64>> recentReplies_;
     QList<QByteArray> recentRecords_;

@@ -268,6 +268,24 @@ private slots:
         QCOMPARE(f.tester().link().recordsTaken() + rig.sim.storedRecords(), 10);
     }
 
+    // Stop after the tester took the image: no SRT, and the last run's
+    // statistics stay, since no run began.
+    void stopAfterTheImageStartsNoRun()
+    {
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        f.picTest->ShowStatistic(TesterView::ModulesTested, QStringLiteral("7"));
+        rig.sim.clearCommands();
+        rig.clock.atPause([&] { QTest::mouseClick(f.picTest->cmdStop, Qt::LeftButton); },
+                          [&] { return rig.names().contains("WEB"); });
+        rig.start();
+        QVERIFY(!rig.clock.armed());
+        QCOMPARE(rig.names(), (QByteArrayList{"STS", "STP", "CTE", "WEB", "STP"}));
+        QCOMPARE(f.picTest->lblStatsModulesTested->text(), QStringLiteral("7"));
+        QVERIFY(!rig.sim.running());
+    }
+
     void refusedImageMeansNoStart()
     {
         Rig rig;

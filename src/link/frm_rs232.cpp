@@ -183,7 +183,8 @@ void frmRS232::takeWaitingInput()
 }
 
 bool frmRS232::awaitQuietLine(qint64 quietMs, qint64 limitMs, qint64 sinceMs,
-                              const std::function<bool()> &done)
+                              const std::function<bool()> &done,
+                              QEventLoop::ProcessEventsFlags flags)
 {
     Clock &clock = *state_.clock;
     const qint64 limit = clock.monotonicMs() + std::max<qint64>(0, limitMs);
@@ -201,7 +202,7 @@ bool frmRS232::awaitQuietLine(qint64 quietMs, qint64 limitMs, qint64 sinceMs,
             quiet = false;
             break;
         }
-        clock.waitEvents(int(std::min({toQuiet, toLimit, kQuietStepMs})), kWaitFlags);
+        clock.waitEvents(int(std::min({toQuiet, toLimit, kQuietStepMs})), flags);
         takeWaitingInput();
     }
     settling_ = wasSettling;
@@ -214,23 +215,38 @@ void frmRS232::settleLine()
     takeWaitingInput();
     if (drainBeforeNext_) {
         const qint64 window = lateReplyWindowMs();
+        // This waits on the exchange before, not on this request: the window
+        // takes input meanwhile. The port stays held, so what the input
+        // starts finds the bus busy, and no long operation starts.
+        const bool wasSettling = state_.LinkSettling;
+        state_.LinkSettling = true;
         // One window at most, whatever arrives: on a noisy line requests go
         // on (and fail), they never wait for a quiet that does not come.
-        awaitQuietLine(window, window, lateSinceMs_, [this] {
-            const int whole = wholeReplySize(owed_, late_);
-            return whole > 0 && late_.size() == whole;
-        });
+        awaitQuietLine(
+            window, window, lateSinceMs_,
+            [this] {
+                if (state_.ending())
+                    return true;
+                const int whole = wholeReplySize(owed_, late_);
+                return whole > 0 && late_.size() == whole;
+            },
+            QEventLoop::AllEvents);
+        state_.LinkSettling = wasSettling;
     }
     drainBeforeNext_ = false;
     owed_ = Reply::None;
     late_.clear();
 }
 
-void frmRS232::beginReply(Reply kind)
+bool frmRS232::beginReply(Reply kind)
 {
     settleLine();
+    // The program was ended during the settle: nothing more goes out.
+    if (state_.ending())
+        return false;
     reply_.clear();
     expecting_ = kind;
+    return true;
 }
 
 bool frmRS232::sendFrame(const QByteArray &frame)
@@ -298,7 +314,8 @@ CommStatus frmRS232::WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 y
         return Status::CheckCommPort;
     const char frame[] = {char(kSync),   char(0x60),    char(ySubCommand),
                           char(yLSData), char(yMSData), 0};
-    beginReply(Reply::Word);
+    if (!beginReply(Reply::Word))
+        return Status::Busy;
     if (!sendFrame(QByteArray(frame, sizeof frame)))
         return sendFailure();
     return EvaluateSerialWrite(awaitReply(), 5);
@@ -312,7 +329,8 @@ CommStatus frmRS232::ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &
     if (!PortOpen())
         return Status::CheckCommPort;
     const char frame[] = {char(kSync), char(0x20), char(ySubCommand), 0, 0};
-    beginReply(Reply::Word);
+    if (!beginReply(Reply::Word))
+        return Status::Busy;
     if (!sendFrame(QByteArray(frame, sizeof frame)))
         return sendFailure();
     return EvaluateSerialWordRead(awaitReply(), yMSData, yLSData);
@@ -326,7 +344,10 @@ CommStatus frmRS232::ReadSMBusBlock(quint8 ySubCommand, QString &sResponse)
         return hold.held() ? Status::CheckCommPort : Status::Busy;
     }
     const char frame[] = {char(kSync), char(0x30), char(ySubCommand), 0, 0};
-    beginReply(Reply::Block);
+    if (!beginReply(Reply::Block)) {
+        sResponse.clear();
+        return Status::Busy;
+    }
     sTesterReply_.clear();
     if (!sendFrame(QByteArray(frame, sizeof frame))) {
         sResponse.clear();
@@ -346,7 +367,8 @@ CommStatus frmRS232::I2CWrite(qint16 iByte2, qint16 iByte3, qint16 iByte4, qint1
     yTxFrame[2] = quint8(iByte3);
     yTxFrame[3] = quint8(iByte4);
     yTxFrame[4] = quint8(iByte5);
-    beginReply(Reply::FourByteWrite);
+    if (!beginReply(Reply::FourByteWrite))
+        return Status::Busy;
     if (!sendBlock(5))
         return sendFailure();
     return EvaluateSerialWrite(awaitReply(), 4);

@@ -19,6 +19,13 @@ constexpr qint64 kLeastQuietMs = 250;
 // Waits for a late reply are made in steps of at most this, looking at the
 // line after each.
 constexpr qint64 kQuietStepMs = 100;
+// A reply wait ends only once the line has been quiet this long after the
+// latest byte, so that a reply still arriving when its Write Delay ends is
+// read whole (a byte takes half a millisecond at 19200 baud)...
+constexpr qint64 kReplyGapMs = 5;
+// ...but never later than this past the Write Delay, however much keeps
+// coming.
+constexpr qint64 kReplyOverrunMs = 10;
 
 quint8 at(const QByteArray &b, int i) { return quint8(b[i]); }
 } // namespace
@@ -245,6 +252,7 @@ bool frmRS232::beginReply(Reply kind)
     if (state_.ending())
         return false;
     reply_.clear();
+    replyCut_ = false;
     expecting_ = kind;
     return true;
 }
@@ -274,18 +282,31 @@ QByteArray frmRS232::awaitReply()
     Clock &clock = *state_.clock;
     sentMs_ = clock.monotonicMs();
     const double delayMs = std::min(double(state_.fWriteDelay) * 1000.0, 1.0e9);
-    if (!(delayMs > 0.0)) {
+    qint64 deadline = sentMs_;
+    if (delayMs > 0.0)
+        deadline += qint64(std::llround(delayMs));
+    else
         clock.processPending(kWaitFlags);
-    } else {
-        const qint64 deadline = clock.monotonicMs() + qint64(std::llround(delayMs));
-        for (;;) {
-            if (endWaitOnReply_ && replyComplete())
+    const qint64 bound = deadline + kReplyOverrunMs;
+    for (;;) {
+        if (clock.stopping())
+            break;
+        qint64 now = clock.monotonicMs();
+        const bool due = now >= deadline || (endWaitOnReply_ && replyComplete());
+        if (due) {
+            // Input the event loop has not handed over yet arrives now.
+            takeWaitingInput();
+            now = clock.monotonicMs();
+            if (reply_.isEmpty() || now - lastInputMs_ >= kReplyGapMs)
                 break;
-            const qint64 left = deadline - clock.monotonicMs();
-            if (left <= 0 || clock.stopping())
+            // Bytes keep coming: whose they are cannot be told.
+            if (now >= bound) {
+                replyCut_ = true;
                 break;
-            clock.waitEvents(int(std::min<qint64>(left, 1000000)), kWaitFlags);
+            }
         }
+        const qint64 until = due ? std::min(lastInputMs_ + kReplyGapMs, bound) : deadline;
+        clock.waitEvents(int(std::clamp<qint64>(until - now, 1, 1000000)), kWaitFlags);
     }
     const int whole = wholeReplySize(expecting_, reply_);
     if (whole == 0 || reply_.size() < whole) {
@@ -294,8 +315,9 @@ QByteArray frmRS232::awaitReply()
         owed_ = expecting_;
         late_ = reply_;
         lateSinceMs_ = sentMs_;
-    } else if (reply_.size() > whole) {
-        // More than one reply came: another may still be on the way.
+    } else if (reply_.size() > whole || replyCut_) {
+        // More than one reply came, or bytes were still coming: another may
+        // still be on the way.
         drainBeforeNext_ = true;
         owed_ = Reply::None;
         late_.clear();
@@ -303,6 +325,11 @@ QByteArray frmRS232::awaitReply()
     }
     expecting_ = Reply::None;
     return reply_;
+}
+
+CommStatus frmRS232::settled(CommStatus status) const
+{
+    return status == Status::Ok && replyCut_ ? Status::LostSync : status;
 }
 
 CommStatus frmRS232::WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 yLSData)
@@ -318,7 +345,7 @@ CommStatus frmRS232::WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 y
         return Status::Busy;
     if (!sendFrame(QByteArray(frame, sizeof frame)))
         return sendFailure();
-    return EvaluateSerialWrite(awaitReply(), 5);
+    return settled(EvaluateSerialWrite(awaitReply(), 5));
 }
 
 CommStatus frmRS232::ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &yLSData)
@@ -333,7 +360,14 @@ CommStatus frmRS232::ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &
         return Status::Busy;
     if (!sendFrame(QByteArray(frame, sizeof frame)))
         return sendFailure();
-    return EvaluateSerialWordRead(awaitReply(), yMSData, yLSData);
+    quint8 high = 0, low = 0;
+    const CommStatus status = settled(EvaluateSerialWordRead(awaitReply(), high, low));
+    // A failed read leaves the caller's bytes alone.
+    if (status == Status::Ok) {
+        yMSData = high;
+        yLSData = low;
+    }
+    return status;
 }
 
 CommStatus frmRS232::ReadSMBusBlock(quint8 ySubCommand, QString &sResponse)
@@ -353,7 +387,11 @@ CommStatus frmRS232::ReadSMBusBlock(quint8 ySubCommand, QString &sResponse)
         sResponse.clear();
         return sendFailure();
     }
-    return EvaluateSerialBlockRead(awaitReply(), sResponse);
+    const CommStatus evaluated = EvaluateSerialBlockRead(awaitReply(), sResponse);
+    const CommStatus status = settled(evaluated);
+    if (status != evaluated)
+        sResponse.clear();
+    return status;
 }
 
 CommStatus frmRS232::I2CWrite(qint16 iByte2, qint16 iByte3, qint16 iByte4, qint16 iByte5)
@@ -371,7 +409,7 @@ CommStatus frmRS232::I2CWrite(qint16 iByte2, qint16 iByte3, qint16 iByte4, qint1
         return Status::Busy;
     if (!sendBlock(5))
         return sendFailure();
-    return EvaluateSerialWrite(awaitReply(), 4);
+    return settled(EvaluateSerialWrite(awaitReply(), 4));
 }
 
 void frmRS232::SendRS232Block(int iNumBytes) { sendBlock(iNumBytes); }

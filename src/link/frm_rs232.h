@@ -97,9 +97,12 @@ public:
     void endTransaction() { transactionActive_ = false; }
 
     // Every reply wait lasts the whole "Write Delay", which also paces polling
-    // loops on this port. On: the wait ends as soon as a complete reply is in
-    // (5 bytes for a word, 4 for the four-byte write, 4 + N for a block), with
-    // "Write Delay" as the upper bound; for tests and the simulator.
+    // loops on this port, and ends only once the line has been quiet for a few
+    // milliseconds after the latest byte (a reply still arriving is read
+    // whole), at most a few milliseconds past the delay while bytes keep
+    // coming. On: the wait ends as soon as a complete reply is in (5 bytes for
+    // a word, 4 for the four-byte write, 4 + N for a block) and the line has
+    // been quiet as long; for tests and the simulator.
     void setEndWaitOnReply(bool on) { endWaitOnReply_ = on; }
     bool endWaitOnReply() const { return endWaitOnReply_; }
 
@@ -138,6 +141,9 @@ private:
     CommStatus sendFailure() const;
     // Waits for the reply and returns the bytes that arrived since beginReply.
     QByteArray awaitReply();
+    // The status of the reply just awaited: one whose bytes were still
+    // coming when its wait had to end is never a success.
+    CommStatus settled(CommStatus status) const;
     bool replyComplete() const;
 
     AppState &state_;
@@ -148,6 +154,7 @@ private:
     QByteArray vRxBytes_;
     QByteArray reply_;
     Reply expecting_ = Reply::None;
+    bool replyCut_ = false;
     bool transactionActive_ = false;
     bool endWaitOnReply_ = false;
     // The last exchange ended without its whole reply, or bytes came between

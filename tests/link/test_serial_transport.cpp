@@ -7,6 +7,7 @@
 #include "frm_rs232.h"
 #include "gauge_commands.h"
 #include "gauge_model.h"
+#include "support/lockstep_board.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,6 +70,8 @@ public:
 // Lets the kernel hand bytes written on the board's side to the program's
 // side without the program reading them.
 void settleLine() { usleep(50 * 1000); }
+
+enum Exchange { WordRead, WordWrite, ByteWrite };
 
 } // namespace
 
@@ -383,6 +386,79 @@ private slots:
         QCOMPARE(text, QString());
         QCOMPARE(rig.rs.ReadSMBusBlock(Gauge::DeviceName, text), Status::Ok);
         QCOMPARE(text, QStringLiteral("766B34343130"));
+    }
+
+    // A stray 0xAA comes ahead of the reply, and the reply's last byte comes
+    // 3 ms after the Write Delay: the wait reads all six bytes, the exchange
+    // fails as "Lost Sync Byte" (never a success with a word the gauge does
+    // not hold, as AA AA 00 00 lo would give), and the exchange after it gets
+    // its own reply, not the straggler.
+    void replyStillArrivingIsReadWhole_data()
+    {
+        QTest::addColumn<int>("faulty");
+        QTest::addColumn<int>("next");
+        QTest::addColumn<bool>("endWaitOnReply");
+        const char *names[] = {"word read", "word write", "byte write"};
+        for (bool early : {false, true})
+            for (int faulty : {WordRead, WordWrite, ByteWrite})
+                for (int next : {WordRead, WordWrite, ByteWrite})
+                    QTest::addRow("%s, then a %s%s", names[faulty], names[next],
+                                  early ? ", wait ends on the reply" : "")
+                        << faulty << next << early;
+    }
+    void replyStillArrivingIsReadWhole()
+    {
+        QFETCH(int, faulty);
+        QFETCH(int, next);
+        QFETCH(bool, endWaitOnReply);
+        constexpr int kDelayMs = 70;
+        LockstepBoard rig(kPort, kDelayMs / 1000.0f, endWaitOnReply);
+        QVERIFY(rig.open);
+        rig.gauge.setWord(Gauge::AtRate, 0xFB2E); // -1234
+        rig.gauge.setFlashByte(0x40, 0x11);
+        // AA, then AA 00 00 lo 1 ms before the wait ends, hi 3 ms after it
+        BoardSimulator::Fault fault{BoardSimulator::Fault::Split, 4, 4};
+        fault.stray = 0xAA;
+        fault.startMs = kDelayMs - 1;
+        rig.board.injectFault(fault);
+
+        quint8 hi = 0xEE, lo = 0xDD;
+        CommStatus status = -1;
+        QByteArray reply;
+        switch (faulty) {
+        case WordRead:
+            status = rig.bus.CommReadWord(Gauge::AtRate, hi, lo);
+            reply = hex("aaaa00002efb");
+            break;
+        case WordWrite:
+            status = rig.bus.CommWriteWord(Gauge::RemainingCapacityAlarm, 0x01, 0x90);
+            reply = hex("aaaa00000000");
+            break;
+        case ByteWrite:
+            status = rig.bus.CommWriteWord(Gauge::FlashWriteByte, 0x22, 0x40);
+            reply = hex("aaaa00000000");
+            break;
+        }
+        QCOMPARE(status, Status::LostSync);
+        QCOMPARE(hi << 8 | lo, 0xEEDD);
+        QCOMPARE(rig.rs.sTesterReply(), reply);
+
+        switch (next) {
+        case WordRead:
+            QCOMPARE(rig.bus.CommReadWord(Gauge::Voltage, hi, lo), Status::Ok);
+            QCOMPARE(hi << 8 | lo, int(rig.gauge.word(Gauge::Voltage)));
+            break;
+        case WordWrite:
+            QCOMPARE(rig.bus.CommWriteWord(Gauge::RemainingTimeAlarm, 0x00, 0x0A), Status::Ok);
+            QCOMPARE(rig.gauge.word(Gauge::RemainingTimeAlarm), quint16(0x000A));
+            break;
+        case ByteWrite:
+            QCOMPARE(rig.bus.CommWriteWord(Gauge::FlashWriteByte, 0x33, 0x41), Status::Ok);
+            QCOMPARE(rig.gauge.flashByte(0x41), quint8(0x33));
+            break;
+        }
+        QCOMPARE(rig.rs.sTesterReply().size(), reply.size() + 5);
+        QCOMPARE(rig.board.requests().size(), 2);
     }
 
     void replyAfterTheWaitIsDropped()

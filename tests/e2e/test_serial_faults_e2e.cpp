@@ -267,21 +267,24 @@ private slots:
     }
 
     // The board (or whatever is on the port) sends a stray byte every few
-    // ms besides its replies: the scan goes on, each read fails or shows its
-    // own word, the window takes input between reads, and once the line is
-    // quiet every register shows its own value with the status OK.
+    // ms besides its replies, or one ahead of each reply: the scan goes on,
+    // each read fails or shows its own word, the window takes input between
+    // reads, and once the line is quiet every register shows its own value
+    // with the status OK. A stray byte ahead of each reply fails every read;
+    // how many reads timed noise meets depends on the machine.
     void noisyLineStopsNeitherTheScanNorTheWindow_data()
     {
         QTest::addColumn<int>("gapMs");
-        QTest::addColumn<bool>("everyReadFails");
-        QTest::newRow("a stray byte every 5 ms") << 5 << true;
+        QTest::addColumn<bool>("strayAhead");
+        QTest::newRow("a stray byte every 5 ms") << 5 << false;
         QTest::newRow("every 50 ms") << 50 << false;
         QTest::newRow("every 200 ms") << 200 << false;
+        QTest::newRow("a stray byte ahead of every reply") << 0 << true;
     }
     void noisyLineStopsNeitherTheScanNorTheWindow()
     {
         QFETCH(int, gapMs);
-        QFETCH(bool, everyReadFails);
+        QFETCH(bool, strayAhead);
         // One tick's reads without input between them: at most three (every
         // 16th tick reads the block and the seal state before its register),
         // each at most one settle (250 ms here) and one wait; with slack.
@@ -299,11 +302,17 @@ private slots:
         QVERIFY(!before.contains(QString()));
         QCOMPARE(f.panelText(1), QStringLiteral("Communication Status OK"));
 
-        rig.board.setNoise(gapMs);
-        // The noise ends on its own, so that a scan that waits for a quiet
-        // line comes back (too late) instead of hanging the test.
-        QTimer::singleShot(5000, &rig.board, [&] { rig.board.setNoise(0); });
-        QTRY_VERIFY(rig.board.noiseBytesSent() > 0);
+        if (strayAhead) {
+            BoardSimulator::Fault stray;
+            stray.stray = 0x00;
+            rig.board.injectFault(stray, -1);
+        } else {
+            rig.board.setNoise(gapMs);
+            // The noise ends on its own, so that a scan that waits for a
+            // quiet line comes back (too late) instead of hanging the test.
+            QTimer::singleShot(5000, &rig.board, [&] { rig.board.setNoise(0); });
+            QTRY_VERIFY(rig.board.noiseBytesSent() > 0);
+        }
         const int requests = int(rig.board.requests().size());
         QStringList panel1;
         QElapsedTimer t;
@@ -319,7 +328,7 @@ private slots:
         QVERIFY2(longest < kTickMs, qPrintable(QString::number(longest)));
         const int sent = int(rig.board.requests().size()) - requests;
         QVERIFY2(sent >= 3, qPrintable(QString::number(sent)));
-        if (everyReadFails)
+        if (strayAhead)
             QVERIFY2(!panel1.contains(QStringLiteral("Communication Status OK")),
                      qPrintable(panel1.join(QStringLiteral(", "))));
         const QStringList during = scanValues(f);
@@ -328,6 +337,7 @@ private slots:
                      qPrintable(
                          QStringLiteral("entry %1: %2, was %3").arg(i).arg(during[i], before[i])));
 
+        rig.board.clearFaults();
         rig.board.setNoise(0);
         for (int i = 0; i < f.NumSbsRegs; ++i)
             f.tmrScan_Timer();

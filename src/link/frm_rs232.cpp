@@ -289,10 +289,10 @@ QByteArray frmRS232::awaitReply()
         clock.processPending(kWaitFlags);
     const qint64 bound = deadline + kReplyOverrunMs;
     for (;;) {
-        if (clock.stopping())
+        if (clock.stopping() || (endWaitOnReply_ && replyComplete()))
             break;
         qint64 now = clock.monotonicMs();
-        const bool due = now >= deadline || (endWaitOnReply_ && replyComplete());
+        const bool due = now >= deadline;
         if (due) {
             // Input the event loop has not handed over yet arrives now.
             takeWaitingInput();

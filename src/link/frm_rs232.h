@@ -101,8 +101,9 @@ public:
     // milliseconds after the latest byte (a reply still arriving is read
     // whole), at most a few milliseconds past the delay while bytes keep
     // coming. On: the wait ends as soon as a complete reply is in (5 bytes for
-    // a word, 4 for the four-byte write, 4 + N for a block) and the line has
-    // been quiet as long; for tests and the simulator.
+    // a word, 4 for the four-byte write, 4 + N for a block), without that
+    // quiet gap; for tests and benchmarks on the simulated board, whose
+    // replies come whole at once.
     void setEndWaitOnReply(bool on) { endWaitOnReply_ = on; }
     bool endWaitOnReply() const { return endWaitOnReply_; }
 

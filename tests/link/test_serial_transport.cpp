@@ -389,30 +389,25 @@ private slots:
     }
 
     // A stray 0xAA comes ahead of the reply, and the reply's last byte comes
-    // 3 ms after the Write Delay: the wait reads all six bytes, the exchange
-    // fails as "Lost Sync Byte" (never a success with a word the gauge does
-    // not hold, as AA AA 00 00 lo would give), and the exchange after it gets
-    // its own reply, not the straggler.
+    // 3 ms after the Write Delay: the wait, as the program waits, reads all
+    // six bytes, the exchange fails as "Lost Sync Byte" (never a success with
+    // a word the gauge does not hold, as AA AA 00 00 lo would give), and the
+    // exchange after it gets its own reply, not the straggler.
     void replyStillArrivingIsReadWhole_data()
     {
         QTest::addColumn<int>("faulty");
         QTest::addColumn<int>("next");
-        QTest::addColumn<bool>("endWaitOnReply");
         const char *names[] = {"word read", "word write", "byte write"};
-        for (bool early : {false, true})
-            for (int faulty : {WordRead, WordWrite, ByteWrite})
-                for (int next : {WordRead, WordWrite, ByteWrite})
-                    QTest::addRow("%s, then a %s%s", names[faulty], names[next],
-                                  early ? ", wait ends on the reply" : "")
-                        << faulty << next << early;
+        for (int faulty : {WordRead, WordWrite, ByteWrite})
+            for (int next : {WordRead, WordWrite, ByteWrite})
+                QTest::addRow("%s, then a %s", names[faulty], names[next]) << faulty << next;
     }
     void replyStillArrivingIsReadWhole()
     {
         QFETCH(int, faulty);
         QFETCH(int, next);
-        QFETCH(bool, endWaitOnReply);
         constexpr int kDelayMs = 70;
-        LockstepBoard rig(kPort, kDelayMs / 1000.0f, endWaitOnReply);
+        LockstepBoard rig(kPort, kDelayMs / 1000.0f, false);
         QVERIFY(rig.open);
         rig.gauge.setWord(Gauge::AtRate, 0xFB2E); // -1234
         rig.gauge.setFlashByte(0x40, 0x11);

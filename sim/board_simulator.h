@@ -105,6 +105,7 @@ private:
     void onReceived(const QByteArray &in);
     void handleFrame(const QByteArray &frame);
     QByteArray answer(const QByteArray &frame);
+    void deliver(const QByteArray &reply);
     void writeOut(const QByteArray &bytes);
     void later(int ms, std::function<void()> run);
     void noiseAfter(int everyMs, int run);

@@ -2,6 +2,7 @@
 
 #include "gauge_model.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <ctime>
@@ -65,20 +66,33 @@ void BoardSimulator::sendRaw(const QByteArray &bytes) { writeOut(bytes); }
 void BoardSimulator::setNoise(int everyMs, quint8 byte)
 {
     noiseByte_ = char(byte);
-    if (everyMs <= 0) {
-        if (noise_)
-            noise_->stop();
+    ++noiseRun_;
+    if (everyMs > 0)
+        noiseAfter(everyMs, noiseRun_);
+}
+
+void BoardSimulator::noiseAfter(int everyMs, int run)
+{
+    later(everyMs, [this, everyMs, run] {
+        if (run != noiseRun_)
+            return;
+        ++noiseSent_;
+        writeOut(QByteArray(1, noiseByte_));
+        noiseAfter(everyMs, run);
+    });
+}
+
+void BoardSimulator::later(int ms, std::function<void()> run)
+{
+    if (!scheduler_) {
+        QTimer::singleShot(ms, Qt::PreciseTimer, this, std::move(run));
         return;
     }
-    if (!noise_) {
-        noise_ = new QTimer(this);
-        noise_->setTimerType(Qt::PreciseTimer);
-        connect(noise_, &QTimer::timeout, this, [this] {
-            ++noiseSent_;
-            writeOut(QByteArray(1, noiseByte_));
-        });
-    }
-    noise_->start(everyMs);
+    // The scheduler may outlive the board.
+    scheduler_(ms, [board = QPointer<BoardSimulator>(this), run = std::move(run)] {
+        if (board)
+            run();
+    });
 }
 
 void BoardSimulator::onReceived(const QByteArray &in)
@@ -136,6 +150,8 @@ void BoardSimulator::handleFrame(const QByteArray &frame)
             break;
         }
     }
+    if (fault.stray >= 0)
+        writeOut(QByteArray(1, char(fault.stray)));
     if (fault.kind == Fault::Silence)
         return;
 
@@ -150,18 +166,18 @@ void BoardSimulator::handleFrame(const QByteArray &frame)
         break;
     case Fault::Split: {
         const int size = qMax(1, fault.bytes);
-        int delay = 0;
+        int delay = qMax(0, fault.startMs);
         for (int i = 0; i < reply.size(); i += size, delay += fault.ms) {
             const QByteArray chunk = reply.mid(i, size);
             if (delay == 0)
                 writeOut(chunk);
             else
-                QTimer::singleShot(delay, this, [this, chunk] { writeOut(chunk); });
+                later(delay, [this, chunk] { writeOut(chunk); });
         }
         return;
     }
     case Fault::Late:
-        QTimer::singleShot(fault.ms, this, [this, reply] { writeOut(reply); });
+        later(fault.ms, [this, reply] { writeOut(reply); });
         return;
     case Fault::None:
     case Fault::Silence:
@@ -209,4 +225,8 @@ QByteArray BoardSimulator::answer(const QByteArray &frame)
     return bytes({kSync, 0x00, 0x00, 0x00});
 }
 
-void BoardSimulator::writeOut(const QByteArray &data) { pty_.write(data); }
+void BoardSimulator::writeOut(const QByteArray &data)
+{
+    bytesSent_ += data.size();
+    pty_.write(data);
+}

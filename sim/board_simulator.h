@@ -8,8 +8,9 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <functional>
+
 class GaugeModel;
-class QTimer;
 
 // The serial interface board on a pseudo-terminal: the program opens
 // slavePath() as its serial port, the board answers its request frames by
@@ -32,12 +33,17 @@ public:
             Silence,    // no reply, and the request never reaches the gauge
             ShortReply, // only the first `bytes` bytes of the reply
             WrongSync,  // first byte 0x55 instead of 0xAA
-            Split,      // the reply in chunks of `bytes` bytes, `ms` apart
+            Split,      // the reply in chunks of `bytes` bytes, `ms` apart, the
+                        // first `startMs` after the request
             Late,       // the whole reply `ms` after the request
         };
         Kind kind = None;
         int bytes = 0;
         int ms = 0;
+        // A stray byte sent at once, ahead of the reply (-1: none), as noise
+        // or another device on the line would.
+        int stray = -1;
+        int startMs = 0; // Split
     };
 
     explicit BoardSimulator(GaugeModel &gauge, QObject *parent = nullptr);
@@ -73,6 +79,14 @@ public:
     // noise). 0 ends it.
     void setNoise(int everyMs, quint8 byte = 0x00);
     int noiseBytesSent() const { return noiseSent_; }
+    // Every byte written to the line so far.
+    qint64 bytesSent() const { return bytesSent_; }
+
+    // Runs what the board does later (late and split replies, noise): `run`
+    // after `ms` milliseconds. By default a timer; a test on a clock of its
+    // own runs them in that clock's time.
+    using Scheduler = std::function<void(int ms, std::function<void()> run)>;
+    void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
 
     // Every request frame received, in order.
     const QList<QByteArray> &requests() const { return requests_; }
@@ -93,6 +107,8 @@ private:
     QByteArray answer(const QByteArray &frame);
     void deliver(const QByteArray &reply);
     void writeOut(const QByteArray &bytes);
+    void later(int ms, std::function<void()> run);
+    void noiseAfter(int everyMs, int run);
 
     GaugeModel &gauge_;
     PseudoTerminal pty_;
@@ -110,7 +126,10 @@ private:
     QList<QByteArray> scripted_;
     QList<QByteArray> requests_;
     int loadLine_ = -1;
-    QTimer *noise_ = nullptr;
+    Scheduler scheduler_;
+    // Counts the noise settings: a tick of an earlier one does nothing.
+    int noiseRun_ = 0;
     char noiseByte_ = 0;
     int noiseSent_ = 0;
+    qint64 bytesSent_ = 0;
 };

@@ -31,6 +31,10 @@ struct AppState : TestConfiguration {
     // Told when an operation starts and when it ends, so the window can hold
     // the controls whose input the running one must not meet.
     std::function<void()> OperationChanged;
+    // A serial request waits, taking user input, for the line to settle
+    // after the exchange before it; it holds the port meanwhile, so no long
+    // operation starts (every bus access of it would be refused as busy).
+    bool LinkSettling = false;
 
     // transport and bus
     bool bUseUSB = false;

@@ -19,6 +19,13 @@ constexpr qint64 kLeastQuietMs = 250;
 // Waits for a late reply are made in steps of at most this, looking at the
 // line after each.
 constexpr qint64 kQuietStepMs = 100;
+// A reply wait ends only once the line has been quiet this long after the
+// latest byte, so that a reply still arriving when its Write Delay ends is
+// read whole (a byte takes half a millisecond at 19200 baud)...
+constexpr qint64 kReplyGapMs = 5;
+// ...but never later than this past the Write Delay, however much keeps
+// coming.
+constexpr qint64 kReplyOverrunMs = 10;
 
 quint8 at(const QByteArray &b, int i) { return quint8(b[i]); }
 } // namespace
@@ -183,7 +190,8 @@ void frmRS232::takeWaitingInput()
 }
 
 bool frmRS232::awaitQuietLine(qint64 quietMs, qint64 limitMs, qint64 sinceMs,
-                              const std::function<bool()> &done)
+                              const std::function<bool()> &done,
+                              QEventLoop::ProcessEventsFlags flags)
 {
     Clock &clock = *state_.clock;
     const qint64 limit = clock.monotonicMs() + std::max<qint64>(0, limitMs);
@@ -201,7 +209,7 @@ bool frmRS232::awaitQuietLine(qint64 quietMs, qint64 limitMs, qint64 sinceMs,
             quiet = false;
             break;
         }
-        clock.waitEvents(int(std::min({toQuiet, toLimit, kQuietStepMs})), kWaitFlags);
+        clock.waitEvents(int(std::min({toQuiet, toLimit, kQuietStepMs})), flags);
         takeWaitingInput();
     }
     settling_ = wasSettling;
@@ -214,23 +222,39 @@ void frmRS232::settleLine()
     takeWaitingInput();
     if (drainBeforeNext_) {
         const qint64 window = lateReplyWindowMs();
+        // This waits on the exchange before, not on this request: the window
+        // takes input meanwhile. The port stays held, so what the input
+        // starts finds the bus busy, and no long operation starts.
+        const bool wasSettling = state_.LinkSettling;
+        state_.LinkSettling = true;
         // One window at most, whatever arrives: on a noisy line requests go
         // on (and fail), they never wait for a quiet that does not come.
-        awaitQuietLine(window, window, lateSinceMs_, [this] {
-            const int whole = wholeReplySize(owed_, late_);
-            return whole > 0 && late_.size() == whole;
-        });
+        awaitQuietLine(
+            window, window, lateSinceMs_,
+            [this] {
+                if (state_.ending())
+                    return true;
+                const int whole = wholeReplySize(owed_, late_);
+                return whole > 0 && late_.size() == whole;
+            },
+            QEventLoop::AllEvents);
+        state_.LinkSettling = wasSettling;
     }
     drainBeforeNext_ = false;
     owed_ = Reply::None;
     late_.clear();
 }
 
-void frmRS232::beginReply(Reply kind)
+bool frmRS232::beginReply(Reply kind)
 {
     settleLine();
+    // The program was ended during the settle: nothing more goes out.
+    if (state_.ending())
+        return false;
     reply_.clear();
+    replyCut_ = false;
     expecting_ = kind;
+    return true;
 }
 
 bool frmRS232::sendFrame(const QByteArray &frame)
@@ -258,18 +282,31 @@ QByteArray frmRS232::awaitReply()
     Clock &clock = *state_.clock;
     sentMs_ = clock.monotonicMs();
     const double delayMs = std::min(double(state_.fWriteDelay) * 1000.0, 1.0e9);
-    if (!(delayMs > 0.0)) {
+    qint64 deadline = sentMs_;
+    if (delayMs > 0.0)
+        deadline += qint64(std::llround(delayMs));
+    else
         clock.processPending(kWaitFlags);
-    } else {
-        const qint64 deadline = clock.monotonicMs() + qint64(std::llround(delayMs));
-        for (;;) {
-            if (endWaitOnReply_ && replyComplete())
+    const qint64 bound = deadline + kReplyOverrunMs;
+    for (;;) {
+        if (clock.stopping() || (endWaitOnReply_ && replyComplete()))
+            break;
+        qint64 now = clock.monotonicMs();
+        const bool due = now >= deadline;
+        if (due) {
+            // Input the event loop has not handed over yet arrives now.
+            takeWaitingInput();
+            now = clock.monotonicMs();
+            if (reply_.isEmpty() || now - lastInputMs_ >= kReplyGapMs)
                 break;
-            const qint64 left = deadline - clock.monotonicMs();
-            if (left <= 0 || clock.stopping())
+            // Bytes keep coming: whose they are cannot be told.
+            if (now >= bound) {
+                replyCut_ = true;
                 break;
-            clock.waitEvents(int(std::min<qint64>(left, 1000000)), kWaitFlags);
+            }
         }
+        const qint64 until = due ? std::min(lastInputMs_ + kReplyGapMs, bound) : deadline;
+        clock.waitEvents(int(std::clamp<qint64>(until - now, 1, 1000000)), kWaitFlags);
     }
     const int whole = wholeReplySize(expecting_, reply_);
     if (whole == 0 || reply_.size() < whole) {
@@ -278,8 +315,9 @@ QByteArray frmRS232::awaitReply()
         owed_ = expecting_;
         late_ = reply_;
         lateSinceMs_ = sentMs_;
-    } else if (reply_.size() > whole) {
-        // More than one reply came: another may still be on the way.
+    } else if (reply_.size() > whole || replyCut_) {
+        // More than one reply came, or bytes were still coming: another may
+        // still be on the way.
         drainBeforeNext_ = true;
         owed_ = Reply::None;
         late_.clear();
@@ -287,6 +325,11 @@ QByteArray frmRS232::awaitReply()
     }
     expecting_ = Reply::None;
     return reply_;
+}
+
+CommStatus frmRS232::settled(CommStatus status) const
+{
+    return status == Status::Ok && replyCut_ ? Status::LostSync : status;
 }
 
 CommStatus frmRS232::WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 yLSData)
@@ -298,10 +341,11 @@ CommStatus frmRS232::WriteSMBusWord(quint8 ySubCommand, quint8 yMSData, quint8 y
         return Status::CheckCommPort;
     const char frame[] = {char(kSync),   char(0x60),    char(ySubCommand),
                           char(yLSData), char(yMSData), 0};
-    beginReply(Reply::Word);
+    if (!beginReply(Reply::Word))
+        return Status::Busy;
     if (!sendFrame(QByteArray(frame, sizeof frame)))
         return sendFailure();
-    return EvaluateSerialWrite(awaitReply(), 5);
+    return settled(EvaluateSerialWrite(awaitReply(), 5));
 }
 
 CommStatus frmRS232::ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &yLSData)
@@ -312,10 +356,18 @@ CommStatus frmRS232::ReadSMBusWord(quint8 ySubCommand, quint8 &yMSData, quint8 &
     if (!PortOpen())
         return Status::CheckCommPort;
     const char frame[] = {char(kSync), char(0x20), char(ySubCommand), 0, 0};
-    beginReply(Reply::Word);
+    if (!beginReply(Reply::Word))
+        return Status::Busy;
     if (!sendFrame(QByteArray(frame, sizeof frame)))
         return sendFailure();
-    return EvaluateSerialWordRead(awaitReply(), yMSData, yLSData);
+    quint8 high = 0, low = 0;
+    const CommStatus status = settled(EvaluateSerialWordRead(awaitReply(), high, low));
+    // A failed read leaves the caller's bytes alone.
+    if (status == Status::Ok) {
+        yMSData = high;
+        yLSData = low;
+    }
+    return status;
 }
 
 CommStatus frmRS232::ReadSMBusBlock(quint8 ySubCommand, QString &sResponse)
@@ -326,13 +378,20 @@ CommStatus frmRS232::ReadSMBusBlock(quint8 ySubCommand, QString &sResponse)
         return hold.held() ? Status::CheckCommPort : Status::Busy;
     }
     const char frame[] = {char(kSync), char(0x30), char(ySubCommand), 0, 0};
-    beginReply(Reply::Block);
+    if (!beginReply(Reply::Block)) {
+        sResponse.clear();
+        return Status::Busy;
+    }
     sTesterReply_.clear();
     if (!sendFrame(QByteArray(frame, sizeof frame))) {
         sResponse.clear();
         return sendFailure();
     }
-    return EvaluateSerialBlockRead(awaitReply(), sResponse);
+    const CommStatus evaluated = EvaluateSerialBlockRead(awaitReply(), sResponse);
+    const CommStatus status = settled(evaluated);
+    if (status != evaluated)
+        sResponse.clear();
+    return status;
 }
 
 CommStatus frmRS232::I2CWrite(qint16 iByte2, qint16 iByte3, qint16 iByte4, qint16 iByte5)
@@ -346,10 +405,11 @@ CommStatus frmRS232::I2CWrite(qint16 iByte2, qint16 iByte3, qint16 iByte4, qint1
     yTxFrame[2] = quint8(iByte3);
     yTxFrame[3] = quint8(iByte4);
     yTxFrame[4] = quint8(iByte5);
-    beginReply(Reply::FourByteWrite);
+    if (!beginReply(Reply::FourByteWrite))
+        return Status::Busy;
     if (!sendBlock(5))
         return sendFailure();
-    return EvaluateSerialWrite(awaitReply(), 4);
+    return settled(EvaluateSerialWrite(awaitReply(), 4));
 }
 
 void frmRS232::SendRS232Block(int iNumBytes) { sendBlock(iNumBytes); }

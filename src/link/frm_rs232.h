@@ -4,6 +4,7 @@
 #include "transport.h"
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -19,8 +20,11 @@ struct AppState;
 //
 // One transaction at a time: the reply wait dispatches events except user
 // input, and an operation started from inside that wait returns Status::Busy
-// without touching the port. The reply comes over a real line, so the clock
-// in AppState must be a real one.
+// without touching the port. The settle before a request, which waits on the
+// exchange before it, takes user input: the port stays held, so what the
+// input starts is refused the same way, and no long operation starts then
+// (AppState::LinkSettling). The reply comes over a real line: the clock in
+// AppState must let its bytes in while it waits.
 class frmRS232 : public QObject, public Transport {
     Q_OBJECT
 public:
@@ -78,9 +82,11 @@ public:
     // latest byte, whichever is later), and never longer than limitMs from
     // now, however much keeps arriving: a noisy line cannot hold the port.
     // What arrives is read by the receive handler as always, never cleared
-    // unseen. False when the limit cut it short.
+    // unseen. The wait dispatches events with `flags` (no user input unless
+    // asked). False when the limit cut it short.
     bool awaitQuietLine(qint64 quietMs, qint64 limitMs, qint64 sinceMs,
-                        const std::function<bool()> &done);
+                        const std::function<bool()> &done,
+                        QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents);
     // When the latest byte arrived (monotonic ms; 0 when none has).
     qint64 lastInputMs() const { return lastInputMs_; }
 
@@ -91,9 +97,13 @@ public:
     void endTransaction() { transactionActive_ = false; }
 
     // Every reply wait lasts the whole "Write Delay", which also paces polling
-    // loops on this port. On: the wait ends as soon as a complete reply is in
-    // (5 bytes for a word, 4 for the four-byte write, 4 + N for a block), with
-    // "Write Delay" as the upper bound; for tests and the simulator.
+    // loops on this port, and ends only once the line has been quiet for a few
+    // milliseconds after the latest byte (a reply still arriving is read
+    // whole), at most a few milliseconds past the delay while bytes keep
+    // coming. On: the wait ends as soon as a complete reply is in (5 bytes for
+    // a word, 4 for the four-byte write, 4 + N for a block), without that
+    // quiet gap; for tests and benchmarks on the simulated board, whose
+    // replies come whole at once.
     void setEndWaitOnReply(bool on) { endWaitOnReply_ = on; }
     bool endWaitOnReply() const { return endWaitOnReply_; }
 
@@ -111,8 +121,9 @@ private:
     class Hold;
 
     // Lets a late reply of an earlier exchange come and drops it, then starts
-    // collecting the reply of the request about to be sent.
-    void beginReply(Reply kind);
+    // collecting the reply of the request about to be sent. False when the
+    // program ended meanwhile: nothing is sent.
+    bool beginReply(Reply kind);
     // After an exchange without its whole reply, or bytes that came between
     // exchanges: waits until the late reply is in whole, or the line has been
     // quiet for lateReplyWindowMs(), at most one such window in all; what
@@ -131,6 +142,9 @@ private:
     CommStatus sendFailure() const;
     // Waits for the reply and returns the bytes that arrived since beginReply.
     QByteArray awaitReply();
+    // The status of the reply just awaited: one whose bytes were still
+    // coming when its wait had to end is never a success.
+    CommStatus settled(CommStatus status) const;
     bool replyComplete() const;
 
     AppState &state_;
@@ -141,6 +155,7 @@ private:
     QByteArray vRxBytes_;
     QByteArray reply_;
     Reply expecting_ = Reply::None;
+    bool replyCut_ = false;
     bool transactionActive_ = false;
     bool endWaitOnReply_ = false;
     // The last exchange ended without its whole reply, or bytes came between

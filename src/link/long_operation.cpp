@@ -4,7 +4,7 @@
 
 bool OperationGuard::Free(const AppState &state)
 {
-    return state.RunningOperation == Operation::None;
+    return state.RunningOperation == Operation::None && !state.LinkSettling;
 }
 
 OperationGuard::OperationGuard(AppState &state, Operation op)

@@ -46,8 +46,10 @@ public:
 
     explicit operator bool() const { return taken_; }
 
-    // Whether a long operation may start now. Entry points that do some work
-    // of their own before the operation proper (a scan resume) ask first.
+    // Whether a long operation may start now: none runs, and no serial
+    // request holds the port while its settle takes input. Entry points that
+    // do some work of their own before the operation proper (a scan resume)
+    // ask first.
     static bool Free(const AppState &state);
 
 private:

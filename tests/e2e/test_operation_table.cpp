@@ -399,6 +399,38 @@ private slots:
         r.form->mnuFileOpenTestPlan->trigger();
         QCOMPARE(r.dialogs.fileRequests.size(), files + 1);
     }
+
+    // A scan read after a reply that did not come first lets the line
+    // settle, holding the port and taking user input: no entry point of a
+    // long operation starts anything there either, and the read goes on.
+    void evaluationEntriesInsideTheScansSettle()
+    {
+        EvaluationRig r;
+        Prepare(r);
+        Form2 &f = *r.form;
+        f.SetScanTimer(false);
+        r.board.injectFault({BoardSimulator::Fault::Silence});
+        Trial trial;
+        bool settling = false;
+        r.clock.atPause(
+            [&] {
+                settling = r.state.LinkSettling;
+                trial.run(EvaluationEntries(), f, [&] { return EvaluationSnapshot(r); });
+            },
+            [&] { return r.state.LinkSettling; });
+        const int requests = int(r.board.requests().size());
+        f.tmrScan_Timer();
+
+        QVERIFY(!r.clock.armed());
+        QVERIFY(settling);
+        QCOMPARE(trial.seen, Operation::None);
+        QVERIFY2(trial.faults.isEmpty(), qPrintable(trial.faults.join('\n')));
+        // the silent try, then the one after the settle, answered
+        QCOMPARE(int(r.board.requests().size()), requests + 2);
+        QCOMPARE(f.panelText(1), QStringLiteral("Communication Status OK"));
+        QVERIFY(!r.state.LinkSettling);
+        QVERIFY(OperationGuard::Free(r.state));
+    }
 };
 
 QTEST_MAIN(TestOperationTable)

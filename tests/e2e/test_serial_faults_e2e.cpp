@@ -7,10 +7,13 @@
 #include "pro_page.h"
 #include "sbs_monitor.h"
 #include "sbs_registers.h"
+#include "sbs_write_editor.h"
+#include "support/operation_rig.h"
 #include "support/program_parts.h"
 
 #include "board_simulator.h"
 #include "gauge_model.h"
+#include "lockstep_clock.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -29,53 +33,56 @@ const QString kFailed = QStringLiteral("Target Board Not Responding ");
 
 enum class BlockFault { Refused, Cut };
 
-// The quick clock that also measures the longest stretch of real time in
-// which the window took no user input, from watchInput() on.
-class InputWatchClock : public QuickClock {
+// A clock that also measures the longest stretch of its own time in which the
+// window took no user input, from watchInput() on.
+template <class Base> class InputWatch : public Base {
 public:
     void watchInput()
     {
-        since_.start();
+        watching_ = true;
+        since_ = this->monotonicMs();
         longest_ = 0;
     }
-    qint64 longestWithoutInput() const { return std::max(longest_, since_.elapsed()); }
+    qint64 longestWithoutInput() const { return std::max(longest_, this->monotonicMs() - since_); }
 
     void waitEvents(int ms, QEventLoop::ProcessEventsFlags flags) override
     {
         tookInput(flags);
-        QuickClock::waitEvents(ms, flags);
+        Base::waitEvents(ms, flags);
         tookInput(flags);
     }
     void processPending(QEventLoop::ProcessEventsFlags flags) override
     {
         tookInput(flags);
-        Clock::processPending(flags);
+        Base::processPending(flags);
     }
 
 private:
     void tookInput(QEventLoop::ProcessEventsFlags flags)
     {
-        if (!since_.isValid() || (flags & QEventLoop::ExcludeUserInputEvents))
+        if (!watching_ || (flags & QEventLoop::ExcludeUserInputEvents))
             return;
-        longest_ = std::max(longest_, since_.elapsed());
-        since_.restart();
+        const qint64 now = this->monotonicMs();
+        longest_ = std::max(longest_, now - since_);
+        since_ = now;
     }
 
-    QElapsedTimer since_;
+    bool watching_ = false;
+    qint64 since_ = 0;
     qint64 longest_ = 0;
 };
 
 // Evaluation mode on the simulated board; the window is loaded by the test.
-struct BoardRig : ProgramParts<InputWatchClock> {
-    GaugeModel gauge{clock};
+template <class ClockT> struct BoardRigOn : ProgramParts<ClockT> {
+    GaugeModel gauge{this->clock};
     BoardSimulator board{gauge};
 
-    BoardRig()
+    BoardRigOn()
     {
-        rs232.setEndWaitOnReply(true);
-        open(board.slavePath());
+        this->rs232.setEndWaitOnReply(true);
+        this->open(board.slavePath());
     }
-    ~BoardRig() { form.reset(); }
+    ~BoardRigOn() { this->form.reset(); }
 
     // From now on every block read of `command` fails: the gauge refuses it,
     // or the board sends only the first 6 bytes of its reply.
@@ -92,6 +99,11 @@ struct BoardRig : ProgramParts<InputWatchClock> {
                          });
     }
 };
+
+// Real time, with the program's long pauses passed at once.
+using BoardRig = BoardRigOn<InputWatch<QuickClock>>;
+// Time that moves on only as the program waits.
+using LockstepBoardRig = BoardRigOn<InputWatch<LockstepClock>>;
 
 void addFaultRows()
 {
@@ -255,21 +267,24 @@ private slots:
     }
 
     // The board (or whatever is on the port) sends a stray byte every few
-    // ms besides its replies: the scan goes on, each read fails or shows its
-    // own word, the window takes input between reads, and once the line is
-    // quiet every register shows its own value with the status OK.
+    // ms besides its replies, or one ahead of each reply: the scan goes on,
+    // each read fails or shows its own word, the window takes input between
+    // reads, and once the line is quiet every register shows its own value
+    // with the status OK. A stray byte ahead of each reply fails every read;
+    // how many reads timed noise meets depends on the machine.
     void noisyLineStopsNeitherTheScanNorTheWindow_data()
     {
         QTest::addColumn<int>("gapMs");
-        QTest::addColumn<bool>("everyReadFails");
-        QTest::newRow("a stray byte every 5 ms") << 5 << true;
+        QTest::addColumn<bool>("strayAhead");
+        QTest::newRow("a stray byte every 5 ms") << 5 << false;
         QTest::newRow("every 50 ms") << 50 << false;
         QTest::newRow("every 200 ms") << 200 << false;
+        QTest::newRow("a stray byte ahead of every reply") << 0 << true;
     }
     void noisyLineStopsNeitherTheScanNorTheWindow()
     {
         QFETCH(int, gapMs);
-        QFETCH(bool, everyReadFails);
+        QFETCH(bool, strayAhead);
         // One tick's reads without input between them: at most three (every
         // 16th tick reads the block and the seal state before its register),
         // each at most one settle (250 ms here) and one wait; with slack.
@@ -287,11 +302,17 @@ private slots:
         QVERIFY(!before.contains(QString()));
         QCOMPARE(f.panelText(1), QStringLiteral("Communication Status OK"));
 
-        rig.board.setNoise(gapMs);
-        // The noise ends on its own, so that a scan that waits for a quiet
-        // line comes back (too late) instead of hanging the test.
-        QTimer::singleShot(5000, &rig.board, [&] { rig.board.setNoise(0); });
-        QTRY_VERIFY(rig.board.noiseBytesSent() > 0);
+        if (strayAhead) {
+            BoardSimulator::Fault stray;
+            stray.stray = 0x00;
+            rig.board.injectFault(stray, -1);
+        } else {
+            rig.board.setNoise(gapMs);
+            // The noise ends on its own, so that a scan that waits for a
+            // quiet line comes back (too late) instead of hanging the test.
+            QTimer::singleShot(5000, &rig.board, [&] { rig.board.setNoise(0); });
+            QTRY_VERIFY(rig.board.noiseBytesSent() > 0);
+        }
         const int requests = int(rig.board.requests().size());
         QStringList panel1;
         QElapsedTimer t;
@@ -307,7 +328,7 @@ private slots:
         QVERIFY2(longest < kTickMs, qPrintable(QString::number(longest)));
         const int sent = int(rig.board.requests().size()) - requests;
         QVERIFY2(sent >= 3, qPrintable(QString::number(sent)));
-        if (everyReadFails)
+        if (strayAhead)
             QVERIFY2(!panel1.contains(QStringLiteral("Communication Status OK")),
                      qPrintable(panel1.join(QStringLiteral(", "))));
         const QStringList during = scanValues(f);
@@ -316,11 +337,150 @@ private slots:
                      qPrintable(
                          QStringLiteral("entry %1: %2, was %3").arg(i).arg(during[i], before[i])));
 
+        rig.board.clearFaults();
         rig.board.setNoise(0);
         for (int i = 0; i < f.NumSbsRegs; ++i)
             f.tmrScan_Timer();
         QCOMPARE(scanValues(f), before);
         QCOMPARE(f.panelText(1), QStringLiteral("Communication Status OK"));
+    }
+
+    // A silent board: every request waits its whole Write Delay for nothing,
+    // and the next one first lets the line settle (four Write Delays). The
+    // settle takes input, so the window never goes longer than one Write
+    // Delay without it, the help's advice of a longer delay for a slow board
+    // included. Measured on the program's own clock, which no load changes.
+    void silentBoardLeavesTheWindowItsInput_data()
+    {
+        QTest::addColumn<float>("writeDelay");
+        QTest::newRow("Write Delay 0.5 s") << 0.5f;
+        QTest::newRow("Write Delay 1 s") << 1.0f;
+    }
+    void silentBoardLeavesTheWindowItsInput()
+    {
+        QFETCH(float, writeDelay);
+        // No reply arrives (nor any later, on the way): the wait after a
+        // reply's last byte never comes into it.
+        LockstepBoardRig rig;
+        rig.rs232.setEndWaitOnReply(false);
+        rig.board.injectFault({BoardSimulator::Fault::Silence}, -1);
+        Form2 &f = *rig.form;
+        f.Form_Load();
+        f.SetScanTimer(false);
+        rig.state.fWriteDelay = writeDelay;
+        // the second tick is a 16th: the AFE block and the pack status first
+        f.sbs->scanLoop().TickCounter = 14;
+        const int requests = int(rig.board.requests().size());
+        rig.clock.watchInput();
+        for (int i = 0; i < 3; ++i) {
+            f.tmrScan_Timer();
+            rig.clock.processPending(QEventLoop::AllEvents);
+        }
+        const qint64 longest = rig.clock.longestWithoutInput();
+        QVERIFY2(longest <= qint64(std::lround(writeDelay * 1000)),
+                 qPrintable(QString::number(longest)));
+        // every read of the three ticks went out, and failed: five tries of a
+        // register each, and of the pack status, one of the AFE block
+        QTRY_COMPARE(int(rig.board.requests().size()) - requests, 5 + (1 + 5 + 5) + 5);
+        QCOMPARE(f.panelText(1), CommStatusText(Status::NoResponse));
+    }
+
+    // What a user does while a scan read lets the line settle after a reply
+    // that did not come: the port stays held, so a bus command is refused as
+    // busy (its result empty, nothing sent, nothing lost), an SBS edit's Enter
+    // waits with the edit open, and ending the program sends nothing more.
+    void inputInsideTheScansSettle_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::newRow("File > Exit") << 0;
+        QTest::newRow("closing the window") << 1;
+        QTest::newRow("Read SMBus Word on the Pro page") << 2;
+        QTest::newRow("a new value and Enter in an SBS edit") << 3;
+        QTest::newRow("a page switch") << 4;
+    }
+    void inputInsideTheScansSettle()
+    {
+        QFETCH(int, action);
+        EvaluationRig r;
+        Form2 &f = *r.form;
+        int ends = 0;
+        f.setEndProgram([&] { ++ends; });
+        f.show();
+        f.SetScanTimer(false);
+        r.state.GridEditEnabled = true;
+        const quint16 alarm = r.gauge.word(Gauge::RemainingCapacityAlarm);
+        const QString panel3 = f.panelText(3);
+        f.picPro->txtReadSMBusWordAdr->setText(QStringLiteral("09"));
+        f.picPro->txtReadSMBusWordHex->setText(QStringLiteral("old"));
+        r.board.injectFault({BoardSimulator::Fault::Silence});
+        const int requests = int(r.board.requests().size());
+        int sentInside = -1;
+        r.clock.atPause(
+            [&] {
+                const int before = int(r.board.requests().size());
+                switch (action) {
+                case 0:
+                    f.mnuFileExit->trigger();
+                    break;
+                case 1:
+                    f.close();
+                    break;
+                case 2:
+                    f.picPro->cmdReadSMBusWord->click();
+                    break;
+                case 3: {
+                    FlexGrid *grid = f.gSBS[0];
+                    f.sbsWriteEditor->gSBS_MouseDown(
+                        grid->visualRect(grid->model()->index(2, 1)).center());
+                    f.sbsWriteEditor->gSBS_MouseUp();
+                    f.sbsWriteEditor->txtSbsWrite->setText(QStringLiteral("123"));
+                    f.sbsWriteEditor->txtSbsWrite_KeyPress(13);
+                    break;
+                }
+                case 4:
+                    f.txtPage_Click(2);
+                    break;
+                }
+                sentInside = int(r.board.requests().size()) - before;
+            },
+            [&] { return r.state.LinkSettling; });
+        f.tmrScan_Timer();
+
+        QVERIFY(!r.clock.armed());
+        QCOMPARE(sentInside, 0);
+        if (action <= 1) {
+            // only the silent try went out
+            QVERIFY(r.state.ending());
+            QCOMPARE(ends, 1);
+            QCOMPARE(int(r.board.requests().size()), requests + 1);
+            return;
+        }
+        // the scan's read after the settle is answered
+        QCOMPARE(int(r.board.requests().size()), requests + 2);
+        QCOMPARE(f.panelText(1), QStringLiteral("Communication Status OK"));
+        switch (action) {
+        case 2:
+            QCOMPARE(f.picPro->txtReadSMBusWordHex->text(), QString());
+            f.picPro->cmdReadSMBusWord->click();
+            QCOMPARE(f.picPro->txtReadSMBusWordHex->text(),
+                     QStringLiteral("%1")
+                         .arg(r.gauge.word(Gauge::Voltage), 4, 16, QChar('0'))
+                         .toUpper());
+            break;
+        case 3:
+            QCOMPARE(r.gauge.word(Gauge::RemainingCapacityAlarm), alarm);
+            QVERIFY(!f.sbsWriteEditor->txtSbsWrite->isHidden());
+            f.sbsWriteEditor->txtSbsWrite_KeyPress(13);
+            QCOMPARE(r.gauge.word(Gauge::RemainingCapacityAlarm), quint16(123));
+            QVERIFY(f.sbsWriteEditor->txtSbsWrite->isHidden());
+            break;
+        case 4:
+            // the page is shown; the seal state it could not read stays as
+            // it was shown
+            QVERIFY(f.picPro->isVisible());
+            QCOMPARE(f.panelText(3), panel3);
+            break;
+        }
     }
 };
 

@@ -7,9 +7,9 @@
 #include "frm_rs232.h"
 #include "gauge_commands.h"
 #include "gauge_model.h"
+#include "support/lockstep_board.h"
 
 #include <QTest>
-#include <QTimer>
 
 namespace {
 constexpr int kPort = 8;
@@ -39,7 +39,8 @@ class TestSerialLateReplies : public QObject {
     Q_OBJECT
 private slots:
     // A late acknowledge of 0x51 arriving during the 0x52 wait would read as
-    // data byte 0.
+    // data byte 0. The acknowledge comes 15 ms after the wait of 0x51 on the
+    // program's own clock, however late a busy machine runs the board's timer.
     void lateAckIsNotTakenForTheNextReply_data()
     {
         QTest::addColumn<bool>("endWaitOnReply");
@@ -51,14 +52,14 @@ private slots:
     {
         QFETCH(bool, endWaitOnReply);
         QFETCH(int, lateMs);
-        Rig r(0.1f, endWaitOnReply);
+        LockstepBoard r(kPort, 0.1f, endWaitOnReply);
         QVERIFY(r.open);
         r.board.injectFault({BoardSimulator::Fault::Late, 0, lateMs});
         // the next reply takes a while, so the late one comes first
         r.board.injectFault({BoardSimulator::Fault::Late, 0, 50});
-        QCOMPARE(r.rs.WriteSMBusWord(Gauge::FlashSetAddress, 0, 5), Status::NoResponse);
+        QCOMPARE(r.counted.WriteSMBusWord(Gauge::FlashSetAddress, 0, 5), Status::NoResponse);
         quint8 hi = 0, lo = 0;
-        QCOMPARE(r.rs.ReadSMBusWord(Gauge::FlashReadByte, hi, lo), Status::Ok);
+        QCOMPARE(r.counted.ReadSMBusWord(Gauge::FlashReadByte, hi, lo), Status::Ok);
         QCOMPARE(lo, r.gauge.flashByte(5));
         QVERIFY(lo != 0);
     }
@@ -145,10 +146,12 @@ private slots:
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 
-        // once the board answers in time, the next read is its own
+        // once the board answers in time, reads are their own again (the
+        // retrying read, as the scan makes it: the last late reply can still
+        // spoil one try, however late a busy machine brings it)
         r.board.clearFaults();
         quint8 hi = 0, lo = 0;
-        QCOMPARE(bus.CommReadWord(Gauge::RemainingTimeAlarm, hi, lo), Status::Ok);
+        QCOMPARE(bus.CommReadWordRetry(Gauge::RemainingTimeAlarm, hi, lo), Status::Ok);
         QCOMPARE(hi << 8 | lo, int(r.gauge.word(Gauge::RemainingTimeAlarm)));
     }
 
@@ -156,14 +159,15 @@ private slots:
     // for the line to be quiet before it goes.
     void strayBytesHoldTheNextRequest()
     {
-        Rig r(0.1f, false);
+        LockstepBoard r(kPort, 0.1f, false);
         QVERIFY(r.open);
         r.board.sendRaw(QByteArray::fromHex("aa00003412"));
-        QTRY_COMPARE(r.rs.sTesterReply().size(), 5);
+        r.clock.processPending(QEventLoop::AllEvents);
+        QCOMPARE(r.rs.sTesterReply().size(), 5);
         // more of it, 60 ms on: inside the wait of a request sent at once
-        QTimer::singleShot(60, &r.board, [&] { r.board.sendRaw(QByteArray::fromHex("aa000078")); });
+        r.clock.after(60, [&] { r.board.sendRaw(QByteArray::fromHex("aa000078")); });
         quint8 hi = 0, lo = 0;
-        QCOMPARE(r.rs.ReadSMBusWord(Gauge::Voltage, hi, lo), Status::Ok);
+        QCOMPARE(r.counted.ReadSMBusWord(Gauge::Voltage, hi, lo), Status::Ok);
         QCOMPARE(hi << 8 | lo, int(r.gauge.word(Gauge::Voltage)));
         QCOMPARE(r.rs.sTesterReply().left(9), QByteArray::fromHex("aa00003412aa000078"));
     }

@@ -4,28 +4,26 @@
 #include "app_state.h"
 #include "board_simulator.h"
 #include "bus.h"
-#include "clock.h"
 #include "comm_status.h"
 #include "frm_rs232.h"
 #include "gauge_commands.h"
 #include "gauge_model.h"
+#include "support/lockstep_board.h"
 
-#include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 constexpr int kPort = 9;
 // The reply wait, and the settle after a request that got stray bytes: four
-// waits, at least 250 ms.
+// waits, at least 250 ms. A reply wait runs at most 10 ms past its delay
+// while bytes keep coming.
 constexpr int kWriteDelayMs = 60;
 constexpr int kSettleMs = 250;
-// Slack for a loaded machine.
-constexpr int kSlackMs = 150;
+constexpr int kOverrunMs = 10;
 // One read: at most one settle and one wait.
-constexpr int kOneReadMs = kSettleMs + kWriteDelayMs + kSlackMs;
+constexpr int kOneReadMs = kSettleMs + kWriteDelayMs + kOverrunMs;
 // The retrying read: five reads and its pauses between them (0.63 s).
-constexpr int kRetryingReadMs = 5 * (kSettleMs + kWriteDelayMs) + 630 + 2 * kSlackMs;
+constexpr int kRetryingReadMs = 5 * kOneReadMs + 630;
 // The noise ends on its own after this, so that a transport that waits for
 // a quiet line comes back (too late) instead of hanging the test.
 constexpr int kNoiseMs = kRetryingReadMs + 2000;
@@ -33,27 +31,21 @@ constexpr int kNoiseMs = kRetryingReadMs + 2000;
 const quint8 kRegisters[] = {Gauge::RemainingCapacityAlarm, Gauge::RemainingTimeAlarm,
                              Gauge::AtRate};
 
-struct Rig {
-    AppState state{Clock::system()};
-    GaugeModel gauge;
-    BoardSimulator board{gauge};
-    frmRS232 rs{state};
-    Bus bus{state, [this] { return &rs; }, nullptr};
-    QString shown;
-    bool open = false;
-
-    Rig()
+// The board with a noise of its own, on the program's clock: a stray byte
+// comes every `gapMs` of the program's time, however loaded the machine.
+struct Rig : LockstepBoard {
+    Rig() : LockstepBoard(kPort, kWriteDelayMs / 1000.0f, false)
     {
-        state.fWriteDelay = kWriteDelayMs / 1000.0f;
-        qputenv(qPrintable(QStringLiteral("VK4410_COM%1").arg(kPort)),
-                board.slavePath().toLocal8Bit());
-        rs.setCommPort(kPort);
-        open = board.isOpen() && rs.OpenPort();
-        bus.setStatusSink([this](const QString &text) { shown = text; });
         for (int i = 0; i < 3; ++i)
             gauge.setWord(kRegisters[i], quint16(0x1111 * (i + 1)));
     }
-    ~Rig() { qunsetenv(qPrintable(QStringLiteral("VK4410_COM%1").arg(kPort))); }
+    // Lets the first stray byte of a noise every `gapMs` come.
+    void startNoise(int gapMs)
+    {
+        board.setNoise(gapMs);
+        clock.waitEvents(gapMs, QEventLoop::AllEvents);
+    }
+    qint64 now() const { return clock.monotonicMs(); }
 };
 
 QString word(quint8 hi, quint8 lo) { return QString::number(hi << 8 | lo, 16); }
@@ -70,43 +62,38 @@ private slots:
         QTest::addColumn<int>("gapMs");
         QTest::addColumn<bool>("doneAtOnce");
         QTest::addColumn<bool>("quiet");
-        QTest::addColumn<int>("leastMs");
-        QTest::addColumn<int>("mostMs");
+        QTest::addColumn<int>("tookMs");
         // quiet for 100 ms, at most 300 ms
-        QTest::newRow("quiet line") << 0 << false << true << 90 << 250;
-        QTest::newRow("done at once") << 5 << true << true << 0 << 50;
-        QTest::newRow("a stray byte every 5 ms") << 5 << false << false << 290 << 450;
-        QTest::newRow("every 50 ms") << 50 << false << false << 290 << 450;
+        QTest::newRow("quiet line") << 0 << false << true << 100;
+        QTest::newRow("done at once") << 5 << true << true << 0;
+        QTest::newRow("a stray byte every 5 ms") << 5 << false << false << 300;
+        QTest::newRow("every 50 ms") << 50 << false << false << 300;
     }
     void lineSettlesWithinItsLimit()
     {
         QFETCH(int, gapMs);
         QFETCH(bool, doneAtOnce);
         QFETCH(bool, quiet);
-        QFETCH(int, leastMs);
-        QFETCH(int, mostMs);
+        QFETCH(int, tookMs);
         Rig r;
         QVERIFY(r.open);
-        r.board.setNoise(gapMs);
-        if (gapMs > 0)
-            QTRY_VERIFY(r.rs.sTesterReply().size() > 0);
-        QElapsedTimer t;
-        t.start();
-        const bool settled =
-            r.rs.awaitQuietLine(100, 300, r.state.clock->monotonicMs(), [&] { return doneAtOnce; });
-        const qint64 took = t.elapsed();
+        if (gapMs > 0) {
+            r.startNoise(gapMs);
+            QVERIFY(r.rs.sTesterReply().size() > 0);
+        }
+        const qint64 start = r.now();
+        const bool settled = r.rs.awaitQuietLine(100, 300, start, [&] { return doneAtOnce; });
         QCOMPARE(settled, quiet);
-        QVERIFY2(took >= leastMs && took <= mostMs, qPrintable(QString::number(took)));
-        // every stray byte sent up to now is read (one may be on its way)
-        QVERIFY2(r.rs.sTesterReply().size() >= r.board.noiseBytesSent() - 1,
-                 qPrintable(QStringLiteral("%1 of %2")
-                                .arg(r.rs.sTesterReply().size())
-                                .arg(r.board.noiseBytesSent())));
+        QCOMPARE(r.now() - start, qint64(tookMs));
+        // every stray byte sent up to now is read
+        QCOMPARE(r.rs.sTesterReply().size(), qsizetype(r.board.noiseBytesSent()));
     }
 
     // A gap shorter than the reply wait puts a stray byte into every reply:
     // every read fails. With a longer gap a read whose exchange falls between
-    // two stray bytes may succeed, with its own word.
+    // two stray bytes may succeed, with its own word. Either way a read fails
+    // or shows its own word, requests go on in bounded time, and once the line
+    // is quiet every register reads its own word.
     void requestsGoOnAndFailWhileTheLineIsNoisy_data()
     {
         QTest::addColumn<int>("gapMs");
@@ -121,46 +108,45 @@ private slots:
         QFETCH(bool, everyReadFails);
         Rig r;
         QVERIFY(r.open);
-        r.board.setNoise(gapMs);
-        QTimer::singleShot(kNoiseMs, &r.board, [&] { r.board.setNoise(0); });
-        QTRY_VERIFY(r.board.noiseBytesSent() > 0);
+        r.clock.after(kNoiseMs, [&] { r.board.setNoise(0); });
+        r.startNoise(gapMs);
+        QVERIFY(r.board.noiseBytesSent() > 0);
 
         QStringList wrong;
+        int failed = 0;
         const auto check = [&](quint8 command, CommStatus status, quint8 hi, quint8 lo) {
-            if (everyReadFails && status == Status::Ok)
-                wrong << QStringLiteral("%1 read").arg(command, 2, 16);
+            failed += status != Status::Ok;
             if (status == Status::Ok && (hi << 8 | lo) != r.gauge.word(command))
                 wrong << QStringLiteral("%1 for %2").arg(word(hi, lo)).arg(command, 2, 16);
         };
 
         // The retrying read comes back in bounded time.
-        QElapsedTimer t;
-        t.start();
+        qint64 start = r.now();
         quint8 hi = 0, lo = 0;
         CommStatus status = r.bus.CommReadWordRetry(kRegisters[0], hi, lo);
-        QVERIFY2(t.elapsed() < kRetryingReadMs, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(r.now() - start <= kRetryingReadMs, qPrintable(QString::number(r.now() - start)));
         check(kRegisters[0], status, hi, lo);
 
-        // Single reads keep going out, each within one settle and one wait
-        // (between them the window takes input).
+        // Single reads keep going out, each within one settle and one wait.
         const int sentBefore = int(r.board.requests().size());
         int reads = 0;
         qint64 longest = 0;
-        t.restart();
-        while (t.elapsed() < 1000) {
+        start = r.now();
+        while (r.now() - start < 1000) {
             const quint8 command = kRegisters[reads++ % 3];
-            QElapsedTimer one;
-            one.start();
+            const qint64 one = r.now();
             status = r.bus.CommReadWord(command, hi, lo);
-            longest = std::max(longest, one.elapsed());
+            longest = std::max(longest, r.now() - one);
             check(command, status, hi, lo);
         }
-        QVERIFY2(longest < kOneReadMs, qPrintable(QString::number(longest)));
-        QVERIFY2(reads >= 3, qPrintable(QString::number(reads)));
+        QVERIFY2(longest <= kOneReadMs, qPrintable(QString::number(longest)));
+        QVERIFY2(reads >= 1000 / kOneReadMs, qPrintable(QString::number(reads)));
         QCOMPARE(int(r.board.requests().size()) - sentBefore, reads);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
-        if (everyReadFails)
+        if (everyReadFails) {
+            QCOMPARE(failed, reads + 1);
             QVERIFY(r.shown != CommStatusText(Status::Ok));
+        }
 
         // The line falls quiet: every register reads its own word again.
         r.board.setNoise(0);

@@ -7,6 +7,7 @@
 #include "frm_rs232.h"
 #include "gauge_commands.h"
 #include "gauge_model.h"
+#include "support/lockstep_board.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,6 +70,8 @@ public:
 // Lets the kernel hand bytes written on the board's side to the program's
 // side without the program reading them.
 void settleLine() { usleep(50 * 1000); }
+
+enum Exchange { WordRead, WordWrite, ByteWrite };
 
 } // namespace
 
@@ -383,6 +386,85 @@ private slots:
         QCOMPARE(text, QString());
         QCOMPARE(rig.rs.ReadSMBusBlock(Gauge::DeviceName, text), Status::Ok);
         QCOMPARE(text, QStringLiteral("766B34343130"));
+    }
+
+    // A stray 0xAA comes ahead of the reply, and the reply's last byte comes
+    // after the Write Delay: 3 ms after it, the wait, as the program waits,
+    // reads all six bytes; 12 ms after it, with the bytes before it 4 ms
+    // apart, the wait ends at its bound with five. Either way the exchange
+    // fails as "Lost Sync Byte" (never a success with a word the gauge does
+    // not hold, as AA AA 00 00 lo would give), and the exchange after it gets
+    // its own reply, not the straggler.
+    void replyStillArrivingIsReadWhole_data()
+    {
+        QTest::addColumn<int>("faulty");
+        QTest::addColumn<int>("next");
+        QTest::addColumn<int>("lastMs");
+        const char *names[] = {"word read", "word write", "byte write"};
+        for (int lastMs : {3, 12})
+            for (int faulty : {WordRead, WordWrite, ByteWrite})
+                for (int next : {WordRead, WordWrite, ByteWrite})
+                    QTest::addRow("last byte %d ms late, %s, then a %s", lastMs, names[faulty],
+                                  names[next])
+                        << faulty << next << lastMs;
+    }
+    void replyStillArrivingIsReadWhole()
+    {
+        QFETCH(int, faulty);
+        QFETCH(int, next);
+        QFETCH(int, lastMs);
+        constexpr int kDelayMs = 70;
+        LockstepBoard rig(kPort, kDelayMs / 1000.0f, false);
+        QVERIFY(rig.open);
+        rig.gauge.setWord(Gauge::AtRate, 0xFB2E); // -1234
+        rig.gauge.setFlashByte(0x40, 0x11);
+        BoardSimulator::Fault fault{BoardSimulator::Fault::Split, 4, 4};
+        fault.stray = 0xAA;
+        // AA, then AA 00 00 lo 1 ms before the wait ends, hi 3 ms after it;
+        // or the reply byte by byte, 4 ms apart, hi 12 ms after the wait
+        fault.bytes = lastMs == 3 ? 4 : 1;
+        fault.startMs = kDelayMs + lastMs - (lastMs == 3 ? 4 : 16);
+        rig.board.injectFault(fault);
+
+        quint8 hi = 0xEE, lo = 0xDD;
+        CommStatus status = -1;
+        QByteArray reply;
+        switch (faulty) {
+        case WordRead:
+            status = rig.bus.CommReadWord(Gauge::AtRate, hi, lo);
+            reply = hex("aaaa00002efb");
+            break;
+        case WordWrite:
+            status = rig.bus.CommWriteWord(Gauge::RemainingCapacityAlarm, 0x01, 0x90);
+            reply = hex("aaaa00000000");
+            break;
+        case ByteWrite:
+            status = rig.bus.CommWriteWord(Gauge::FlashWriteByte, 0x22, 0x40);
+            reply = hex("aaaa00000000");
+            break;
+        }
+        QCOMPARE(status, Status::LostSync);
+        QCOMPARE(hi << 8 | lo, 0xEEDD);
+        // what came in the wait
+        QCOMPARE(rig.rs.sTesterReply(), lastMs == 3 ? reply : reply.left(5));
+
+        switch (next) {
+        case WordRead:
+            QCOMPARE(rig.bus.CommReadWord(Gauge::Voltage, hi, lo), Status::Ok);
+            QCOMPARE(hi << 8 | lo, int(rig.gauge.word(Gauge::Voltage)));
+            break;
+        case WordWrite:
+            QCOMPARE(rig.bus.CommWriteWord(Gauge::RemainingTimeAlarm, 0x00, 0x0A), Status::Ok);
+            QCOMPARE(rig.gauge.word(Gauge::RemainingTimeAlarm), quint16(0x000A));
+            break;
+        case ByteWrite:
+            QCOMPARE(rig.bus.CommWriteWord(Gauge::FlashWriteByte, 0x33, 0x41), Status::Ok);
+            QCOMPARE(rig.gauge.flashByte(0x41), quint8(0x33));
+            break;
+        }
+        QCOMPARE(rig.rs.sTesterReply().size(), reply.size() + 5);
+        QCOMPARE(rig.rs.sTesterReply().left(6), reply);
+        QCOMPARE(rig.board.requests().size(), 2);
     }
 
     void replyAfterTheWaitIsDropped()

@@ -5,9 +5,12 @@
 #include <QString>
 
 // Profile files in the Windows INI form: "[section]" lines and "key=value"
-// lines, Latin-1 text, CR LF for every line this layer writes. Section and key
-// names match whatever their letter case and the blanks around them (a key
-// written with a trailing blank is found again).
+// lines, CR LF for every line this layer writes. Section and key names match
+// whatever their letter case and the blanks around them (a key written with a
+// trailing blank is found again). The text is Latin-1; after the UTF-8
+// byte-order mark an editor may put first (any run of them) it is UTF-8, when
+// it is valid UTF-8, and is written back so, the marks kept. A marked file
+// that is no valid UTF-8 is read as Latin-1 and written without its marks.
 
 // The folder where bare file names live: $VK4410_CONFIG_DIR when set, else
 // $XDG_CONFIG_HOME/vk4410EV, else ~/.config/vk4410EV.
@@ -18,8 +21,9 @@ QString SettingsFolder();
 QString ResolveProfilePath(const QString &sFilename);
 
 // Reads one value. At most `bufferSize - 1` characters are returned (one place
-// of the caller's buffer is the terminator). Blanks around the value are
-// dropped. A missing file, section or key gives `sDefault`.
+// of the caller's buffer is the terminator; a pair of surrogates is not cut
+// in two). Blanks around the value are dropped. A missing file, section or
+// key gives `sDefault`.
 QString GetProfileString(const QString &sSection, const QString &sKey, const QString &sDefault,
                          const QString &sFilename, int bufferSize = 60);
 
@@ -40,13 +44,20 @@ private:
     QHash<QString, QHash<QString, QString>> values_;
 };
 
+// What a reader gives back of a value written as `value` under a key without
+// "=", in a file that holds its characters: the blanks around it dropped, at
+// most `bufferSize - 1` characters. A null text for a value holding CR or LF,
+// which no file holds. Computed, not written and read.
+QString ProfileValueReadBack(const QString &value, int bufferSize = 60);
+
 // Writes one value: replaced where it stands, or a new key at the end of its
 // section, or a new section at the end of the file; the file and its folder
 // are created when missing. A file named without a folder (in the settings
 // folder) is left readable and writable by its owner only. Nothing else in
 // the file changes. A section, key or value holding CR or LF is refused (it
-// would add lines), as is a section or key that is empty; returns false on
-// refusal or on a file error.
+// would add lines), as is a section or key that is empty, or one holding a
+// character the file's text cannot hold (above U+00FF in a Latin-1 file, so
+// in every new file); returns false on refusal or on a file error.
 bool WriteProfileString(const QString &sSection, const QString &sKey, const QString &sValue,
                         const QString &sFilename);
 

@@ -239,7 +239,7 @@ bool WriteTestPlan(const QString &path, const QString &deviceName,
     QList<ProfileEntry> entries;
     entries.append({kDevice, QStringLiteral("Name"), deviceName});
     for (const FlashFileRow &row : rows)
-        entries.append({kConstants, row.name, row.value});
+        entries.append({kConstants, row.name, FlashFileValueText(row)});
     for (int address : FixedValueAddresses())
         entries.append({kFixed, QString::number(address),
                         address < flashImage.size() ? flashImage[address] : QString()});

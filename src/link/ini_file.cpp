@@ -11,33 +11,6 @@
 
 namespace {
 
-struct Line {
-    QByteArray text; // without its line end
-    QByteArray end;  // "\r\n", "\n" or "" for the last line without one
-};
-
-QList<Line> splitLines(const QByteArray &data)
-{
-    QList<Line> lines;
-    qsizetype start = 0;
-    while (start < data.size()) {
-        const qsizetype nl = data.indexOf('\n', start);
-        if (nl < 0) {
-            lines.append({data.mid(start), QByteArray()});
-            break;
-        }
-        qsizetype textEnd = nl;
-        QByteArray end("\n");
-        if (textEnd > start && data[textEnd - 1] == '\r') {
-            --textEnd;
-            end = "\r\n";
-        }
-        lines.append({data.mid(start, textEnd - start), end});
-        start = nl + 1;
-    }
-    return lines;
-}
-
 // How a file's text is held. Some editors put a UTF-8 byte-order mark first
 // (one, or more when a marked text was pasted after another): the run of
 // marks is no part of the first line. After it the text is UTF-8 when it is
@@ -113,6 +86,49 @@ QString keyName(const QByteArray &text, bool utf8, qsizetype *eqPos = nullptr)
     return textOf(text.left(eq).trimmed(), utf8);
 }
 
+// One line of a file, with what it is: a section's header, a key's line or
+// neither (blank, comment, anything else).
+struct Line {
+    QByteArray text; // without its line end
+    QByteArray end;  // "\r\n", "\n" or "" for the last line without one
+    QString section; // the section's name, or null
+    QString key;     // the key, or null
+    qsizetype eq = -1;
+};
+
+void classify(Line &line, bool utf8)
+{
+    line.section = sectionName(line.text, utf8);
+    line.key = line.section.isNull() ? keyName(line.text, utf8, &line.eq) : QString();
+}
+
+// The lines after the marks, each classified once.
+QList<Line> linesOf(const QByteArray &data, const TextForm &form)
+{
+    QList<Line> lines;
+    qsizetype start = form.mark;
+    while (start < data.size()) {
+        const qsizetype nl = data.indexOf('\n', start);
+        Line line;
+        if (nl < 0) {
+            line.text = data.mid(start);
+            start = data.size();
+        } else {
+            qsizetype textEnd = nl;
+            line.end = "\n";
+            if (textEnd > start && data[textEnd - 1] == '\r') {
+                --textEnd;
+                line.end = "\r\n";
+            }
+            line.text = data.mid(start, textEnd - start);
+            start = nl + 1;
+        }
+        classify(line, form.utf8);
+        lines.append(line);
+    }
+    return lines;
+}
+
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // The file's bytes. `readable` is false when the file exists but could not
@@ -181,41 +197,67 @@ ProfileSnapshot ProfileSnapshot::FromText(const QByteArray &text)
     return snapshot;
 }
 
+size_t qHash(const ProfileSnapshot::Name &name, size_t seed) noexcept
+{
+    // Each code point folded as a case-insensitive comparison folds it.
+    size_t h = seed ^ 0xcbf29ce484222325u;
+    const char16_t *p = QStringView(name.text).utf16();
+    const char16_t *const end = p + name.text.size();
+    while (p != end) {
+        char32_t c = *p++;
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c += u'a' - u'A';
+        } else {
+            if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p))
+                c = QChar::surrogateToUcs4(char16_t(c), *p++);
+            c = QChar::toCaseFolded(c);
+        }
+        h = (h ^ c) * 0x100000001b3u;
+    }
+    return h;
+}
+
 void ProfileSnapshot::parse(const QByteArray &text)
 {
     const TextForm form = formOf(text);
-    const QList<Line> lines = splitLines(text.mid(form.mark));
-    QSet<QString> seenSections;
-    QHash<QString, QString> *section = nullptr;
-    for (const Line &line : lines) {
-        const QString sec = sectionName(line.text, form.utf8);
-        if (!sec.isNull()) {
-            const QString name = sec.toCaseFolded();
+    QSet<Name> seenSections;
+    QHash<Name, QString> *section = nullptr;
+    for (const Line &line : linesOf(text, form)) {
+        if (!line.section.isNull()) {
+            const Name name{line.section};
             section = seenSections.contains(name) ? nullptr : &values_[name];
             seenSections.insert(name);
             continue;
         }
-        if (!section)
+        if (!section || line.key.isNull())
             continue;
-        qsizetype eq = -1;
-        const QString key = keyName(line.text, form.utf8, &eq);
-        if (!key.isNull()) {
-            const QString name = key.toCaseFolded();
-            if (!section->contains(name))
-                section->insert(name,
-                                storedValue(QByteArrayView(line.text).sliced(eq + 1), form.utf8));
-        }
+        const Name name{line.key};
+        if (!section->contains(name))
+            section->insert(name,
+                            storedValue(QByteArrayView(line.text).sliced(line.eq + 1), form.utf8));
     }
+}
+
+const QHash<ProfileSnapshot::Name, QString> *
+ProfileSnapshot::sectionValues(const QString &sSection) const
+{
+    for (const Recent &r : recent_)
+        if (r.used && r.section == sSection)
+            return r.values;
+    const auto section = values_.constFind(Name{sSection.trimmed()});
+    recent_[1] = recent_[0];
+    recent_[0] = {true, sSection, section != values_.constEnd() ? &*section : nullptr};
+    return recent_[0].values;
 }
 
 QString ProfileSnapshot::getString(const QString &sSection, const QString &sKey,
                                    const QString &sDefault, int bufferSize) const
 {
     QString result = sDefault;
-    const auto section = values_.constFind(sSection.trimmed().toCaseFolded());
-    if (section != values_.constEnd()) {
-        const auto value = section->constFind(sKey.trimmed().toCaseFolded());
-        if (value != section->constEnd())
+    if (const QHash<Name, QString> *values = sectionValues(sSection)) {
+        const auto value = values->constFind(Name{sKey.trimmed()});
+        if (value != values->constEnd())
             result = *value;
     }
     return cutToBuffer(result, bufferSize);
@@ -244,21 +286,17 @@ QStringList GetProfileKeys(const QString &sSection, const QString &sFilename)
 
 QStringList GetProfileKeysInText(const QString &sSection, const QByteArray &text)
 {
-    const TextForm form = formOf(text);
-    const QList<Line> lines = splitLines(text.mid(form.mark));
     QStringList keys;
     bool inSection = false;
-    for (const Line &line : lines) {
-        const QString sec = sectionName(line.text, form.utf8);
-        if (!sec.isNull()) {
+    for (const Line &line : linesOf(text, formOf(text))) {
+        if (!line.section.isNull()) {
             if (inSection)
                 break;
-            inSection = sameName(sec, sSection);
+            inSection = sameName(line.section, sSection);
             continue;
         }
-        const QString key = inSection ? keyName(line.text, form.utf8) : QString();
-        if (!key.isNull())
-            keys << key;
+        if (inSection && !line.key.isNull())
+            keys << line.key;
     }
     return keys;
 }
@@ -270,6 +308,8 @@ namespace {
 // pair in either.
 QString unheldCharacter(const QString &s, bool utf8)
 {
+    if (utf8 ? s.isValidUtf16() : QtPrivate::isLatin1(QStringView(s)))
+        return QString();
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
         if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
@@ -323,16 +363,17 @@ QString refusal(const ProfileEntry &e, bool utf8)
 void applyWrite(QList<Line> &lines, const ProfileEntry &e, bool utf8)
 {
     const QByteArray crlf("\r\n");
+    const QString wantedSection = e.section.trimmed();
+    const QString wantedKey = e.key.trimmed();
     int sectionLine = -1;
     int lastContent = -1; // last non-blank line of the section
     int keyLine = -1;
-    qsizetype keyEq = -1;
     for (int i = 0; i < lines.size(); ++i) {
-        const QString sec = sectionName(lines[i].text, utf8);
-        if (!sec.isNull()) {
+        const Line &line = lines[i];
+        if (!line.section.isNull()) {
             if (sectionLine >= 0)
                 break;
-            if (sameName(sec, e.section.trimmed())) {
+            if (sameName(line.section, wantedSection)) {
                 sectionLine = i;
                 lastContent = i;
             }
@@ -340,30 +381,34 @@ void applyWrite(QList<Line> &lines, const ProfileEntry &e, bool utf8)
         }
         if (sectionLine < 0)
             continue;
-        if (!isBlankLine(lines[i].text))
+        if (!isBlankLine(line.text))
             lastContent = i;
-        qsizetype eq = -1;
-        const QString key = keyName(lines[i].text, utf8, &eq);
-        if (!key.isNull() && sameName(key, e.key.trimmed())) {
+        if (!line.key.isNull() && sameName(line.key, wantedKey)) {
             keyLine = i;
-            keyEq = eq;
             break;
         }
     }
 
     const QByteArray value = bytesOf(e.value, utf8);
+    auto newLine = [utf8](const QByteArray &text, const QByteArray &end) {
+        Line line;
+        line.text = text;
+        line.end = end;
+        classify(line, utf8);
+        return line;
+    };
     if (keyLine >= 0) {
-        lines[keyLine].text = lines[keyLine].text.left(keyEq + 1) + value;
+        Line &line = lines[keyLine];
+        line.text = line.text.left(line.eq + 1) + value;
     } else if (sectionLine >= 0) {
-        Line added{bytesOf(e.key, utf8) + '=' + value, crlf};
         if (lines[lastContent].end.isEmpty())
             lines[lastContent].end = crlf;
-        lines.insert(lastContent + 1, added);
+        lines.insert(lastContent + 1, newLine(bytesOf(e.key, utf8) + '=' + value, crlf));
     } else {
         if (!lines.isEmpty() && lines.last().end.isEmpty())
             lines.last().end = crlf;
-        lines.append({'[' + bytesOf(e.section, utf8) + ']', crlf});
-        lines.append({bytesOf(e.key, utf8) + '=' + value, crlf});
+        lines.append(newLine('[' + bytesOf(e.section, utf8) + ']', crlf));
+        lines.append(newLine(bytesOf(e.key, utf8) + '=' + value, crlf));
     }
 }
 
@@ -385,7 +430,7 @@ QString refusal(const QList<ProfileEntry> &entries, bool utf8)
 QByteArray withWrites(const QByteArray &data, const TextForm &form,
                       const QList<ProfileEntry> &entries)
 {
-    QList<Line> lines = splitLines(data.mid(form.mark));
+    QList<Line> lines = linesOf(data, form);
     for (const ProfileEntry &e : entries)
         applyWrite(lines, e, form.utf8);
 

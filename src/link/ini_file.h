@@ -32,17 +32,42 @@ QString GetProfileString(const QString &sSection, const QString &sKey, const QSt
 class ProfileSnapshot {
 public:
     explicit ProfileSnapshot(const QString &sFilename);
+    ProfileSnapshot(const ProfileSnapshot &other) : values_(other.values_) {}
+    ProfileSnapshot(ProfileSnapshot &&other) noexcept : values_(std::move(other.values_)) {}
+    ProfileSnapshot &operator=(const ProfileSnapshot &) = delete;
+    ProfileSnapshot &operator=(ProfileSnapshot &&) = delete;
     // The same lookups on a file's text held in memory.
     static ProfileSnapshot FromText(const QByteArray &text);
     QString getString(const QString &sSection, const QString &sKey, const QString &sDefault,
                       int bufferSize = 60) const;
 
+    // A section's or key's name, equal to another whatever their letter
+    // case (hashed and compared without a folded copy).
+    struct Name {
+        QString text;
+        bool operator==(const Name &o) const
+        {
+            return text.compare(o.text, Qt::CaseInsensitive) == 0;
+        }
+    };
+
 private:
     ProfileSnapshot() = default;
     void parse(const QByteArray &text);
     // The first section of a name and the first key of a name in it count.
-    QHash<QString, QHash<QString, QString>> values_;
+    QHash<Name, QHash<Name, QString>> values_;
+    // The two sections last asked for, as they were spelt, with their keys
+    // (null when the file has none of that name): most lookups ask for one
+    // of them, or go to and fro between two. A copy starts without them.
+    struct Recent {
+        bool used = false;
+        QString section;
+        const QHash<Name, QString> *values = nullptr;
+    };
+    mutable Recent recent_[2];
+    const QHash<Name, QString> *sectionValues(const QString &sSection) const;
 };
+size_t qHash(const ProfileSnapshot::Name &name, size_t seed = 0) noexcept;
 
 // What a reader gives back of a value written as `value` under a key without
 // "=", in a file that holds its characters: the blanks around it dropped, at

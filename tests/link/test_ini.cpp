@@ -510,6 +510,27 @@ private slots:
         QCOMPARE(ProfileValueReadBack(early), QString(57, 'x') + face);
     }
 
+    // Lookups in any order of sections, and in a copy of the snapshot,
+    // answer as one lookup on a fresh read of the file does.
+    void lookupsInAnyOrder()
+    {
+        const QByteArray text = "[A]\r\nK=1\r\nk=5\r\n[b]\r\nK=2\r\n[C]\r\nk=3\r\n[a]\r\nK=4\r\n";
+        const ProfileSnapshot snapshot = ProfileSnapshot::FromText(text);
+        const QStringList sections = {"A", "b", "C", "a", "B", "c", "x", " A ", "x", "C", "A"};
+        for (int pass = 0; pass < 2; ++pass) {
+            const ProfileSnapshot copy(snapshot);
+            for (const QString &section : sections)
+                for (const QString &key : {"K", "k", " K", "none"}) {
+                    const QString one =
+                        ProfileSnapshot::FromText(text).getString(section, key, "d");
+                    QCOMPARE(snapshot.getString(section, key, "d"), one);
+                    QCOMPARE(copy.getString(section, key, "d"), one);
+                }
+        }
+        QCOMPARE(snapshot.getString("a", "k", "d"), QString("1"));
+        QCOMPARE(snapshot.getString("C", "K", "d"), QString("3"));
+    }
+
     void firstSectionAndKeyWin()
     {
         const QString file = path("dup.ini");

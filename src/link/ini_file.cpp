@@ -58,74 +58,88 @@ QString cutToBuffer(QString value, int bufferSize)
     return value;
 }
 
-bool isBlankLine(const QByteArray &text) { return text.trimmed().isEmpty(); }
+bool isBlankLine(QByteArrayView text) { return text.trimmed().isEmpty(); }
 
 // Section name when the line is "[name]", else a null string.
-QString sectionName(const QByteArray &text, bool utf8)
+QString sectionName(QByteArrayView text, bool utf8)
 {
-    const QByteArray t = text.trimmed();
+    const QByteArrayView t = text.trimmed();
     if (!t.startsWith('['))
         return QString();
     const qsizetype close = t.indexOf(']');
     if (close < 0)
         return QString();
-    return textOf(t.mid(1, close - 1).trimmed(), utf8);
+    return textOf(t.sliced(1, close - 1).trimmed(), utf8);
 }
 
 // Key of a "key=value" line, else a null string. Comment lines have no key.
-QString keyName(const QByteArray &text, bool utf8, qsizetype *eqPos = nullptr)
+QString keyName(QByteArrayView text, bool utf8, qsizetype *eqPos)
 {
-    const QByteArray t = text.trimmed();
+    const QByteArrayView t = text.trimmed();
     if (t.isEmpty() || t.startsWith(';') || t.startsWith('['))
         return QString();
     const qsizetype eq = text.indexOf('=');
     if (eq < 0)
         return QString();
-    if (eqPos)
-        *eqPos = eq;
-    return textOf(text.left(eq).trimmed(), utf8);
+    *eqPos = eq;
+    return textOf(text.first(eq).trimmed(), utf8);
 }
 
-// One line of a file, with what it is: a section's header, a key's line or
-// neither (blank, comment, anything else).
-struct Line {
-    QByteArray text; // without its line end
-    QByteArray end;  // "\r\n", "\n" or "" for the last line without one
+// What one line is: a section's header, a key's line or neither (blank,
+// comment, anything else).
+struct Kind {
     QString section; // the section's name, or null
     QString key;     // the key, or null
     qsizetype eq = -1;
 };
 
-void classify(Line &line, bool utf8)
+Kind kindOf(QByteArrayView text, bool utf8)
 {
-    line.section = sectionName(line.text, utf8);
-    line.key = line.section.isNull() ? keyName(line.text, utf8, &line.eq) : QString();
+    Kind kind;
+    kind.section = sectionName(text, utf8);
+    if (kind.section.isNull())
+        kind.key = keyName(text, utf8, &kind.eq);
+    return kind;
 }
 
-// The lines after the marks, each classified once.
+// Calls `f`(text, end, kind) for each line after the marks, in order; `end`
+// is "\r\n", "\n" or empty for the last line without one.
+template <typename F> void eachLine(const QByteArray &data, const TextForm &form, F f)
+{
+    const QByteArrayView all(data);
+    qsizetype start = form.mark;
+    while (start < all.size()) {
+        const qsizetype nl = all.indexOf('\n', start);
+        QByteArrayView text, end;
+        if (nl < 0) {
+            text = all.sliced(start);
+            start = all.size();
+        } else {
+            qsizetype textEnd = nl;
+            if (textEnd > start && all[textEnd - 1] == '\r')
+                --textEnd;
+            text = all.sliced(start, textEnd - start);
+            end = all.sliced(textEnd, nl + 1 - textEnd);
+            start = nl + 1;
+        }
+        f(text, end, kindOf(text, form.utf8));
+    }
+}
+
+// One line of a file held for writing, with what it is.
+struct Line {
+    QByteArray text; // without its line end
+    QByteArray end;  // "\r\n", "\n" or "" for the last line without one
+    Kind kind;
+};
+
 QList<Line> linesOf(const QByteArray &data, const TextForm &form)
 {
     QList<Line> lines;
-    qsizetype start = form.mark;
-    while (start < data.size()) {
-        const qsizetype nl = data.indexOf('\n', start);
-        Line line;
-        if (nl < 0) {
-            line.text = data.mid(start);
-            start = data.size();
-        } else {
-            qsizetype textEnd = nl;
-            line.end = "\n";
-            if (textEnd > start && data[textEnd - 1] == '\r') {
-                --textEnd;
-                line.end = "\r\n";
-            }
-            line.text = data.mid(start, textEnd - start);
-            start = nl + 1;
-        }
-        classify(line, form.utf8);
-        lines.append(line);
-    }
+    lines.reserve(data.count('\n') + 1);
+    eachLine(data, form, [&lines](QByteArrayView text, QByteArrayView end, const Kind &kind) {
+        lines.append({text.toByteArray(), end.toByteArray(), kind});
+    });
     return lines;
 }
 
@@ -223,20 +237,19 @@ void ProfileSnapshot::parse(const QByteArray &text)
     const TextForm form = formOf(text);
     QSet<Name> seenSections;
     QHash<Name, QString> *section = nullptr;
-    for (const Line &line : linesOf(text, form)) {
-        if (!line.section.isNull()) {
-            const Name name{line.section};
+    eachLine(text, form, [&](QByteArrayView line, QByteArrayView, const Kind &kind) {
+        if (!kind.section.isNull()) {
+            const Name name{kind.section};
             section = seenSections.contains(name) ? nullptr : &values_[name];
             seenSections.insert(name);
-            continue;
+            return;
         }
-        if (!section || line.key.isNull())
-            continue;
-        const Name name{line.key};
+        if (!section || kind.key.isNull())
+            return;
+        const Name name{kind.key};
         if (!section->contains(name))
-            section->insert(name,
-                            storedValue(QByteArrayView(line.text).sliced(line.eq + 1), form.utf8));
-    }
+            section->insert(name, storedValue(line.sliced(kind.eq + 1), form.utf8));
+    });
 }
 
 const QHash<ProfileSnapshot::Name, QString> *
@@ -288,16 +301,18 @@ QStringList GetProfileKeysInText(const QString &sSection, const QByteArray &text
 {
     QStringList keys;
     bool inSection = false;
-    for (const Line &line : linesOf(text, formOf(text))) {
-        if (!line.section.isNull()) {
-            if (inSection)
-                break;
-            inSection = sameName(line.section, sSection);
-            continue;
+    bool done = false;
+    eachLine(text, formOf(text), [&](QByteArrayView, QByteArrayView, const Kind &kind) {
+        if (done)
+            return;
+        if (!kind.section.isNull()) {
+            done = inSection;
+            inSection = !done && sameName(kind.section, sSection);
+            return;
         }
-        if (inSection && !line.key.isNull())
-            keys << line.key;
-    }
+        if (inSection && !kind.key.isNull())
+            keys << kind.key;
+    });
     return keys;
 }
 
@@ -370,10 +385,10 @@ void applyWrite(QList<Line> &lines, const ProfileEntry &e, bool utf8)
     int keyLine = -1;
     for (int i = 0; i < lines.size(); ++i) {
         const Line &line = lines[i];
-        if (!line.section.isNull()) {
+        if (!line.kind.section.isNull()) {
             if (sectionLine >= 0)
                 break;
-            if (sameName(line.section, wantedSection)) {
+            if (sameName(line.kind.section, wantedSection)) {
                 sectionLine = i;
                 lastContent = i;
             }
@@ -383,7 +398,7 @@ void applyWrite(QList<Line> &lines, const ProfileEntry &e, bool utf8)
             continue;
         if (!isBlankLine(line.text))
             lastContent = i;
-        if (!line.key.isNull() && sameName(line.key, wantedKey)) {
+        if (!line.kind.key.isNull() && sameName(line.kind.key, wantedKey)) {
             keyLine = i;
             break;
         }
@@ -391,15 +406,11 @@ void applyWrite(QList<Line> &lines, const ProfileEntry &e, bool utf8)
 
     const QByteArray value = bytesOf(e.value, utf8);
     auto newLine = [utf8](const QByteArray &text, const QByteArray &end) {
-        Line line;
-        line.text = text;
-        line.end = end;
-        classify(line, utf8);
-        return line;
+        return Line{text, end, kindOf(text, utf8)};
     };
     if (keyLine >= 0) {
         Line &line = lines[keyLine];
-        line.text = line.text.left(line.eq + 1) + value;
+        line.text = line.text.left(line.kind.eq + 1) + value;
     } else if (sectionLine >= 0) {
         if (lines[lastContent].end.isEmpty())
             lines[lastContent].end = crlf;

@@ -520,7 +520,7 @@ private slots:
         for (int pass = 0; pass < 2; ++pass) {
             const ProfileSnapshot copy(snapshot);
             for (const QString &section : sections)
-                for (const QString &key : {"K", "k", " K", "none"}) {
+                for (const QString &key : QStringList{"K", "k", " K", "none"}) {
                     const QString one =
                         ProfileSnapshot::FromText(text).getString(section, key, "d");
                     QCOMPARE(snapshot.getString(section, key, "d"), one);

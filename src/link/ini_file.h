@@ -33,7 +33,10 @@ class ProfileSnapshot {
 public:
     explicit ProfileSnapshot(const QString &sFilename);
     ProfileSnapshot(const ProfileSnapshot &other) : values_(other.values_) {}
-    ProfileSnapshot(ProfileSnapshot &&other) noexcept : values_(std::move(other.values_)) {}
+    ProfileSnapshot(ProfileSnapshot &&other) noexcept : values_(std::move(other.values_))
+    {
+        other.recent_[0] = other.recent_[1] = Recent();
+    }
     ProfileSnapshot &operator=(const ProfileSnapshot &) = delete;
     ProfileSnapshot &operator=(ProfileSnapshot &&) = delete;
     // The same lookups on a file's text held in memory.

@@ -1,9 +1,10 @@
 // Flash-constant files: any file of the device gives every one of the 84
 // constants a value of at most 59 characters or "{Missing}", or bytes that fit
 // it with their own text, a file of another device (or none) leaves the rows
-// alone, and values (with their bytes) written read back. The
-// file's text is held in memory, through the same functions the file-based
-// calls use, so that each input is quick.
+// alone, and values (with their bytes, a name's line breaks included) written
+// read back, in a Latin-1 file and in a marked UTF-8 one. The file's text is
+// held in memory, through the same functions the file-based calls use, so
+// that each input is quick. fuzz_flash_file.dict holds the sections' names.
 #include "flash_file.h"
 #include "flash_rows.h"
 #include "flash_table.h"
@@ -42,13 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
-    // Any file bytes; half of them behind the head of a file of this device,
-    // so that the constants' section is read.
-    const QByteArray head = "[Device]\nName=vk4410\n[Gas Gauge Flash Constants]\n";
+    // Any file bytes; two thirds of them behind the head of a file of this
+    // device, so that the constants' section, or the bytes section, is read.
+    static const QByteArray heads[3] = {QByteArray(),
+                                        "[Device]\nName=vk4410\n[Gas Gauge Flash Constants]\n",
+                                        "[Device]\nName=vk4410\n[Gas Gauge Flash Bytes]\n"};
     const QString &untouched = ::untouched();
     QVector<FlashFileRow> &rows = namedRows();
     check(rows.size() == kFlashConstants);
-    if (ReadFlashConstantText(size % 2 ? head + bytes : bytes, FlashFile::DeviceName, rows)) {
+    if (ReadFlashConstantText(heads[size % 3] + bytes, FlashFile::DeviceName, rows)) {
         for (const FlashFileRow &row : rows) {
             check(row.value.size() <= 59);
             if (row.bytes.isEmpty()) {
@@ -91,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             written.append(row);
         }
     }
-    QByteArray file;
+    // a new file (Latin-1), or one an editor saved as UTF-8 with a mark
+    QByteArray file = size > 6 && data[6] % 2 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     QString error;
     if (!WriteFlashConstantText(file, written, error))
         return 0;

@@ -26,7 +26,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         WriteProfileStringsInText(after, {{QStringLiteral("Fuzz"), QStringLiteral("Key"), value}}));
     check(ProfileSnapshot::FromText(after).getString(QStringLiteral("fuzz"), QStringLiteral("KEY"),
                                                      QString()) == value);
-    // what was there before is still there, in front of the written value
-    check(after.size() + 64 >= bytes.size());
+    // what was there before is still there, in front of the written value,
+    // less the byte-order marks of a text that is no UTF-8 after them
+    qsizetype marks = 0;
+    while (bytes.mid(marks, 3) == "\xEF\xBB\xBF")
+        marks += 3;
+    check(after.size() + 64 + marks >= bytes.size());
+
+    // A value from the input, written where the text allows it, reads back
+    // as the read-back computed without a write says.
+    const QString typed = QString::fromLatin1(bytes.mid(40, 80));
+    QByteArray again = bytes;
+    if (WriteProfileStringsInText(again,
+                                  {{QStringLiteral("Fuzz"), QStringLiteral("Typed"), typed}})) {
+        const QString raw = ProfileSnapshot::FromText(again).getString(
+            QStringLiteral("Fuzz"), QStringLiteral("Typed"), QString());
+        check(raw == ProfileValueReadBack(typed));
+        const QString read =
+            BatchIniReader(again).read(QStringLiteral("Fuzz"), QStringLiteral("Typed"), QString());
+        check(read.isEmpty() ? IniValueReadBack(typed).isEmpty() : read == IniValueReadBack(typed));
+    } else {
+        check(ProfileValueReadBack(typed).isNull());
+    }
     return 0;
 }

@@ -20,7 +20,7 @@ QList<ProfileEntry> entriesOf(const QVector<FlashFileRow> &rows, const QStringLi
     entries.reserve(2 * rows.size() + 1);
     entries.append({FlashFile::DeviceSection, FlashFile::NameKey, FlashFile::DeviceName});
     for (const FlashFileRow &row : rows)
-        entries.append({FlashFile::ConstantsSection, row.name, row.value});
+        entries.append({FlashFile::ConstantsSection, row.name, FlashFileValueText(row)});
     entries.append(FlashBytesEntries(rows, bytesKeys));
     return entries;
 }
@@ -66,16 +66,24 @@ bool ReadFlashConstantText(const QByteArray &text, const QString &deviceName,
     return readRows(ini, deviceName, rows);
 }
 
-QString FlashFileReadBack(const QString &value)
+QString FlashFileReadBack(const QString &value) { return IniValueReadBack(value); }
+
+namespace {
+// The text of a row with bytes as a file can hold it: each CR and LF a blank.
+QString withoutLineBreaks(QString text)
 {
-    // Through the file layer itself, so that it is the reader's own rules.
-    const QString section = QStringLiteral("s"), key = QStringLiteral("k");
-    QByteArray text;
-    if (!WriteProfileStringsInText(text, {{section, key, value}}))
-        return QString();
-    BatchIniReader ini(text);
-    const QString back = ini.read(section, key, QString());
-    return back.isNull() ? QStringLiteral("") : back;
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+} // namespace
+
+QString FlashFileValueText(const FlashFileRow &row)
+{
+    const FlashConstant *c = FlashConstantNamed(row.name);
+    if (c && FlashRowBytesFit(*c, row.bytes))
+        return withoutLineBreaks(row.value);
+    return row.value;
 }
 
 QString ReadFlashFileValue(BatchIniReader &ini, const QString &name, FlashRowBytes &bytes)
@@ -87,7 +95,7 @@ QString ReadFlashFileValue(BatchIniReader &ini, const QString &name, FlashRowByt
     if (!c || !ParseFlashRowBytes(*c, ini.read(FlashFile::BytesSection, name, QString()), saved))
         return value;
     const QString shown = FlashRowBytesShown(*c, saved);
-    const QString back = FlashFileReadBack(shown);
+    const QString back = FlashFileReadBack(withoutLineBreaks(shown));
     if (back.isNull() || back != value)
         return value; // edited by hand: the text wins
     bytes = saved;

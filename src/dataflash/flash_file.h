@@ -66,8 +66,13 @@ QVector<FlashFileRow> FlashFileRowsOf(const FlashGridAccess &grids);
 // around it dropped, 59 characters, cut before a ";"); a null text for a
 // value the file cannot hold.
 QString FlashFileReadBack(const QString &value);
+// A row's value as a file holds it: the value, but for a row with bytes a
+// CR or LF (a name read from a gauge may hold one) is written as a blank;
+// its bytes give the name back.
+QString FlashFileValueText(const FlashFileRow &row);
 // A constant's value from the flash constants section of a file. When the
-// bytes section holds bytes for it and the value is what they read back as,
+// bytes section holds bytes for it and the value is what they read back as
+// (written as FlashFileValueText writes them),
 // `bytes` receives them and the result is their text as a read shows it;
 // otherwise (no bytes, or the value edited by hand) the value as read and
 // no bytes.

@@ -4,6 +4,7 @@
 #include "helpers.h"
 #include "numbers.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -184,10 +185,16 @@ const FlashConstant *FlashConstantAtAddress(int address)
 
 const FlashConstant *FlashConstantNamed(const QString &name)
 {
-    for (const FlashConstant &c : FlashConstants())
-        if (name == QString::fromUtf8(c.name))
-            return &c;
-    return nullptr;
+    // Looked up for every row of every file read or written: no text is
+    // built per constant.
+    static const QHash<QString, const FlashConstant *> byName = [] {
+        QHash<QString, const FlashConstant *> names;
+        for (const FlashConstant &c : FlashConstants())
+            if (!names.contains(QString::fromUtf8(c.name)))
+                names.insert(QString::fromUtf8(c.name), &c);
+        return names;
+    }();
+    return byName.value(name, nullptr);
 }
 
 bool FlashRawTexts(const FlashConstant &c, const QString &valueText, QString raw[2])

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,26 +50,63 @@ bool ReplaceFileWhole(const QString &path, const QByteArray &data, bool ownerOnl
     return true;
 }
 
-bool AppendWhole(QFileDevice &file, const QByteArray &bytes, QString *error)
+bool AppendWhole(QFileDevice &file, const QByteArray &bytes, QString *error, const AppendCall &call)
 {
-    // The end as the file has it now: an append-mode write lands there,
-    // wherever this device's own position was left.
-    const qint64 end = file.size();
-    file.unsetError();
-    const qint64 written = file.write(bytes);
-    if (written == bytes.size())
+    const int fd = file.handle();
+    if (fd < 0)
+        return failed(error, QStringLiteral("the file is not open"));
+    auto write = [&call](int d, const char *data, qint64 size) -> qint64 {
+        return call ? call(d, data, size) : qint64(::write(d, data, size_t(size)));
+    };
+    // Where this write's bytes landed, learnt from each write itself: with
+    // O_APPEND each goes to the end as it is then, and leaves the offset
+    // behind it. The file's size before the write would also count a line
+    // another program appended meanwhile.
+    qint64 done = 0;
+    qint64 first = -1; // where the first byte landed
+    qint64 last = -1;  // just behind the last byte
+    bool oneRun = true;
+    QString reason;
+    while (done < bytes.size()) {
+        const qint64 n = write(fd, bytes.constData() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            reason = n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
+            break;
+        }
+        const qint64 behind = qint64(::lseek(fd, 0, SEEK_CUR));
+        if (behind < 0) {
+            // No offset (a device): nothing is taken back there.
+            oneRun = false;
+        } else {
+            if (first < 0)
+                first = behind - n;
+            else if (behind - n != last)
+                oneRun = false;
+            last = behind;
+        }
+        done += n;
+    }
+    if (done == bytes.size())
         return true;
-    QString reason = reasonOf(file);
     if (reason.isEmpty())
         reason = QStringLiteral("Disk full");
-    // A part of the bytes stays when the disk filled in their middle.
-    if (file.size() > end) {
-        if (!file.resize(end))
-            return failed(error, reason +
-                                     QStringLiteral("; the part written could not be "
-                                                    "taken back: ") +
-                                     file.errorString());
-        file.seek(end);
-    }
+    // Nothing of this line went in: nothing is taken back.
+    if (done == 0)
+        return failed(error, reason);
+    struct stat st {};
+    const bool regular = first >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular)
+        return failed(error,
+                      reason + QStringLiteral("; %1 bytes of the line stay written").arg(done));
+    if (!oneRun || qint64(st.st_size) != last)
+        return failed(error, reason + QStringLiteral("; %1 bytes of the line stay in the file, "
+                                                     "as another program wrote after them")
+                                          .arg(done));
+    if (::ftruncate(fd, first) != 0)
+        return failed(error, reason +
+                                 QStringLiteral("; the part written could not be taken back: ") +
+                                 QString::fromLocal8Bit(std::strerror(errno)));
     return failed(error, reason);
 }

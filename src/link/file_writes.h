@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QFileDevice;
 
 // Every file the program writes goes through these two: a file is replaced
@@ -16,7 +18,17 @@ class QFileDevice;
 bool ReplaceFileWhole(const QString &path, const QByteArray &data, bool ownerOnly,
                       QString *error = nullptr);
 
-// Appends `bytes` at the end of an open, unbuffered file. A write that fails
-// part way is cut back off, so the file ends where it ended before. False,
-// with the reason in `error`, when the bytes are not all there.
-bool AppendWhole(QFileDevice &file, const QByteArray &bytes, QString *error = nullptr);
+// The system call that appends (write(2) on a descriptor opened with
+// O_APPEND): its result and errno as write(2) gives them. Replaceable, so that
+// a test can be a disk that fills, or another program writing, at a chosen
+// byte.
+using AppendCall = std::function<qint64(int fd, const char *data, qint64 size)>;
+
+// Appends `bytes` at the end of a file open for appending (O_APPEND,
+// unbuffered). A write that fails part way takes back only its own bytes, and
+// only while they are still the file's last ones: another program's line that
+// came meanwhile is never cut, and a write that put in nothing truncates
+// nothing. False, with the reason in `error`, when the bytes are not all
+// there; the reason also says when a part of them had to stay.
+bool AppendWhole(QFileDevice &file, const QByteArray &bytes, QString *error = nullptr,
+                 const AppendCall &call = AppendCall());

@@ -9,6 +9,18 @@ BatchIniReader::BatchIniReader(const QByteArray &text) : snapshot_(ProfileSnapsh
 {
 }
 
+namespace {
+// A value the profile reader gave, not empty: text from the first ";" on is
+// a comment.
+QString withoutComment(const QString &value)
+{
+    const qsizetype semi = value.indexOf(u';');
+    if (semi >= 0)
+        return value.left(semi).trimmed();
+    return value;
+}
+} // namespace
+
 QString BatchIniReader::read(const QString &sSection, const QString &sKey, const QString &sDefault)
 {
     const QString value = snapshot_.getString(sSection, sKey, QString(), kIniValueChars + 1);
@@ -17,10 +29,15 @@ QString BatchIniReader::read(const QString &sSection, const QString &sKey, const
             defaults_.append({sSection, sKey, sDefault});
         return sDefault;
     }
-    const qsizetype semi = value.indexOf(u';');
-    if (semi >= 0)
-        return value.left(semi).trimmed();
-    return value;
+    return withoutComment(value);
+}
+
+QString IniValueReadBack(const QString &value)
+{
+    const QString stored = ProfileValueReadBack(value, kIniValueChars + 1);
+    if (stored.isNull())
+        return QString();
+    return stored.isEmpty() ? QStringLiteral("") : withoutComment(stored);
 }
 
 bool BatchIniReader::flush(QString *error)

@@ -15,6 +15,11 @@ constexpr int kIniValueChars = 59;
 QString ReadINI(const QString &sSection, const QString &sKey, const QString &sDefault,
                 const QString &sFilename);
 
+// What ReadINI gives back of a key written as `value` (with an empty
+// default): the empty text for a value that reads as missing, a null text
+// for one no file holds (a line break). Computed, not written and read.
+QString IniValueReadBack(const QString &value);
+
 // ReadINI for many keys of one file with one read of it: the defaults it would
 // write are kept and written by flush() with one write, leaving the file as
 // the same ReadINI calls one by one would. For reads of distinct keys.

@@ -324,7 +324,7 @@ void DataLog::LogAutoTestData(QString &sTrace)
 bool DataLog::writeLine(const QString &line, QString &error)
 {
     // A line cut by a full disk is taken back: the log ends on a whole line.
-    return AppendWhole(*file_, line.toLatin1() + "\r\n", &error);
+    return AppendWhole(*file_, line.toLatin1() + "\r\n", &error, appendCall_);
 }
 
 void DataLog::failWrite(const QString &error)

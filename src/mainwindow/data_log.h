@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_writes.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -79,6 +81,10 @@ public:
     // One production-test record as one line.
     void LogAutoTestData(QString &sTrace);
 
+    // The system call that appends a line's bytes (write(2) unless set):
+    // tests put a disk that fills, or another program, there.
+    void setAppendCall(AppendCall call) { appendCall_ = std::move(call); }
+
     bool isOpen() const { return file_ != nullptr; }
     bool AutoTestLogging() const { return AutoTestLogging_; }
     qint32 sampleCount() const { return LogSampleCount; }
@@ -110,6 +116,7 @@ private:
     std::array<bool, 32> LogEnable{};
     bool AutoTestLogging_ = false;
     bool writeFailed_ = false; // a write failed; the log closes after its box
+    AppendCall appendCall_;
     QTimer ownTimer_;
     QTimer *tmrLogging_;
 };

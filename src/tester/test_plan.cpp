@@ -146,12 +146,25 @@ PlanReadResult ReadPlan(BatchIniReader &ini, const QString &deviceName, const QD
     if (rowBytes)
         rowBytes->fill(FlashRowBytes(), kFlashConstants);
 
+    // The constants' names and the fixed values' keys, made once.
+    static const QVector<QString> names = [] {
+        QVector<QString> n;
+        for (const FlashConstant &c : FlashConstants())
+            n.append(QString::fromLatin1(c.name));
+        return n;
+    }();
+    static const QVector<QString> addressKeys = [] {
+        QVector<QString> k;
+        for (int address : FixedValueAddresses())
+            k.append(QString::number(address));
+        return k;
+    }();
     for (int page = 0; page < 3; ++page) {
         for (int row = 1; row < grids.rowCount(page); ++row) {
             const FlashConstant *c = FlashConstantAt(page, row);
             if (!c)
                 continue;
-            const QString name = QString::fromLatin1(c->name);
+            const QString &name = names[int(c - FlashConstants().data())];
             FlashRowBytes bytes;
             QString text = ReadFlashFileValue(ini, name, bytes);
             if (page == kMfrDatePage && row == kMfrDateRow)
@@ -167,7 +180,7 @@ PlanReadResult ReadPlan(BatchIniReader &ini, const QString &deviceName, const QD
 
     for (int i = 0; i < kFixedValueCount; ++i) {
         const int address = FixedValueAddresses()[i];
-        const QString text = ini.read(kFixed, QString::number(address), FixedValueDefaults()[i]);
+        const QString text = ini.read(kFixed, addressKeys[i], FixedValueDefaults()[i]);
         if (address < flashImage.size())
             flashImage[address] = text.left(2).leftJustified(2, u' ');
     }
@@ -239,7 +252,7 @@ bool WriteTestPlan(const QString &path, const QString &deviceName,
     QList<ProfileEntry> entries;
     entries.append({kDevice, QStringLiteral("Name"), deviceName});
     for (const FlashFileRow &row : rows)
-        entries.append({kConstants, row.name, row.value});
+        entries.append({kConstants, row.name, FlashFileValueText(row)});
     for (int address : FixedValueAddresses())
         entries.append({kFixed, QString::number(address),
                         address < flashImage.size() ? flashImage[address] : QString()});

@@ -282,6 +282,24 @@ private slots:
                                                 << "0.0047"
                                                 << "FF FF FF"
                                                 << "0.0047" << false;
+        // a line break, which no file holds, is written as a blank
+        QTest::newRow("line feed in a name") << "Manufacturer Name"
+                                             << "A B"
+                                             << "03 41 0A 42 20 20 20 20 20 20 20 20"
+                                             << "A\nB" << true;
+        QTest::newRow("carriage return in a name") << "Manufacturer Name"
+                                                   << "A B"
+                                                   << "03 41 0D 42 20 20 20 20 20 20 20 20"
+                                                   << "A\rB" << true;
+        QTest::newRow("CR LF ending a name") << "Device Chemistry"
+                                             << "LI"
+                                             << "04 4C 49 0D 0A"
+                                             << "LI\r\n"
+                                             << true;
+        QTest::newRow("line feed in a name, edited") << "Manufacturer Name"
+                                                     << "A  B"
+                                                     << "03 41 0A 42 20 20 20 20 20 20 20 20"
+                                                     << "A  B" << false;
     }
     void valueWithItsBytes()
     {
@@ -309,6 +327,46 @@ private slots:
         QVERIFY(ReadFlashConstantText(again, "vk4410", back));
         QCOMPARE(back[0].value, r[0].value);
         QVERIFY(back[0].bytes == r[0].bytes);
+    }
+
+    // A file an editor saved as UTF-8 with a byte-order mark gives back the
+    // names' Latin-1 bytes as a Latin-1 file does; a save over it stays
+    // UTF-8 with its mark. A character the gauge cannot store comes in as
+    // the text it is, for Write All to refuse; a new file (Latin-1) refuses it.
+    void utf8FileWithItsBytes()
+    {
+        const QString name = QStringLiteral("Manufacturer Name");
+        const QString mueller = QString::fromUtf8("M\u00fcller");
+        const QString euro = QString::fromUtf8("M\u00fcller \u20ac");
+        const QByteArray file = "\xEF\xBB\xBF[Device]\r\nName=vk4410\r\n"
+                                "[Gas Gauge Flash Constants]\r\nManufacturer Name=M\xC3\xBCller\r\n"
+                                "Device Name=M\xC3\xBCller \xE2\x82\xAC\r\n"
+                                "[Gas Gauge Flash Bytes]\r\n"
+                                "Manufacturer Name=06 4D FC 6C 6C 65 72 20 20 20 20 20\r\n";
+        QVector<FlashFileRow> r = rows({name, "Device Name"});
+        QVERIFY(ReadFlashConstantText(file, "vk4410", r));
+        QCOMPARE(r[0].value, mueller);
+        QCOMPARE(FlashRowBytesText(*FlashConstantNamed(name), r[0].bytes),
+                 QString("06 4D FC 6C 6C 65 72 20 20 20 20 20"));
+        QCOMPARE(r[1].value, euro);
+        QVERIFY(r[1].bytes.isEmpty());
+
+        QByteArray again = file;
+        QString error;
+        QVERIFY(WriteFlashConstantText(again, r, error));
+        QVERIFY(again.startsWith("\xEF\xBB\xBF[Device]\r\n"));
+        QVERIFY(again.contains("\r\nManufacturer Name=M\xC3\xBCller\r\n"));
+        QVERIFY(again.contains("\r\nDevice Name=M\xC3\xBCller \xE2\x82\xAC\r\n"));
+        QVector<FlashFileRow> back = rows({name, "Device Name"});
+        QVERIFY(ReadFlashConstantText(again, "vk4410", back));
+        QCOMPARE(values(back), values(r));
+        QVERIFY(back[0].bytes == r[0].bytes);
+
+        QByteArray fresh;
+        QVERIFY(!WriteFlashConstantText(fresh, r, error));
+        QCOMPARE(error, QString("the value of \"Device Name\" holds U+20AC, a character a "
+                                "Latin-1 file cannot hold"));
+        QVERIFY(fresh.isEmpty());
     }
 
     void everyConstantThroughAFile()

@@ -542,6 +542,12 @@ private slots:
             {"MfrDate FFFF", {{8, QByteArray(2, '\xFF')}}},
             {"Vref", {{184, QByteArray("\xFF\xFF", 2)}}},
             {"offsets", {{193, QByteArray("\x80\x7F\x80\x7F\x80\x7F", 6)}}},
+            {"name holding a line feed", {counted(14, 5, "Ac\nme      ")}},
+            {"name holding a carriage return", {counted(26, 4, "vk\r4   ")}},
+            {"name ending in CR LF", {counted(34, 4, "LI\r\n")}},
+            {"line breaks in every name",
+             {counted(14, 11, "\n\r\n\r\n\r\n\r\n\r\n"), counted(26, 7, "\r\r\r\r\r\r\r"),
+              counted(34, 4, "\n\n\n\n")}},
         };
         for (const auto &c : cases)
             for (bool fresh : {false, true})
@@ -715,6 +721,136 @@ private slots:
         r.flash().cmdWriteAllFlash[0]->click();
         QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
         QCOMPARE(r.gauge.flash().toHex(' '), expected.toHex(' '));
+    }
+
+    // A constants file an editor re-saved as UTF-8 with a byte-order mark
+    // (or two) gives back every byte of names outside ASCII: Open, in this
+    // window or a new one, and Write All. Save over it keeps it UTF-8 under
+    // its marks, byte for byte as it was, and it still gives every byte back.
+    void utf8MarkedFileGivesBackEveryByte_data()
+    {
+        QTest::addColumn<FlashPattern>("pattern");
+        QTest::addColumn<int>("marks");
+        QTest::addColumn<bool>("newWindow");
+        const struct {
+            const char *name;
+            FlashPattern pattern;
+            int marks;
+        } cases[] = {
+            {"M\xc3\xbcller", {counted(14, 6, "M\xFCller     ")}, 1},
+            {"Latin-1 letters in every name",
+             {counted(14, 4, "A\xE9\xFF\xBB       "),
+              counted(26, 7,
+                      "Gr\xF6\xDF"
+                      "e\xB0\xB5"),
+              counted(34, 4, "\xC4\xD6\xDC\xE4")},
+             1},
+            {"a name holding \";\"", {counted(14, 5, "\xE9;m\xE9      ")}, 1},
+            {"M\xc3\xbcller under two marks", {counted(14, 6, "M\xFCller     ")}, 2},
+        };
+        for (const auto &c : cases)
+            for (bool fresh : {false, true})
+                QTest::addRow("%s, %s", c.name, fresh ? "new window" : "same window")
+                    << c.pattern << c.marks << fresh;
+    }
+    void utf8MarkedFileGivesBackEveryByte()
+    {
+        QFETCH(FlashPattern, pattern);
+        QFETCH(int, marks);
+        QFETCH(bool, newWindow);
+        Rig r;
+        setPattern(r.gauge, pattern);
+        r.form->txtPage_Click(1);
+        r.flash().cmdReadAllFlash->click();
+        QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+        const QByteArray before = r.gauge.flash();
+        QStringList shown;
+        for (int page = 0; page < 3; ++page)
+            for (int row = 1; row <= 28; ++row)
+                shown << r.cell(page, row);
+        const QString saved = r.dir.filePath("pack.gg");
+        r.dialogs.files << saved;
+        r.form->mnuFileSaveDataFlash->trigger();
+        const QByteArray latin1 = r.readFile(saved);
+        QVERIFY(latin1.startsWith("[Device]"));
+        const QByteArray utf8 = QString::fromLatin1(latin1).toUtf8();
+        QVERIFY(utf8 != latin1); // the names' letters are two bytes each now
+        const QByteArray marked = QByteArray("\xEF\xBB\xBF").repeated(marks) + utf8;
+        const QString file = r.dir.filePath("marked.gg");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(marked);
+        out.close();
+
+        auto openAndWriteAll = [&] {
+            setPattern(r.gauge, pattern, true);
+            if (newWindow) {
+                r.newWindow();
+                r.form->txtPage_Click(1);
+            }
+            r.dialogs.files << file;
+            r.form->mnuFileOpenDataFlash->trigger();
+            QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+            QStringList opened;
+            for (int page = 0; page < 3; ++page)
+                for (int row = 1; row <= 28; ++row)
+                    opened << r.cell(page, row);
+            QCOMPARE(opened, shown);
+            r.flash().cmdWriteAllFlash[0]->click();
+            QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
+            QCOMPARE(r.gauge.flash().toHex(' '), before.toHex(' '));
+        };
+        openAndWriteAll();
+        if (QTest::currentTestFailed())
+            return;
+
+        r.dialogs.files << file;
+        r.dialogs.answers << Dialogs::Yes; // File Exists, Overwrite?
+        r.form->mnuFileSaveDataFlash->trigger();
+        QCOMPARE(r.dialogs.messageTexts(), QStringList{"File Exists, Overwrite?"});
+        r.dialogs.messages.clear();
+        QCOMPARE(r.readFile(file), marked);
+        openAndWriteAll();
+    }
+
+    // A name typed into a UTF-8 file with a character the gauge cannot store
+    // comes in as typed; Write All refuses that row and writes the others.
+    void nameBeyondLatin1InAUtf8FileIsRefused()
+    {
+        Rig r;
+        r.form->txtPage_Click(1);
+        r.flash().cmdReadAllFlash->click();
+        const QString saved = r.dir.filePath("pack.gg");
+        r.dialogs.files << saved;
+        r.form->mnuFileSaveDataFlash->trigger();
+        const QString typed = QString::fromUtf8("M\u00fcller \u20ac");
+        QString text = QString::fromLatin1(r.readFile(saved));
+        text.replace(QRegularExpression("\r\nManufacturer Name=[^\r]*\r\n"),
+                     "\r\nManufacturer Name=" + typed + "\r\n");
+        text.replace(QRegularExpression("\r\nDesign Capacity=[^\r]*\r\n"),
+                     "\r\nDesign Capacity=4321\r\n");
+        const QString file = r.dir.filePath("typed.gg");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("\xEF\xBB\xBF" + text.toUtf8());
+        out.close();
+        const QByteArray name = r.gauge.flash().mid(14, 12);
+
+        r.newWindow();
+        r.form->txtPage_Click(1);
+        r.dialogs.files << file;
+        r.form->mnuFileOpenDataFlash->trigger();
+        QCOMPARE(r.dialogs.messageTexts(), QStringList());
+        const FlashConstant *c = FlashConstantNamed("Manufacturer Name");
+        QCOMPARE(r.cell(c->page, c->row), typed);
+        r.flash().cmdWriteAllFlash[0]->click();
+        QCOMPARE(r.dialogs.messageTexts(),
+                 QStringList{"Data flash write failed:\nManufacturer Name - Characters the "
+                             "gauge cannot store: \"" +
+                             typed + "\""});
+        QCOMPARE(r.gauge.flash().mid(14, 12).toHex(' '), name.toHex(' '));
+        QCOMPARE(r.gauge.flashByte(FlashConstantNamed("Design Capacity")->address),
+                 quint8(4321 >> 8));
     }
 
     // A constants file that an editor saved with a UTF-8 byte-order mark

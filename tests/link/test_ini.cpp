@@ -31,20 +31,25 @@ class TestIni : public QObject {
 private slots:
     void init() { QVERIFY(dir.isValid()); }
 
-    // Every reader of the layer skips an editor's UTF-8 byte-order mark: the
-    // first section is found.
+    // Every reader of the layer skips an editor's UTF-8 byte-order mark, and
+    // a run of them (a marked text pasted after another): the first section
+    // is found.
     void byteOrderMarkIsNoPartOfTheFirstLine_data()
     {
         QTest::addColumn<QString>("reader");
+        QTest::addColumn<int>("marks");
         for (const char *r :
              {"GetProfileString", "ReadINI", "BatchIniReader file", "BatchIniReader text",
               "ProfileSnapshot text", "GetProfileKeys", "GetProfileKeysInText"})
-            QTest::newRow(r) << r;
+            for (int marks : {1, 2, 3})
+                QTest::addRow("%s, %d marks", r, marks) << r << marks;
     }
     void byteOrderMarkIsNoPartOfTheFirstLine()
     {
         QFETCH(QString, reader);
-        const QByteArray text("\xEF\xBB\xBF[System]\r\nAutotest Mode=True\r\n");
+        QFETCH(int, marks);
+        const QByteArray text =
+            QByteArray("\xEF\xBB\xBF").repeated(marks) + "[System]\r\nAutotest Mode=True\r\n";
         const QString file = path("marked.ini");
         writeFile(file, text);
         const QString section = QStringLiteral("System");
@@ -69,10 +74,18 @@ private slots:
     }
 
     // A write into a marked file changes what it changes in the same file
-    // without the mark, and keeps the mark first; it never adds one.
+    // without the mark, and keeps the marks first, two of them too (its
+    // section is no new one); it never adds one.
+    void writesKeepTheMarkAndAddNone_data()
+    {
+        QTest::addColumn<int>("marks");
+        QTest::newRow("one mark") << 1;
+        QTest::newRow("two marks") << 2;
+    }
     void writesKeepTheMarkAndAddNone()
     {
-        const QByteArray mark("\xEF\xBB\xBF");
+        QFETCH(int, marks);
+        const QByteArray mark = QByteArray("\xEF\xBB\xBF").repeated(marks);
         const QByteArray text("[System]\r\nAutotest Mode=True\r\n[Other]\r\nA=1\r\n");
         const QList<ProfileEntry> entries = {
             {"System", "Autotest Mode", "False"}, {"system", "New", "1"}, {"Last", "B", "2"}};
@@ -81,7 +94,7 @@ private slots:
         QVERIFY(WriteProfileStrings(entries, path("plain.ini")));
         QVERIFY(WriteProfileStrings(entries, path("marked.ini")));
         const QByteArray plain = readFile(path("plain.ini"));
-        QVERIFY(!plain.startsWith(mark));
+        QVERIFY(!plain.startsWith("\xEF\xBB\xBF"));
         QCOMPARE(plain.count("[System]"), 1);
         QCOMPARE(readFile(path("marked.ini")), mark + plain);
         QByteArray inMemory = mark + text;
@@ -334,6 +347,188 @@ private slots:
         QCOMPARE(readFile(file), QByteArray("[A]\r\nName=M\xfcller \xb0"
                                             "C\r\n"));
         QCOMPARE(GetProfileString("a", "name", "", file), QString::fromUtf8("M\u00fcller \u00b0C"));
+    }
+
+    // After a byte-order mark the file is UTF-8, when it is valid UTF-8:
+    // names and values read as UTF-8 and writes go in as UTF-8, the mark kept.
+    // A file without a mark, or one that is no valid UTF-8 after it, is
+    // Latin-1 and written so, never under a mark.
+    void textFormFollowsTheMark_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("name");     // [S] N as read
+        QTest::addColumn<QByteArray>("after"); // the file after [S] "K\u00e9y" = "Zo\u00eb"
+        const QByteArray mark("\xEF\xBB\xBF");
+        QTest::newRow("UTF-8 with a mark")
+            << mark + "[S]\r\nN=M\xC3\xBCller\r\n"
+            << QString::fromUtf8("M\u00fcller")
+            << mark + "[S]\r\nN=M\xC3\xBCller\r\nK\xC3\xA9y=Zo\xC3\xAB\r\n";
+        QTest::newRow("UTF-8 with two marks")
+            << mark + mark + "[S]\r\nN=M\xC3\xBCller\r\n"
+            << QString::fromUtf8("M\u00fcller")
+            << mark + mark + "[S]\r\nN=M\xC3\xBCller\r\nK\xC3\xA9y=Zo\xC3\xAB\r\n";
+        QTest::newRow("UTF-8 bytes without a mark are Latin-1")
+            << QByteArray("[S]\r\nN=M\xC3\xBCller\r\n") << QString::fromUtf8("M\u00c3\u00bcller")
+            << QByteArray("[S]\r\nN=M\xC3\xBCller\r\nK\xE9y=Zo\xEB\r\n");
+        QTest::newRow("Latin-1 under a mark: Latin-1, written without the mark")
+            << mark + "[S]\r\nN=M\xFCller\r\n"
+            << QString::fromUtf8("M\u00fcller")
+            << QByteArray("[S]\r\nN=M\xFCller\r\nK\xE9y=Zo\xEB\r\n");
+        QTest::newRow("a mark inside a UTF-8 value is kept")
+            << mark + "[S]\r\nN=\xEF\xBB\xBFx\r\n"
+            << QString(QChar(0xFEFF)) + "x"
+            << mark + "[S]\r\nN=\xEF\xBB\xBFx\r\nK\xC3\xA9y=Zo\xC3\xAB\r\n";
+    }
+    void textFormFollowsTheMark()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, after);
+        const QString f = path("form.ini");
+        writeFile(f, file);
+        QCOMPARE(GetProfileString("S", "N", "", f), name);
+        QCOMPARE(ReadINI("S", "N", "", f), name);
+        QCOMPARE(BatchIniReader(file).read("S", "N", ""), name);
+        QCOMPARE(GetProfileKeysInText("S", file), QStringList{"N"});
+        const QString key = QString::fromUtf8("K\u00e9y");
+        const QString value = QString::fromUtf8("Zo\u00eb");
+        QVERIFY(WriteProfileString("S", key, value, f));
+        QCOMPARE(readFile(f), after);
+        QByteArray inMemory = file;
+        QVERIFY(WriteProfileStringsInText(inMemory, {{"S", key, value}}));
+        QCOMPARE(inMemory, after);
+        QCOMPARE(GetProfileString("s", key, "", f), value);
+        QCOMPARE(GetProfileKeys("S", f), (QStringList{"N", key}));
+    }
+
+    // A character the file's text cannot hold is refused, never written as
+    // other bytes: above U+00FF in a Latin-1 file (every new file is one),
+    // half of a surrogate pair in any. A UTF-8 file takes every other one.
+    void charactersTheFileCannotHold_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("error"); // empty: written
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QByteArray latin1("[S]\r\nN=M\xFCller\r\n");
+        const QByteArray utf8 = mark + "[S]\r\nN=M\xC3\xBCller\r\n";
+        const QString euro = QString::fromUtf8("\u20ac");
+        const QString face = QString::fromUtf8("\U0001F600");
+        QTest::newRow("euro sign into Latin-1")
+            << latin1 << "N" << euro
+            << "the value of \"N\" holds U+20AC, a character a Latin-1 file cannot hold";
+        QTest::newRow("euro sign into a new file")
+            << QByteArray() << "N" << euro
+            << "the value of \"N\" holds U+20AC, a character a Latin-1 file cannot hold";
+        QTest::newRow("emoji key into Latin-1")
+            << latin1 << face << "1"
+            << "the key \"" + face + "\" holds U+1F600, a character a Latin-1 file cannot hold";
+        QTest::newRow("half a pair into UTF-8")
+            << utf8 << "N" << QString(QChar(0xD83D))
+            << "the value of \"N\" holds U+D83D, a character a UTF-8 file cannot hold";
+        QTest::newRow("euro sign into UTF-8") << utf8 << "N" << euro << "";
+        QTest::newRow("emoji into UTF-8") << utf8 << "N" << face << "";
+    }
+    void charactersTheFileCannotHold()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, error);
+        const QString f = path("hold.ini");
+        QFile::remove(f);
+        if (!file.isEmpty())
+            writeFile(f, file);
+        QString why;
+        QCOMPARE(WriteProfileStrings({{"S", key, value}}, f, &why), error.isEmpty());
+        QCOMPARE(why, error);
+        QByteArray inMemory = file;
+        why.clear();
+        QCOMPARE(WriteProfileStringsInText(inMemory, {{"S", key, value}}, &why), error.isEmpty());
+        QCOMPARE(why, error);
+        if (error.isEmpty()) {
+            QCOMPARE(GetProfileString("S", key, "", f), value);
+            QCOMPARE(readFile(f), inMemory);
+        } else {
+            QCOMPARE(readFile(f), file);
+            QCOMPARE(inMemory, file);
+        }
+    }
+
+    // What a reader gives back of a value is computed without a file: the
+    // same as writing it and reading it, in a Latin-1 and a UTF-8 file.
+    void readBackIsWhatTheReaderGives_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << "abc";
+        QTest::newRow("blanks and tabs around") << " \t abc \t";
+        QTest::newRow("vertical tab and form feed") << "\v\fab\f";
+        QTest::newRow("no-break space") << QString::fromUtf8("\u00a0ab\u00a0");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks only") << "   ";
+        QTest::newRow("comment") << "12 ; x";
+        QTest::newRow("comment only") << ";x";
+        QTest::newRow("equals sign") << "a=b";
+        QTest::newRow("brackets") << "[x]";
+        QTest::newRow("80 characters") << QString(80, 'x');
+        QTest::newRow("; after 59") << QString(60, 'y') + ";z";
+        QTest::newRow("blank at 59") << QString(58, 'y') + " z";
+        QTest::newRow("Latin-1") << QString::fromLatin1("A\xe9\xff\xbb\x85");
+        QTest::newRow("NUL") << QString(QChar(0)) + "a";
+        QTest::newRow("line feed") << "a\nb";
+        QTest::newRow("carriage return") << "a\rb";
+    }
+    void readBackIsWhatTheReaderGives()
+    {
+        QFETCH(QString, value);
+        for (const QByteArray &start : {QByteArray("[S]\r\n"), QByteArray("\xEF\xBB\xBF[S]\r\n")}) {
+            QByteArray text = start;
+            if (!WriteProfileStringsInText(text, {{"S", "K", value}})) {
+                QVERIFY(ProfileValueReadBack(value).isNull());
+                QVERIFY(IniValueReadBack(value).isNull());
+                continue;
+            }
+            const QString raw = ProfileSnapshot::FromText(text).getString("S", "K", "");
+            QCOMPARE(ProfileValueReadBack(value), raw);
+            QCOMPARE(ProfileValueReadBack(value, 0),
+                     ProfileSnapshot::FromText(text).getString("S", "K", "", 0));
+            QCOMPARE(IniValueReadBack(value), BatchIniReader(text).read("S", "K", ""));
+        }
+    }
+
+    // A value cut at the reader's 59 characters loses a whole character
+    // outside the first plane, never half of it.
+    void cutKeepsSurrogatePairsWhole()
+    {
+        const QString face = QString::fromUtf8("\U0001F600");
+        const QString value = QString(58, 'x') + face + "y";
+        const QByteArray text = "\xEF\xBB\xBF[S]\r\nK=" + value.toUtf8() + "\r\n";
+        QCOMPARE(BatchIniReader(text).read("S", "K", ""), QString(58, 'x'));
+        QCOMPARE(ProfileValueReadBack(value), QString(58, 'x'));
+        const QString early = QString(57, 'x') + face + "y";
+        QCOMPARE(ProfileValueReadBack(early), QString(57, 'x') + face);
+    }
+
+    // Lookups in any order of sections, and in a copy of the snapshot,
+    // answer as one lookup on a fresh read of the file does.
+    void lookupsInAnyOrder()
+    {
+        const QByteArray text = "[A]\r\nK=1\r\nk=5\r\n[b]\r\nK=2\r\n[C]\r\nk=3\r\n[a]\r\nK=4\r\n";
+        const ProfileSnapshot snapshot = ProfileSnapshot::FromText(text);
+        const QStringList sections = {"A", "b", "C", "a", "B", "c", "x", " A ", "x", "C", "A"};
+        for (int pass = 0; pass < 2; ++pass) {
+            const ProfileSnapshot copy(snapshot);
+            for (const QString &section : sections)
+                for (const QString &key : QStringList{"K", "k", " K", "none"}) {
+                    const QString one =
+                        ProfileSnapshot::FromText(text).getString(section, key, "d");
+                    QCOMPARE(snapshot.getString(section, key, "d"), one);
+                    QCOMPARE(copy.getString(section, key, "d"), one);
+                }
+        }
+        QCOMPARE(snapshot.getString("a", "k", "d"), QString("1"));
+        QCOMPARE(snapshot.getString("C", "K", "d"), QString("3"));
     }
 
     void firstSectionAndKeyWin()

@@ -13,8 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -501,6 +503,84 @@ private slots:
         QCOMPARE(dialogs->messages.size(), 1);
         QVERIFY(dialogs->messages[0].text.startsWith("Error Logging Data: "));
         QCOMPARE(readFile(file), before);
+    }
+
+    // A write that fails takes back only its own bytes, and only while they
+    // are still the file's last ones; another program's line that came
+    // during the write is kept, and so is a part of this line that it lies
+    // behind (the message says so). A write that put nothing in truncates
+    // nothing. Each call of the write follows a script: "O" another program
+    // appends its line, a digit writes that many of the line's bytes, "E" is
+    // a full disk.
+    void cutLineTakesBackOnlyItsOwnBytes_data()
+    {
+        QTest::addColumn<bool>("tester");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QByteArray>("tail"); // the file after what it held before
+        QTest::addColumn<QString>("message");
+        const QString full = QStringLiteral("Error Logging Data: No space left on device");
+        QTest::newRow("another line, then a part of this one")
+            << true << QStringList{"O4", "E"} << QByteArray("B1\r\n") << full;
+        QTest::newRow("another line, then nothing of this one")
+            << true << QStringList{"OE"} << QByteArray("B1\r\n") << full;
+        QTest::newRow("a sample: another line, then nothing of this one")
+            << false << QStringList{"OE"} << QByteArray("B1\r\n") << full;
+        QTest::newRow("a part of this line alone")
+            << true << QStringList{"4", "E"} << QByteArray() << full;
+        QTest::newRow("a part of this line, then another line")
+            << true << QStringList{"4", "OE"} << QByteArray("A2 lB1\r\n")
+            << full + "; 4 bytes of the line stay in the file, as another program wrote after "
+                      "them";
+        QTest::newRow("another line between two parts of this one")
+            << true << QStringList{"4", "O3", "E"} << QByteArray("A2 lB1\r\nong")
+            << full + "; 7 bytes of the line stay in the file, as another program wrote after "
+                      "them";
+    }
+    void cutLineTakesBackOnlyItsOwnBytes()
+    {
+        QFETCH(bool, tester);
+        QFETCH(QStringList, calls);
+        QFETCH(QByteArray, tail);
+        QFETCH(QString, message);
+        state->TesterMode = tester;
+        const QString file = path("two-writers.log");
+        startLog(file);
+        QString a1 = "A1", a2 = "A2 longer";
+        if (tester)
+            log->LogAutoTestData(a1);
+        else
+            log->tmrLogging_Timer();
+        const QByteArray before = readFile(file);
+        auto otherAppends = [&file] {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+            f.write("B1\r\n");
+        };
+        int call = 0;
+        log->setAppendCall([&](int fd, const char *data, qint64 size) -> qint64 {
+            const QString step = calls.value(call++, QStringLiteral("E"));
+            qint64 written = 0;
+            for (const QChar c : step) {
+                if (c == u'O') {
+                    otherAppends();
+                } else if (c == u'E') {
+                    errno = ENOSPC;
+                    return -1;
+                } else {
+                    const qint64 n = qMin<qint64>(c.digitValue(), size);
+                    written += qint64(::write(fd, data, size_t(n)));
+                }
+            }
+            return written;
+        });
+        if (tester)
+            log->LogAutoTestData(a2);
+        else
+            log->tmrLogging_Timer();
+
+        QCOMPARE(dialogs->messageTexts(), QStringList{message});
+        QVERIFY(!log->isOpen());
+        QCOMPARE(readFile(file), before + tail);
     }
 
     void productionRecords()

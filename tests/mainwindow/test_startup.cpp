@@ -71,12 +71,22 @@ private slots:
         QCOMPARE(fx.iniBytes(), first);
     }
 
-    // An editor's UTF-8 byte-order mark before the first section: the
-    // section counts, and the settings written at start-up keep the file as
-    // they keep one without it (the mark stays first).
+    // An editor's UTF-8 byte-order mark before the first section, or two
+    // or three of them: the section counts, so the station starts in
+    // production-test mode, and the settings written at start-up keep the
+    // file as they keep one without it (the marks stay first, no second
+    // System section).
+    void byteOrderMarkBeforeTheFirstSection_data()
+    {
+        QTest::addColumn<int>("marks");
+        QTest::newRow("one mark") << 1;
+        QTest::newRow("two marks") << 2;
+        QTest::newRow("three marks") << 3;
+    }
     void byteOrderMarkBeforeTheFirstSection()
     {
-        const QByteArray mark("\xEF\xBB\xBF");
+        QFETCH(int, marks);
+        const QByteArray mark = QByteArray("\xEF\xBB\xBF").repeated(marks);
         QByteArray unmarked;
         for (const QByteArray &first : {QByteArray(), mark}) {
             MainWindowFixture fx;

@@ -1,0 +1,204 @@
+// Test plans that an editor re-saved as UTF-8 with a byte-order mark, through
+// Open, Start and the simulated tester's WEB: the names' bytes go out as the
+// pack held them, a save keeps the plan UTF-8 under its marks, and a name the
+// gauge cannot store stops Start.
+#include "support/operation_rig.h"
+
+#include "flash_page.h"
+#include "helpers.h"
+#include "ini_file.h"
+#include "test_page.h"
+#include "test_plan.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QByteArray kMark("\xEF\xBB\xBF");
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// A counted string: its length byte, then its characters.
+struct Counted {
+    int lengthAddress;
+    QByteArray bytes;
+};
+using Names = QList<Counted>;
+
+// The pack's whole data flash and its constants file, the names set first.
+QByteArray readPack(const Names &names, const QString &packFile)
+{
+    EvaluationRig e;
+    for (const Counted &n : names)
+        for (int i = 0; i < n.bytes.size(); ++i)
+            e.gauge.setFlashByte(n.lengthAddress + i, quint8(n.bytes[i]));
+    e.form->txtPage_Click(1);
+    e.form->picFlash->ReadAllFlash();
+    if (!e.dialogs.messages.isEmpty())
+        return QByteArray();
+    e.dialogs.files << packFile;
+    e.form->mnuFileSaveDataFlash->trigger();
+    if (!e.dialogs.messages.isEmpty())
+        return QByteArray();
+    return e.gauge.flash();
+}
+
+// A plan (Latin-1, as the program writes one) with the pack's constants, their
+// bytes and its fixed values.
+void writePlanOfPack(const QString &plan, const QString &packFile, const QByteArray &pack)
+{
+    QFile::remove(plan);
+    QVERIFY(QFile::copy(TesterRig::SamplePlanPath(), plan));
+    QFile::setPermissions(plan, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QList<ProfileEntry> entries;
+    for (const QString section : {"Gas Gauge Flash Constants", "Gas Gauge Flash Bytes"})
+        for (const QString &key : GetProfileKeys(section, packFile))
+            entries.append({section, key, GetProfileString(section, key, "", packFile, 0)});
+    for (int address : FixedValueAddresses())
+        entries.append({"Fixed Values", QString::number(address), Hex2(quint8(pack[address]))});
+    QVERIFY(WriteProfileStrings(entries, plan));
+}
+
+// The plan re-saved by an editor as UTF-8 with `marks` byte-order marks.
+QByteArray asMarkedUtf8(const QByteArray &latin1, int marks)
+{
+    return kMark.repeated(marks) + QString::fromLatin1(latin1).toUtf8();
+}
+
+// A plan opened and Start pressed: the bytes WEB sent.
+QByteArray openAndStart(TesterRig &rig, const QString &plan)
+{
+    rig.dialogs.files << plan;
+    rig.form->mnuFileOpenTestPlan->trigger();
+    rig.sim.clearCommands();
+    QTest::mouseClick(rig.form->picTest->cmdStart, Qt::LeftButton);
+    return rig.sim.dataBytes();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Names)
+
+class TestPlanMarksE2e : public QObject {
+    Q_OBJECT
+private slots:
+    // A plan made from a pack, re-saved as UTF-8 under its marks: Start
+    // sends the pack's bytes (less the load date). Saved over, the plan
+    // stays UTF-8 under the same marks and sends them again.
+    void utf8MarkedPlanSendsThePacksBytes_data()
+    {
+        QTest::addColumn<Names>("names");
+        QTest::addColumn<int>("marks");
+        QTest::newRow("M\xc3\xbcller") << Names{{14, QByteArray("\x06"
+                                                                "M\xFCller     ")}}
+                                       << 1;
+        QTest::newRow("Latin-1 letters in every name")
+            << Names{{14, QByteArray("\x04"
+                                     "A\xE9\xFF\xBB       ")},
+                     {26, QByteArray("\x07"
+                                     "Gr\xF6\xDF"
+                                     "e\xB0\xB5")},
+                     {34, QByteArray("\x04"
+                                     "\xC4\xD6\xDC\xE4")}}
+            << 1;
+        QTest::newRow("M\xc3\xbcller under two marks") << Names{{14, QByteArray("\x06"
+                                                                                "M\xFCller     ")}}
+                                                       << 2;
+        QTest::newRow("a line feed and a letter in a name")
+            << Names{{14, QByteArray("\x05"
+                                     "M\xFC\nll     ")}}
+            << 1;
+    }
+    void utf8MarkedPlanSendsThePacksBytes()
+    {
+        QFETCH(Names, names);
+        QFETCH(int, marks);
+        QTemporaryDir out;
+        const QString packFile = out.filePath("pack.gg");
+        const QByteArray pack = readPack(names, packFile);
+        QCOMPARE(pack.size(), 256);
+
+        TesterRig rig; // the pauses pass at once
+        rig.logIn();
+        const QString latin1Plan = rig.work.filePath("pack.tst");
+        writePlanOfPack(latin1Plan, packFile, pack);
+        const QString plan = rig.work.filePath("marked.tst");
+        const QByteArray marked = asMarkedUtf8(readFile(latin1Plan), marks);
+        writeFile(plan, marked);
+
+        QByteArray expected = pack.left(240);
+        const QByteArray web = openAndStart(rig, plan);
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+        QCOMPARE(web.size(), 240);
+        expected.replace(8, 2, web.mid(8, 2)); // MfrDate: the date of the load
+        QCOMPARE(web.toHex(' '), expected.toHex(' '));
+
+        rig.dialogs.files << plan;
+        rig.dialogs.answers << Dialogs::Yes; // File Exists, Overwrite?
+        rig.form->mnuFileSaveTestPlan->trigger();
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList{"File Exists, Overwrite?"});
+        rig.dialogs.messages.clear();
+        const QByteArray saved = readFile(plan);
+        QVERIFY(saved.startsWith(kMark.repeated(marks)));
+        QVERIFY(!saved.mid(3 * marks).startsWith(kMark));
+        QVERIFY(QByteArrayView(saved).sliced(3 * marks).isValidUtf8());
+        // the names' lines as the editor left them
+        for (const QByteArray &line : marked.split('\n'))
+            if (line.startsWith("Manufacturer Name=") || line.startsWith("Device Name=") ||
+                line.startsWith("Device Chemistry="))
+                QVERIFY2(saved.contains("\n" + line + "\n"), line.constData());
+
+        QCOMPARE(openAndStart(rig, plan).toHex(' '), web.toHex(' '));
+        QCOMPARE(rig.dialogs.messageTexts(), QStringList());
+    }
+
+    // A name typed into a UTF-8 plan with a character the gauge cannot
+    // store is named at the load, and Start sends nothing until it is put
+    // right.
+    void nameBeyondLatin1StopsStart()
+    {
+        TesterRig rig; // the pauses pass at once
+        rig.logIn();
+        const QString typed = QString::fromUtf8("M\u00fcller \u20ac");
+        QByteArray text =
+            kMark + QString::fromLatin1(readFile(TesterRig::SamplePlanPath())).toUtf8();
+        QVERIFY(WriteProfileStringsInText(
+            text, {{"Gas Gauge Flash Constants", "Manufacturer Name", typed}}));
+        const QString plan = rig.work.filePath("typed.tst");
+        writeFile(plan, text);
+        rig.dialogs.files << plan;
+        rig.form->mnuFileOpenTestPlan->trigger();
+        QCOMPARE(rig.dialogs.messageTexts(),
+                 QStringList{"Test plan values not put into the flash image:\nManufacturer Name "
+                             "- Characters the gauge cannot store: \"" +
+                             typed + "\""});
+        for (int a = 14; a < 26; ++a)
+            QCOMPARE(rig.state.FlashImage[a], QString());
+
+        rig.dialogs.messages.clear();
+        rig.sim.clearCommands();
+        QTest::mouseClick(rig.form->picTest->cmdStart, Qt::LeftButton);
+        QCOMPARE(rig.dialogs.messages.size(), 1);
+        QVERIFY2(rig.dialogs.messages[0].text.contains("\"Manufacturer Name\""),
+                 qPrintable(rig.dialogs.messages[0].text));
+        QTest::qWait(50);
+        QVERIFY(!rig.names().contains("WEB"));
+    }
+};
+
+QTEST_MAIN(TestPlanMarksE2e)
+#include "test_plan_marks_e2e.moc"

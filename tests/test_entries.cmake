@@ -22,8 +22,18 @@ endfunction()
 # Entries run side by side, also with those of the same binary: each has its
 # own settings folder for what is not given one by the test itself (the tests
 # choose their temporary folders and settings folders with QTemporaryDir).
+# An entry's name has "_" for the blanks of a row's name: ctest keeps the
+# times it measured in a file of blank-separated fields.
 set(vk_entries 0)
-function(vk_entry name argument)
+set(vk_names)
+function(vk_entry name argument cost)
+    string(REGEX REPLACE "[ \t]" "_" name "${name}")
+    if(name IN_LIST vk_names)
+        vk_entries_failed("two entries would be named ${name}")
+        return()
+    endif()
+    list(APPEND vk_names "${name}")
+    set(vk_names "${vk_names}" PARENT_SCOPE)
     string(REPLACE "${vk_semicolon}" ";" name "${name}")
     string(REPLACE "${vk_semicolon}" ";" argument "${argument}")
     math(EXPR vk_entries "${vk_entries} + 1")
@@ -33,8 +43,10 @@ function(vk_entry name argument)
         ENVIRONMENT "${VK_ENVIRONMENT};XDG_CONFIG_HOME=${VK_SETTINGS}/${VK_NAME}/${vk_entries}"
         ENVIRONMENT_MODIFICATION "${VK_ENVIRONMENT_MODIFICATION}"
         TIMEOUT "${VK_TIMEOUT}"
-        # They wait in real time: started first, they do not end the run alone.
-        COST 1000)
+        # Until ctest has measured them (in seconds), these start before the
+        # other tests, and the rows of the long tables before them: started
+        # last, they would end the run alone.
+        COST ${cost})
 endfunction()
 
 # The list is read in the entries' environment.
@@ -104,10 +116,10 @@ foreach(function IN LISTS vk_functions)
     if(function IN_LIST VK_TABLES)
         foreach(row IN LISTS vk_rows_of_tables)
             if(row MATCHES "^${function}:")
-                vk_entry("${VK_NAME}:${row}" "${row}")
+                vk_entry("${VK_NAME}:${row}" "${row}" 30)
             endif()
         endforeach()
     else()
-        vk_entry("${VK_NAME}:${function}" "${function}")
+        vk_entry("${VK_NAME}:${function}" "${function}" 20)
     endif()
 endforeach()

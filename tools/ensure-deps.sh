@@ -1,5 +1,6 @@
-# Installs the Debian packages the build needs, when any is missing.
-vk_packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libssl-dev libgl-dev xvfb xauth fonts-liberation fonts-dejavu-core)
+# Installs the Debian packages the build needs, when any is missing (lld only
+# links faster).
+vk_packages=(cmake ninja-build g++ lld qt6-base-dev qt6-serialport-dev libssl-dev libgl-dev xvfb xauth fonts-liberation fonts-dejavu-core)
 vk_missing=()
 for p in "${vk_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || vk_missing+=("$p")

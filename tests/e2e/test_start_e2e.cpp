@@ -330,6 +330,40 @@ private slots:
         QCOMPARE(rig.form->panelText(1), QStringLiteral("Communication Error"));
     }
 
+    // One record stored; Start's first LOG answered 1.6 s late, so its record
+    // comes with the next LOG, that LOG's "none" behind it. In the run
+    // one module is tested, and the poll's LOG gets its record twice, back
+    // to back. Each record is taken once.
+    void copyOfARecordAfterALateFetchIsTakenOnce()
+    {
+        Rig rig;
+        Form2 &f = *rig.form;
+        rig.logIn();
+        rig.sim.storeRecords(1, 500);
+        TesterSimulator::Fault late;
+        late.kind = TesterSimulator::Fault::Late;
+        late.ms = 1600;
+        late.command = "LOG";
+        rig.sim.injectFault(late);
+        rig.sim.clearCommands();
+        rig.start();
+        QVERIFY(rig.names().contains("SRT"));
+        rig.sim.testNext();
+        TesterSimulator::Fault again;
+        again.kind = TesterSimulator::Fault::Twice;
+        again.ms = 20;
+        again.command = "LOG";
+        rig.sim.injectFault(again);
+        f.tmrAutotest_Timer();
+        f.tmrAutotest_Timer();
+        QCOMPARE(rig.sim.storedRecords(), 0);
+        QStringList listed;
+        for (int i = 0; i < f.picTest->lstStatusLog->count(); ++i)
+            listed << f.picTest->lstStatusLog->item(i)->text().mid(16, 5);
+        QCOMPARE(listed.join(u' '), QStringLiteral("00500 01000"));
+        QCOMPARE(f.picTest->lblStatsModulesTested->text(), QStringLiteral("1"));
+    }
+
     // The poll's status (no records) sent again into Start's status wait;
     // Start's own status, two records, 0.7 s late. The two are fetched before
     // the run: none is left for the run's poll to count.

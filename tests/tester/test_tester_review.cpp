@@ -156,6 +156,25 @@ private slots:
         QCOMPARE(rig.serials(), (QStringList{"06699", "06699"}));
         QCOMPARE(rig.link().recordsTaken(), qint64(2));
     }
+
+    // The tester never got the poll's first LOG (the line lost it); the next
+    // LOG's record comes twice, back to back. The tester gave two records:
+    // each is listed and counted once.
+    void copyOfARecordAfterAFetchTheTesterNeverGot()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.storeRecords(2, 700);
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        rig.sim.injectFault(fault(Fault::Missed, "LOG"));
+        rig.tester.tmrAutotest_Timer();
+        rig.sim.injectFault(fault(Fault::Twice, "LOG", 20));
+        for (int tick = 0; tick < 3; ++tick)
+            rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.sim.storedRecords(), 0);
+        QCOMPARE(rig.serials().join(u' '), QStringLiteral("00700 00701"));
+        QCOMPARE(rig.link().recordsTaken(), qint64(2));
+    }
 };
 
 QTEST_MAIN(TestTesterReview)

@@ -330,6 +330,31 @@ private slots:
         QCOMPARE(rig.form->panelText(1), QStringLiteral("Communication Error"));
     }
 
+    // The same tester; behind its second refusal it sends CTE's "AOK" again.
+    // Both frames equal replies taken lately; the tester refused the image.
+    void refusedImageMeansNoStartWhateverCameAfterTheRefusal()
+    {
+        Rig rig;
+        rig.logIn();
+        rig.sim.setOwnSequence(true, 0, 1);
+        TesterSimulator::Fault notReady;
+        notReady.kind = TesterSimulator::Fault::Error;
+        notReady.code = "02";
+        notReady.command = "WEB";
+        rig.sim.injectFault(notReady, -1);
+        int webs = 0;
+        QObject::connect(&rig.sim, &TesterSimulator::commandReceived, &rig.sim,
+                         [&](const TesterSimulator::Command &c) {
+                             if (c.name() == "WEB" && ++webs == 2)
+                                 rig.sim.scriptReplyBytes(replyFrame(0, "!!!02") +
+                                                          replyFrame(0, "AOK"));
+                         });
+        rig.sim.clearCommands();
+        rig.start();
+        QCOMPARE(rig.names().join(' '), QByteArray("STS STP CTE WEB WEB WEB"));
+        QCOMPARE(rig.form->panelText(1), QStringLiteral("Communication Error"));
+    }
+
     // One record stored; Start's first LOG answered 1.6 s late, so its record
     // comes with the next LOG, that LOG's "none" behind it. In the run
     // one module is tested, and the poll's LOG gets its record twice, back

@@ -389,6 +389,30 @@ private slots:
         QCOMPARE(f.picTest->lblStatsModulesTested->text(), QStringLiteral("1"));
     }
 
+    // STP's "AOK" sent again 0.2 s later, into CTE's wait; the tester refuses
+    // every CTE, 1.4 s after it. The tester never took the configuration: no
+    // SRT.
+    void copyOfAnAcceptanceIsNoAcceptanceOfALateRefusedConfiguration()
+    {
+        Rig rig;
+        rig.logIn();
+        TesterSimulator::Fault again;
+        again.kind = TesterSimulator::Fault::Twice;
+        again.ms = 200;
+        again.command = "STP";
+        rig.sim.injectFault(again);
+        TesterSimulator::Fault notReady;
+        notReady.kind = TesterSimulator::Fault::Error;
+        notReady.code = "02";
+        notReady.command = "CTE";
+        rig.sim.injectFault(notReady, -1);
+        rig.sim.setReplyDelay("CTE", 1400);
+        rig.sim.clearCommands();
+        rig.start();
+        QVERIFY2(!rig.names().contains("SRT"), rig.names().join(' ').constData());
+        QCOMPARE(rig.form->panelText(1), QStringLiteral("Communication Error"));
+    }
+
     // The poll's status (no records) sent again into Start's status wait;
     // Start's own status, two records, 0.7 s late. The two are fetched before
     // the run: none is left for the run's poll to count.

@@ -105,8 +105,10 @@ void TesterLink::awaitReply()
         return;
     // Only a reply that may not be this command's came (a copy, or an
     // earlier command's late answer): the command's own may still follow,
-    // so the line settles before the one held counts.
-    port_.awaitQuietLine(kSettleQuietMs, kSettleLimitMs, clock.monotonicMs(), [this] {
+    // so the line settles before the one held counts; for an acceptance of
+    // STP, CTE, WEB or SRT, a whole settle time of quiet.
+    const qint64 quiet = cur_.kind == ReplyFor::Command ? kSettleLimitMs : kSettleQuietMs;
+    port_.awaitQuietLine(quiet, quiet + kReplyWaitMs, clock.monotonicMs(), [this] {
         pull();
         return cur_.held.isEmpty();
     });
@@ -114,6 +116,9 @@ void TesterLink::awaitReply()
         const QByteArray raw = cur_.held;
         const QByteArray text = cur_.heldText;
         takeReply(text, raw);
+        // Its own answer may still come: the next command's first reply is
+        // held as well.
+        lateAnswerUntilMs_ = clock.monotonicMs() + kCopyHorizonMs;
     }
 }
 
@@ -174,9 +179,6 @@ void TesterLink::takeHeldRecord()
     // No other record came after it: that LOG's.
     if (cur_.open && cur_.owesRecord()) {
         cur_.recordTaken = true;
-        takeRecord(text, raw);
-    } else if (owed_ > 0) {
-        --owed_;
         takeRecord(text, raw);
     }
 }
@@ -288,6 +290,11 @@ void TesterLink::route(const TesterReplyFrame &frame, const QByteArray &raw, qin
         routeRecord(frame.text, raw, at);
         return;
     }
+    // The tester's "none" comes after every record it gave before: no
+    // earlier LOG still gets one.
+    if (cur_.kind == ReplyFor::Record && at >= cur_.sentAt && kind == TesterReplyKind::Plain &&
+        ClassifyTesterReply(frame.text).code == TesterReply::Unknown)
+        owed_ = 0;
     const bool ours =
         cur_.open && at >= cur_.sentAt && !cur_.answered && Answers(cur_.kind, kind, frame.text);
     const bool wait = inWait(at);
@@ -340,6 +347,13 @@ void TesterLink::route(const TesterReplyFrame &frame, const QByteArray &raw, qin
 
 void TesterLink::hold(const QByteArray &raw, const QByteArray &text, bool late)
 {
+    // Of two that may not be the command's own, the first stays, unless the
+    // later one refuses and the first accepts: when unsure, the command was
+    // not taken, and is tried again.
+    if (!cur_.held.isEmpty() &&
+        !(ClassifyTesterReply(cur_.heldText).code == TesterReply::Accepted &&
+          ClassifyTesterReply(text).code != TesterReply::Accepted))
+        return;
     cur_.held = raw;
     cur_.heldText = text;
     cur_.heldLate = late;
@@ -352,10 +366,11 @@ void TesterLink::routeRecord(const QByteArray &text, const QByteArray &raw, qint
     if (raw == heldRecord_)
         return;
     if (isRecordCopy(raw)) {
-        // The same record again: a copy, unless the answer of a LOG that
-        // owes one from a tester whose records are alike. Held until the
-        // exchange ends: a record that is no copy before then is that LOG's.
-        if (heldRecord_.isEmpty() && (forThisLog || owed_ > 0)) {
+        // The same record again: a copy, unless the answer of the LOG in
+        // whose exchange it comes, from a tester whose records are alike.
+        // Held until the exchange ends: a record that is no copy before then
+        // is that LOG's.
+        if (heldRecord_.isEmpty() && forThisLog) {
             heldRecord_ = raw;
             heldRecordText_ = text;
         }

@@ -175,6 +175,35 @@ private slots:
         QCOMPARE(rig.serials().join(u' '), QStringLiteral("00700 00701"));
         QCOMPARE(rig.link().recordsTaken(), qint64(2));
     }
+
+    // Every reply numbered 00, two equal records, each LOG of the poll
+    // answered only once the status after it has been asked: the two records
+    // are the same bytes, and the tester gave and dropped both.
+    void equalRecordsNumbered00AnsweredAfterTheirSettleAreBothTaken()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        rig.sim.setOwnSequence(true, 0, 1);
+        rig.sim.addRecord(kRecord);
+        rig.sim.addRecord(kRecord);
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        rig.sim.injectFault(fault(Fault::Silence, "LOG"), -1);
+        int held = 0;
+        QObject::connect(&rig.sim, &TesterSimulator::commandReceived, &rig.sim,
+                         [&](const TesterSimulator::Command &c) {
+                             if (c.name() == "LOG" && rig.sim.storedRecords() > 0)
+                                 ++held;
+                             if (c.name() == "STS" && held > 0) {
+                                 --held;
+                                 rig.sim.sendRaw(replyFrame(0, "AOK" + kRecord));
+                             }
+                         });
+        for (int tick = 0; tick < 3; ++tick)
+            rig.tester.tmrAutotest_Timer();
+        QCOMPARE(rig.sim.storedRecords(), 0);
+        QCOMPARE(rig.serials(), (QStringList{"06699", "06699"}));
+        QCOMPARE(rig.link().recordsTaken(), qint64(2));
+    }
 };
 
 QTEST_MAIN(TestTesterReview)

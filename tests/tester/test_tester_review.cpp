@@ -204,6 +204,35 @@ private slots:
         QCOMPARE(rig.serials(), (QStringList{"06699", "06699"}));
         QCOMPARE(rig.link().recordsTaken(), qint64(2));
     }
+
+    // The fetch before it got "none"; two modules finished since. The first
+    // LOG's record comes only when the second LOG reaches the tester, behind
+    // the earlier "none" sent again and ahead of the second LOG's record. The
+    // tester gave and dropped two records.
+    void copyOfNoneEndsNoFetchStillOwed()
+    {
+        Rig rig;
+        QVERIFY(rig.open);
+        QCOMPARE(rig.send(QStringLiteral("LOG")), 97);
+        QByteArray second = kRecord;
+        second.replace("SSN=1A2B", "SSN=1A2C");
+        rig.sim.addRecord(kRecord);
+        rig.sim.addRecord(second);
+        rig.sim.injectFault(fault(Fault::Silence, "LOG"));
+        int logs = 0;
+        QObject::connect(&rig.sim, &TesterSimulator::commandReceived, &rig.sim,
+                         [&](const TesterSimulator::Command &c) {
+                             if (c.name() == "LOG" && ++logs == 2)
+                                 rig.sim.sendRaw(replyFrame(0, "???EMPTY") +
+                                                 replyFrame(1, "AOK" + kRecord));
+                         });
+        rig.send(QStringLiteral("LOG"));
+        rig.send(QStringLiteral("LOG"));
+        QCOMPARE(rig.send(QStringLiteral("STS")), 0);
+        QCOMPARE(rig.sim.storedRecords(), 0);
+        QCOMPARE(rig.serials().join(u' '), QStringLiteral("06699 06700"));
+        QCOMPARE(rig.link().recordsTaken(), qint64(2));
+    }
 };
 
 QTEST_MAIN(TestTesterReview)

@@ -96,7 +96,7 @@ void TesterLink::awaitReply()
         return;
     // A record held: the fetch's when nothing else comes for it before its
     // exchange ends (settle).
-    if (!heldRecord_.isEmpty() && cur_.owesRecord()) {
+    if (!heldRecord_.isEmpty() && heldRecordFor_ == cur_.number && cur_.owesRecord()) {
         dropHeld();
         cur_.code = ClassifyTesterReply(heldRecordText_).code;
         return;
@@ -161,8 +161,11 @@ void TesterLink::settle()
     cur_.held.clear();
     cur_.open = false;
     // Its record may come later still: it is taken when it comes.
-    if (cur_.owesRecord())
-        owed_ = std::min(owed_ + 1, kOwedMost);
+    if (cur_.owesRecord()) {
+        owedLogs_.append(cur_.number);
+        if (owedLogs_.size() > kOwedMost)
+            owedLogs_.removeFirst();
+    }
     // Nothing came for it: its answer may still come, in a later wait.
     if (!cur_.answered && !cur_.lateAnswer && !cur_.recordTaken)
         lateAnswerUntilMs_ = cur_.endMs + kCopyHorizonMs;
@@ -177,8 +180,10 @@ void TesterLink::takeHeldRecord()
     heldRecord_.clear();
     heldRecordText_.clear();
     // No other record came after it: that LOG's.
-    if (cur_.open && cur_.owesRecord()) {
+    if (heldRecordFor_ == cur_.number && cur_.open && cur_.owesRecord()) {
         cur_.recordTaken = true;
+        takeRecord(text, raw);
+    } else if (owedLogs_.removeOne(heldRecordFor_)) {
         takeRecord(text, raw);
     }
 }
@@ -192,14 +197,14 @@ void TesterLink::AwaitOwedRecords()
     pull();
     // A tester answers one command at a time: each record owed may come as
     // late as a wait and a settle after the one before it.
-    const int owed = owed_ + (cur_.open && cur_.owesRecord() ? 1 : 0);
+    const int owed = int(owedLogs_.size()) + (cur_.open && cur_.owesRecord() ? 1 : 0);
     if (owed == 0)
         return;
     constexpr qint64 kEach = kReplyWaitMs + kSettleLimitMs;
     const qint64 limit = qint64(std::min(owed, kExitRecordsAwaited) + 1) * kEach;
     port_.awaitQuietLine(kEach, limit, state_.clock->monotonicMs(), [&] {
         pull();
-        return owed_ == 0 && !(cur_.open && cur_.owesRecord()) && heldRecord_.isEmpty();
+        return owedLogs_.isEmpty() && !(cur_.open && cur_.owesRecord()) && heldRecord_.isEmpty();
     });
     takeHeldRecord();
 }
@@ -290,11 +295,6 @@ void TesterLink::route(const TesterReplyFrame &frame, const QByteArray &raw, qin
         routeRecord(frame.text, raw, at);
         return;
     }
-    // The tester's "none" comes after every record it gave before: no
-    // earlier LOG still gets one.
-    if (cur_.kind == ReplyFor::Record && at >= cur_.sentAt && kind == TesterReplyKind::Plain &&
-        ClassifyTesterReply(frame.text).code == TesterReply::Unknown)
-        owed_ = 0;
     const bool ours =
         cur_.open && at >= cur_.sentAt && !cur_.answered && Answers(cur_.kind, kind, frame.text);
     const bool wait = inWait(at);
@@ -365,12 +365,19 @@ void TesterLink::routeRecord(const QByteArray &text, const QByteArray &raw, qint
     const bool forThisLog = cur_.open && at >= cur_.sentAt && cur_.owesRecord();
     if (raw == heldRecord_)
         return;
-    if (isRecordCopy(raw)) {
-        // The same record again: a copy, unless the answer of the LOG in
-        // whose exchange it comes, from a tester whose records are alike.
-        // Held until the exchange ends: a record that is no copy before then
-        // is that LOG's.
-        if (heldRecord_.isEmpty() && forThisLog) {
+    const qint64 takenAt = recordTakenAt(raw);
+    if (takenAt >= 0) {
+        // The same bytes as a record taken: a copy, unless the answer of a
+        // LOG sent after that one was taken, from a tester whose records are
+        // alike. Held until the exchange ends: a record that is no copy
+        // before then takes its place.
+        if (heldRecord_.isEmpty()) {
+            if (forThisLog && cur_.number > takenAt)
+                heldRecordFor_ = cur_.number;
+            else if (!owedLogs_.isEmpty() && owedLogs_.last() > takenAt)
+                heldRecordFor_ = owedLogs_.last();
+            else
+                return;
             heldRecord_ = raw;
             heldRecordText_ = text;
         }
@@ -396,8 +403,8 @@ void TesterLink::routeRecord(const QByteArray &text, const QByteArray &raw, qint
         return;
     }
     // An earlier LOG's, late.
-    if (owed_ > 0) {
-        --owed_;
+    if (!owedLogs_.isEmpty()) {
+        owedLogs_.removeFirst();
         lateAnswerUntilMs_ = 0;
         takeRecord(text, raw);
         return;
@@ -434,7 +441,20 @@ bool TesterLink::isCopy(const QByteArray &raw) const
     return false;
 }
 
-bool TesterLink::isRecordCopy(const QByteArray &raw) const { return recentRecords_.contains(raw); }
+qint64 TesterLink::recordTakenAt(const QByteArray &raw) const
+{
+    for (auto r = recentRecords_.crbegin(); r != recentRecords_.crend(); ++r)
+        if (r->first == raw)
+            return r->second;
+    return -1;
+}
+
+void TesterLink::rememberRecord(const QByteArray &raw)
+{
+    recentRecords_.append({raw, cur_.number});
+    if (recentRecords_.size() > kRecordsRemembered)
+        recentRecords_.removeFirst();
+}
 
 void TesterLink::dropHeld()
 {
@@ -468,9 +488,7 @@ void TesterLink::remember(const QByteArray &raw)
 
 void TesterLink::takeRecord(const QByteArray &text, const QByteArray &raw)
 {
-    recentRecords_.append(raw);
-    if (recentRecords_.size() > kRecordsRemembered)
-        recentRecords_.removeFirst();
+    rememberRecord(raw);
     applyRecord(text);
 }
 
@@ -478,9 +496,7 @@ void TesterLink::setAsideRecord(const QByteArray &text, const QByteArray &raw)
 {
     ++setAside_;
     ++recordsSetAside_;
-    recentRecords_.append(raw);
-    if (recentRecords_.size() > kRecordsRemembered)
-        recentRecords_.removeFirst();
+    rememberRecord(raw);
     // Not taken, but the serial numbers it carries have been given.
     const TestRecord record = ParseTestRecord(text);
     if (record.readable(TestRecord::SSN))

@@ -107,7 +107,7 @@ public:
     qint64 recordsSetAside() const { return recordsSetAside_; }
     // LOGs whose exchange ended with neither a record nor "none" and that a
     // record coming later is taken for.
-    int recordsOwed() const { return owed_; }
+    int recordsOwed() const { return int(owedLogs_.size()); }
 
 private:
     // One command's exchange, from its send until the next one's.
@@ -151,7 +151,9 @@ private:
     void routeBroken(const QByteArray &text, qint64 at);
     bool inWait(qint64 at) const;
     bool isCopy(const QByteArray &raw) const;
-    bool isRecordCopy(const QByteArray &raw) const;
+    // The exchange in which a record of these bytes was last taken; -1.
+    qint64 recordTakenAt(const QByteArray &raw) const;
+    void rememberRecord(const QByteArray &raw);
     void takeReply(const QByteArray &text, const QByteArray &raw);
     // A reply taken, remembered for the copies of it that may follow.
     void remember(const QByteArray &raw);
@@ -188,16 +190,20 @@ private:
     TesterStatistics stats_;
     Exchange prev_;
     Exchange cur_;
-    int owed_ = 0;
+    // The LOGs (by exchange number) whose exchange ended with neither a
+    // record nor "none", oldest first.
+    QList<qint64> owedLogs_;
     // A record that may be a copy or a LOG's own (a tester whose records
     // are alike), held until the exchange ends.
     QByteArray heldRecord_;
     QByteArray heldRecordText_;
+    qint64 heldRecordFor_ = 0; // the LOG it would answer
     // Until then, a command that got no answer at all may still get it late.
     qint64 lateAnswerUntilMs_ = 0;
     // Replies taken lately (bytes, when) and the texts of the last records.
     QList<QPair<QByteArray, qint64>> recentReplies_;
-    QList<QByteArray> recentRecords_;
+    // The last records taken or set aside, with the exchange that took them.
+    QList<QPair<QByteArray, qint64>> recentRecords_;
     QByteArray pending_;   // from the start of a frame not yet ended
     qint64 pendingAt_ = 0; // stream position of pending_'s first byte
     qint64 received_ = 0;  // bytes read from the port since the program started

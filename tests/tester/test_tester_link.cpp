@@ -1,17 +1,10 @@
 // The tester link through the serial transport on a pseudo-terminal, with the
 // simulated tester on its other end and the real Test page.
-#include "app_state.h"
-#include "clock.h"
-#include "frm_rs232.h"
 #include "lamp_shape.h"
-#include "production_test.h"
-#include "test_page.h"
-#include "tester_host.h"
-#include "tester_simulator.h"
+#include "link_rig.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -20,7 +13,6 @@
 
 namespace {
 
-constexpr int kPort = 6;
 using Fault = TesterSimulator::Fault;
 
 Fault fault(Fault::Kind kind, int ms = 0, int bytes = 0)
@@ -32,69 +24,7 @@ Fault fault(Fault::Kind kind, int ms = 0, int bytes = 0)
     return f;
 }
 
-struct RecordingHost : TesterHost {
-    QStringList panel; // every text put into panel 1
-    bool logging = false;
-    QStringList logged;
-    void SetTesterPanelText(const QString &text) override { panel << text; }
-    bool AutoTestLogging() const override { return logging; }
-    void LogAutoTestData(QString &sTrace) override { logged << sTrace; }
-    QString panel1() const { return panel.isEmpty() ? QString() : panel.last(); }
-};
-
-const QByteArray kRecord = "TME=12:34:56,DAT=10/03/15,SSN=1A2B,STS=0001,BSN=0000,MOD=1,"
-                           "LVC=0C80,TVC=0CE4,MVC=0D48,LIC=0064,TIC=0096,MIC=00C8,LBV=2EE0,"
-                           "TBV=3840,MBV=41A0,DCR=01F4,PCR=01F5,DBV=3700,PBV=3841,CCR=0064";
-
-QByteArray withField(QByteArray text, const QByteArray &tag, const QByteArray &value)
-{
-    const int p = text.indexOf(tag + '=');
-    int end = text.indexOf(',', p);
-    if (end < 0)
-        end = text.size();
-    return text.replace(p + 4, end - p - 4, value);
-}
-
-struct Rig {
-    AppState state{Clock::system()};
-    TesterSimulator sim;
-    frmRS232 rs{state};
-    TestPage page;
-    RecordingHost host;
-    ProductionTest tester{state, rs, page, host};
-    bool open = false;
-
-    Rig()
-    {
-        state.iAutotestListLen = 50;
-        state.dtTestStart = state.clock->now();
-        qputenv(qPrintable(QStringLiteral("VK4410_COM%1").arg(kPort)),
-                sim.slavePath().toLocal8Bit());
-        rs.setCommPort(kPort);
-        rs.setInputMode(frmRS232::comInputModeText);
-        open = sim.isOpen() && rs.OpenPort();
-    }
-    TesterLink &link() { return tester.link(); }
-    qint32 send(const QString &command, const QString &name = QString())
-    {
-        QString text = command;
-        qint16 len = 0;
-        return link().SendTesterCommand(text, name.isEmpty() ? command.left(3) : name, len);
-    }
-    QStringList names() const
-    {
-        QStringList out;
-        for (const TesterSimulator::Command &c : sim.commands())
-            out << QString::fromLatin1(c.name());
-        return out;
-    }
-    QStringList lines() const
-    {
-        QStringList out;
-        for (int i = 0; i < page.lstStatusLog->count(); ++i)
-            out << page.lstStatusLog->item(i)->text();
-        return out;
-    }
+struct Rig : LinkRig {
     // Configures and starts a run, then has the tester test one module per
     // record status given, in turn. False when the tester refused a step.
     bool runModules(const QString &cte, std::initializer_list<quint16> statuses)
@@ -119,18 +49,6 @@ Fault forCommand(Fault f, const QByteArray &command)
 {
     f.command = command;
     return f;
-}
-
-// One whole reply frame as the tester sends it.
-QByteArray replyFrame(int seq, const QByteArray &text)
-{
-    int sum = 0;
-    for (char c : text)
-        sum = (sum + quint8(c)) & 0xFF;
-    const auto hex = [](int v, int digits) {
-        return QByteArray::number(v, 16).toUpper().rightJustified(digits, '0');
-    };
-    return '\x1b' + hex(seq, 2) + hex(int(text.size()), 3) + text + hex(sum, 2) + '\r';
 }
 
 // Two record frames whose first lost its CR, with the second's checksum right

@@ -2,20 +2,11 @@
 // does: copies of earlier replies, answers late, equal records. Through the
 // serial transport on a pseudo-terminal, the simulated tester on its other
 // end.
-#include "app_state.h"
-#include "clock.h"
-#include "frm_rs232.h"
-#include "production_test.h"
-#include "test_page.h"
-#include "tester_host.h"
-#include "tester_simulator.h"
+#include "link_rig.h"
 
-#include <QListWidget>
 #include <QTest>
 
 namespace {
-
-constexpr int kPort = 6;
 
 using Fault = TesterSimulator::Fault;
 
@@ -28,67 +19,11 @@ Fault fault(Fault::Kind kind, const QByteArray &command, int ms = 0)
     return f;
 }
 
-struct RecordingHost : TesterHost {
-    QStringList panel;
-    void SetTesterPanelText(const QString &text) override { panel << text; }
-    bool AutoTestLogging() const override { return false; }
-    void LogAutoTestData(QString &) override {}
-};
-
-const QByteArray kRecord = "TME=12:34:56,DAT=10/03/15,SSN=1A2B,STS=0001,BSN=0000,MOD=1,"
-                           "LVC=0C80,TVC=0CE4,MVC=0D48,LIC=0064,TIC=0096,MIC=00C8,LBV=2EE0,"
-                           "TBV=3840,MBV=41A0,DCR=01F4,PCR=01F5,DBV=3700,PBV=3841,CCR=0064";
-
-// One whole reply frame as the tester sends it.
-QByteArray replyFrame(int seq, const QByteArray &text)
-{
-    int sum = 0;
-    for (char c : text)
-        sum = (sum + quint8(c)) & 0xFF;
-    const auto hex = [](int v, int digits) {
-        return QByteArray::number(v, 16).toUpper().rightJustified(digits, '0');
-    };
-    return '\x1b' + hex(seq, 2) + hex(int(text.size()), 3) + text + hex(sum, 2) + '\r';
-}
-
-struct Rig {
-    AppState state{Clock::system()};
-    TesterSimulator sim;
-    frmRS232 rs{state};
-    TestPage page;
-    RecordingHost host;
-    ProductionTest tester{state, rs, page, host};
-    bool open = false;
-
-    Rig()
-    {
-        state.iAutotestListLen = 50;
-        state.dtTestStart = state.clock->now();
-        qputenv(qPrintable(QStringLiteral("VK4410_COM%1").arg(kPort)),
-                sim.slavePath().toLocal8Bit());
-        rs.setCommPort(kPort);
-        rs.setInputMode(frmRS232::comInputModeText);
-        open = sim.isOpen() && rs.OpenPort();
-    }
-    TesterLink &link() { return tester.link(); }
-    qint32 send(const QString &command)
-    {
-        QString text = command;
-        qint16 len = 0;
-        return link().SendTesterCommand(text, command.left(3), len);
-    }
-    QStringList serials() const
-    {
-        QStringList out;
-        for (int i = 0; i < page.lstStatusLog->count(); ++i)
-            out << page.lstStatusLog->item(i)->text().mid(16, 5);
-        return out;
-    }
-};
+using Rig = LinkRig;
 
 } // namespace
 
-class TestTesterReview : public QObject {
+class TestTesterMisbehaving : public QObject {
     Q_OBJECT
 private slots:
     // A tester that numbers every reply 00 refuses WEB twice; ahead of the
@@ -235,5 +170,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTesterReview)
-#include "test_tester_review.moc"
+QTEST_MAIN(TestTesterMisbehaving)
+#include "test_tester_misbehaving.moc"

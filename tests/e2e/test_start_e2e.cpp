@@ -305,35 +305,18 @@ private slots:
         QVERIFY(!rig.sim.running());
     }
 
-    // A tester that numbers every reply 00 refuses every WEB; ahead of its
-    // second refusal it sends CTE's "AOK" again. No WEB was accepted: no SRT.
-    void refusedImageMeansNoStartWhateverCameBeforeTheRefusal()
+    // A tester that numbers every reply 00 refuses every WEB; its second
+    // refusal comes with a copy of CTE's "AOK" before or after it. Both equal
+    // replies taken lately; no WEB was accepted: no SRT.
+    void refusedImageMeansNoStartWhateverCameWithTheRefusal_data()
     {
-        Rig rig;
-        rig.logIn();
-        rig.sim.setOwnSequence(true, 0, 1);
-        TesterSimulator::Fault notReady;
-        notReady.kind = TesterSimulator::Fault::Error;
-        notReady.code = "02";
-        notReady.command = "WEB";
-        rig.sim.injectFault(notReady, -1);
-        int webs = 0;
-        QObject::connect(&rig.sim, &TesterSimulator::commandReceived, &rig.sim,
-                         [&](const TesterSimulator::Command &c) {
-                             if (c.name() == "WEB" && ++webs == 2)
-                                 rig.sim.scriptReplyBytes(replyFrame(0, "AOK") +
-                                                          replyFrame(0, "!!!02"));
-                         });
-        rig.sim.clearCommands();
-        rig.start();
-        QCOMPARE(rig.names(), (QByteArrayList{"STS", "STP", "CTE", "WEB", "WEB", "WEB"}));
-        QCOMPARE(rig.form->panelText(1), QStringLiteral("Communication Error"));
+        QTest::addColumn<bool>("copyFirst");
+        QTest::newRow("copy before") << true;
+        QTest::newRow("copy after") << false;
     }
-
-    // The same tester; behind its second refusal it sends CTE's "AOK" again.
-    // Both frames equal replies taken lately; the tester refused the image.
-    void refusedImageMeansNoStartWhateverCameAfterTheRefusal()
+    void refusedImageMeansNoStartWhateverCameWithTheRefusal()
     {
+        QFETCH(bool, copyFirst);
         Rig rig;
         rig.logIn();
         rig.sim.setOwnSequence(true, 0, 1);
@@ -342,12 +325,14 @@ private slots:
         notReady.code = "02";
         notReady.command = "WEB";
         rig.sim.injectFault(notReady, -1);
+        const QByteArray copy = replyFrame(0, "AOK");
+        const QByteArray refusal = replyFrame(0, "!!!02");
         int webs = 0;
         QObject::connect(&rig.sim, &TesterSimulator::commandReceived, &rig.sim,
                          [&](const TesterSimulator::Command &c) {
                              if (c.name() == "WEB" && ++webs == 2)
-                                 rig.sim.scriptReplyBytes(replyFrame(0, "!!!02") +
-                                                          replyFrame(0, "AOK"));
+                                 rig.sim.scriptReplyBytes(copyFirst ? copy + refusal
+                                                                    : refusal + copy);
                          });
         rig.sim.clearCommands();
         rig.start();

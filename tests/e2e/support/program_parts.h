@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtDebug>
 
 #include <functional>
 #include <memory>
@@ -51,7 +52,11 @@ private:
             return;
         QElapsedTimer real;
         real.start();
-        while (!idle_() && real.elapsed() < kLongestArrivalMs) {
+        while (!idle_()) {
+            if (real.elapsed() > kLongestArrivalMs) {
+                qWarning("QuickClock: the line did not settle");
+                return;
+            }
             QThread::usleep(100);
             Clock::processPending(flags);
         }

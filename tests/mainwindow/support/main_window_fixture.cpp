@@ -19,7 +19,11 @@ void QuickClock::letArrive(QEventLoop::ProcessEventsFlags flags)
         return;
     QElapsedTimer real;
     real.start();
-    while (!idle_() && real.elapsed() < kLongestArrivalMs) {
+    while (!idle_()) {
+        if (real.elapsed() > kLongestArrivalMs) {
+            qWarning("QuickClock: the line did not settle");
+            return;
+        }
         QThread::usleep(100);
         processPending(flags);
     }

@@ -81,6 +81,8 @@ public:
     int noiseBytesSent() const { return noiseSent_; }
     // Every byte written to the line so far.
     qint64 bytesSent() const { return bytesSent_; }
+    // No byte is on its way to or from the program (see PseudoTerminal).
+    bool lineIdle() const { return pty_.idle(); }
 
     // Runs what the board does later (late and split replies, noise): `run`
     // after `ms` milliseconds. By default a timer; a test on a clock of its

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -110,6 +111,18 @@ void PseudoTerminal::onReadable()
     }
     if (!in.isEmpty())
         emit received(in);
+}
+
+bool PseudoTerminal::idle() const
+{
+    if (master_ < 0)
+        return true;
+    // poll() sees bytes still in the kernel's hands, which FIONREAD does not.
+    pollfd fds[2] = {{master_, POLLIN, 0}, {slaveKeep_, POLLIN, 0}};
+    const nfds_t n = slaveKeep_ >= 0 ? 2 : 1;
+    while (::poll(fds, n, 0) < 0 && errno == EINTR) {
+    }
+    return !(fds[0].revents & POLLIN) && !(n == 2 && (fds[1].revents & POLLIN));
 }
 
 void PseudoTerminal::write(const QByteArray &bytes)

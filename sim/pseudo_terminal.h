@@ -19,6 +19,10 @@ public:
     void unplug();
     QString errorString() const { return error_; }
     QString slavePath() const { return slavePath_; }
+    // Nothing is on its way: every byte the program wrote has been read here,
+    // and every byte written here has been read by the program. Asking also
+    // lets the kernel finish moving what it still carries between the sides.
+    bool idle() const;
     // Writes everything it can; what a full line cannot take is lost.
     void write(const QByteArray &bytes);
 

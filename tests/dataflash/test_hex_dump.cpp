@@ -34,7 +34,9 @@ struct DumpRig {
 
     DumpRig()
     {
-        state.fWriteDelay = 0.5f;
+        // Replies end each wait; a wait this long is never reached, however
+        // loaded the machine.
+        state.fWriteDelay = 10.0f;
         rs.setEndWaitOnReply(true);
         qputenv(qPrintable(QStringLiteral("VK4410_COM%1").arg(kPort)),
                 board.slavePath().toLocal8Bit());

@@ -8,7 +8,7 @@
 #include "frm_rs232.h"
 #include "gauge_commands.h"
 #include "gauge_model.h"
-#include "support/lockstep_board.h"
+#include "lockstep_board.h"
 
 #include <QTest>
 

@@ -13,6 +13,7 @@
 #include "frm_rs232.h"
 #include "frm_usb.h"
 #include "gauge_model.h"
+#include "lockstep_board.h"
 #include "long_operation.h"
 #include "main_window_fixture.h"
 #include "scripted_dialogs.h"
@@ -82,27 +83,14 @@ quint8 ImageByte(int address, int variant)
     return quint8(QByteArray::fromHex(DefaultFlashImage[size_t(address)])[0]);
 }
 
-// The board on a pseudo-terminal, with real time for the replies and the
-// long pauses skipped.
-struct BoardRig {
-    QuickClock clock;
-    AppState state{clock};
-    GaugeModel gauge{clock};
-    BoardSimulator board{gauge};
-    frmRS232 rs{state};
-    Bus bus{state, [this] { return &rs; }, nullptr};
+// The board on a pseudo-terminal, on a clock that moves on only as the
+// program waits: a late reply is late by the board's own reckoning, never by
+// the machine's load.
+struct BoardRig : LockstepBoard {
     ScriptedDialogs dialogs;
     RepairHost host;
 
-    BoardRig()
-    {
-        state.fWriteDelay = 0.04f;
-        rs.setEndWaitOnReply(true);
-        qputenv("VK4410_COM8", board.slavePath().toLocal8Bit());
-        rs.setCommPort(8);
-        rs.OpenPort();
-        host.bus = &bus;
-    }
+    BoardRig() : LockstepBoard(8, 0.04f, true) { host.bus = &bus; }
 };
 
 const QString kDone = "New Data Flash has been written and the device has been reset.";

@@ -9,9 +9,10 @@ FlashPageRig::FlashPageRig()
     serial.setCommPort(1);
     serial.OpenPort();
     serial.setEndWaitOnReply(true);
-    // Replies end each wait; a long wait keeps a slow (sanitized, loaded)
-    // machine from turning a late reply into a failed row.
-    state.fWriteDelay = 0.5f;
+    // Replies end each wait; a wait this long is never reached, however slow
+    // (sanitized, loaded) the machine: the board's side of this process may
+    // answer only when it is scheduled again, which is no failed row.
+    state.fWriteDelay = 10.0f;
     page.InitFlashGrids();
 }
 

@@ -26,13 +26,18 @@ struct CalibrationRig : ProgramParts<QuickClock> {
     explicit CalibrationRig(const std::function<void(GaugeModel &)> &setUp = {})
     {
         rs232.setEndWaitOnReply(true);
+        clock.setIdle([this] { return board.lineIdle(); });
         if (setUp)
             setUp(gauge);
         open(board.slavePath());
         form->Form_Load();
         form->txtPage_Click(3);
     }
-    ~CalibrationRig() { form.reset(); }
+    ~CalibrationRig()
+    {
+        form.reset();
+        clock.setIdle({});
+    }
     CalibrationPage &page() { return *form->picCalibration; }
     QString row(int r) const { return form->picFlash->gFlash[2]->TextMatrix(r, 1); }
 

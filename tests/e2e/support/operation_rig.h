@@ -69,11 +69,16 @@ struct EvaluationRig : ProgramParts<UserClock> {
     EvaluationRig()
     {
         rs232.setEndWaitOnReply(true);
+        clock.setIdle([this] { return board.lineIdle(); });
         gauge.sampler().setPacing(OffsetSampler::Pacing::PerPoll);
         open(board.slavePath());
         form->Form_Load();
     }
-    ~EvaluationRig() { form.reset(); }
+    ~EvaluationRig()
+    {
+        form.reset();
+        clock.setIdle({});
+    }
     bool tabsLockedTo(int tab) const
     {
         for (int i = 0; i < 4; ++i)

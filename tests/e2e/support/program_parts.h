@@ -9,9 +9,13 @@
 #include "frm_usb.h"
 #include "scripted_dialogs.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QtDebug>
 
+#include <functional>
 #include <memory>
 
 // Real time for the bus, but the program's long pauses pass at once (unless
@@ -19,6 +23,12 @@
 class QuickClock : public Clock {
 public:
     void setRealPauses(bool real) { realPauses_ = real; }
+    // `idle` holds once no byte is on its way between the program and the
+    // simulators in this process. Each wait ends only with every such byte
+    // delivered: a reply the simulator sent at once may still sit in this
+    // process's event queue or in the kernel when a loaded machine lets the
+    // wait's real time run out, which is no late reply.
+    void setIdle(std::function<bool()> idle) { idle_ = std::move(idle); }
 
     qint64 monotonicMs() const override { return real_.monotonicMs() + skipped_; }
     QDateTime now() const override { return real_.now().addMSecs(skipped_); }
@@ -30,14 +40,34 @@ public:
         } else {
             real_.waitEvents(ms, flags);
         }
+        letArrive(flags);
     }
     void wake() override { real_.wake(); }
     bool stopping() const override { return real_.stopping(); }
 
 private:
+    void letArrive(QEventLoop::ProcessEventsFlags flags)
+    {
+        if (!idle_)
+            return;
+        QElapsedTimer real;
+        real.start();
+        while (!idle_()) {
+            if (real.elapsed() > kLongestArrivalMs) {
+                qWarning("QuickClock: the line did not settle");
+                return;
+            }
+            QThread::usleep(100);
+            Clock::processPending(flags);
+        }
+    }
+    // Real time given to what is on its way (a closed port never reads it).
+    static constexpr qint64 kLongestArrivalMs = 2000;
+
     SystemClock real_;
     qint64 skipped_ = 0;
     bool realPauses_ = false;
+    std::function<bool()> idle_;
 };
 
 // The program on `ClockT` with its settings in a fresh folder. A rig adds its

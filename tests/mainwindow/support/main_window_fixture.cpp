@@ -3,8 +3,31 @@
 #include "gauge_commands.h"
 #include "ini_file.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QtTest>
+
+namespace {
+// Real time given to what is on its way (a closed port never reads it).
+constexpr qint64 kLongestArrivalMs = 2000;
+} // namespace
+
+void QuickClock::letArrive(QEventLoop::ProcessEventsFlags flags)
+{
+    if (!idle_)
+        return;
+    QElapsedTimer real;
+    real.start();
+    while (!idle_()) {
+        if (real.elapsed() > kLongestArrivalMs) {
+            qWarning("QuickClock: the line did not settle");
+            return;
+        }
+        QThread::usleep(100);
+        processPending(flags);
+    }
+}
 
 MainWindowFixture::MainWindowFixture()
 {
@@ -15,12 +38,14 @@ MainWindowFixture::MainWindowFixture()
         qputenv(qPrintable(QStringLiteral("VK4410_COM%1").arg(n)),
                 dir.filePath(QStringLiteral("no-such-port")).toLocal8Bit());
     gauge.loadDefaults();
+    clock.setIdle([this] { return board1.lineIdle() && board2.lineIdle(); });
 }
 
 MainWindowFixture::~MainWindowFixture()
 {
     form.reset();
     serial.ClosePort();
+    clock.setIdle({});
     for (int n = 1; n <= 9; ++n)
         qunsetenv(qPrintable(QStringLiteral("VK4410_COM%1").arg(n)));
     qunsetenv("VK4410_CONFIG_DIR");

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // Real time for the short waits of bus transactions (replies come from a
@@ -20,6 +21,12 @@
 class QuickClock : public Clock {
 public:
     static constexpr int LongWaitMs = 250;
+    // `idle` holds once no byte is on its way between the program and the
+    // simulators in this process. Each wait ends only with every such byte
+    // delivered: a reply the simulator sent at once may still sit in this
+    // process's event queue or in the kernel when a loaded machine lets the
+    // wait's real time run out, which is no late reply.
+    void setIdle(std::function<bool()> idle) { idle_ = std::move(idle); }
     qint64 monotonicMs() const override { return real_.monotonicMs() + skipped_; }
     QDateTime now() const override
     {
@@ -33,12 +40,16 @@ public:
         } else {
             real_.waitEvents(ms, flags);
         }
+        letArrive(flags);
     }
     void wake() override { real_.wake(); }
 
 private:
+    void letArrive(QEventLoop::ProcessEventsFlags flags);
+
     SystemClock real_;
     qint64 skipped_ = 0;
+    std::function<bool()> idle_;
 };
 
 // The main window with the static-data read counted instead of done.

@@ -1,4 +1,5 @@
 // Reading and writing flash-constant files as plain functions.
+#include "file_bytes.h"
 #include "flash_file.h"
 #include "flash_grid_access.h"
 #include "flash_table.h"
@@ -8,19 +9,6 @@
 #include <QTest>
 
 namespace {
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
 QVector<FlashFileRow> rows(const QStringList &names, const QString &fill = QString())
 {
     QVector<FlashFileRow> out;

@@ -1,6 +1,7 @@
 // Read and Write Selected through the editors and the flash-constant file
 // commands, on the Data Flash page over the real serial transport to the
 // simulated board and gauge.
+#include "file_bytes.h"
 #include "flash_editors.h"
 #include "flash_file.h"
 #include "flash_page_rig.h"
@@ -17,19 +18,6 @@
 #include <QTest>
 
 namespace {
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
 struct Rig : FlashPageRig {
     QTemporaryDir dir;
     FlashEditors &editors = *page.editors;

@@ -3,6 +3,7 @@
 // lines, and the failure is reported where the command reports its errors.
 // The disk fills through the kernel's file size limit (FileSizeLimit).
 // Also: a constants file that is no regular file is refused, not read.
+#include "file_bytes.h"
 #include "support/operation_rig.h"
 
 #include "file_size_limit.h"
@@ -42,12 +43,6 @@ enum class Kind {
     EvaluationLog,
     ProductionLog
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The production-test program without a master plan, its waits in real time
 // as the poll timer's are.

@@ -2,6 +2,7 @@
 #include "board_simulator.h"
 #include "clock.h"
 #include "data_log.h"
+#include "file_bytes.h"
 #include "form2.h"
 #include "form2_logging.h"
 #include "frm_rs232.h"
@@ -104,12 +105,6 @@ struct Rig {
             form->tmrScan_Timer();
     }
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // Open, Start and the simulated tester's WEB: the names' bytes go out as the
 // pack held them, a save keeps the plan UTF-8 under its marks, and a name the
 // gauge cannot store stops Start.
+#include "file_bytes.h"
 #include "support/operation_rig.h"
 
 #include "flash_page.h"
@@ -18,19 +19,6 @@
 namespace {
 
 const QByteArray kMark("\xEF\xBB\xBF");
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 // A counted string: its length byte, then its characters.
 struct Counted {

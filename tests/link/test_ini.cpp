@@ -1,3 +1,4 @@
+#include "file_bytes.h"
 #include "ini_file.h"
 #include "read_ini.h"
 
@@ -8,20 +9,6 @@
 
 #include <sys/fsuid.h>
 #include <unistd.h>
-
-namespace {
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-} // namespace
 
 class TestIni : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "app_state.h"
 #include "clock.h"
 #include "data_log.h"
+#include "file_bytes.h"
 #include "ini_file.h"
 #include "log_options_dialog.h"
 #include "scripted_dialogs.h"
@@ -64,12 +65,6 @@ public:
     QString afeStatusHex() const override { return afe; }
     QString staticDataText(int row) const override { return statics.value(row - 1); }
 };
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString testData(const QString &name)
 {

@@ -1,3 +1,4 @@
+#include "file_bytes.h"
 #include "ini_file.h"
 #include "sbs_registers.h"
 #include "scan_logic.h"
@@ -28,11 +29,6 @@ struct Boxes : ScanLogBoxes {
     }
 };
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 } // namespace
 
 class TestScanLogic : public QObject {

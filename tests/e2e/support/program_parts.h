@@ -7,13 +7,11 @@
 #include "form2.h"
 #include "frm_rs232.h"
 #include "frm_usb.h"
+#include "line_arrival.h"
 #include "scripted_dialogs.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QtDebug>
 
 #include <functional>
 #include <memory>
@@ -48,21 +46,8 @@ public:
 private:
     void letArrive(QEventLoop::ProcessEventsFlags flags)
     {
-        if (!idle_)
-            return;
-        QElapsedTimer real;
-        real.start();
-        while (!idle_()) {
-            if (real.elapsed() > kLongestArrivalMs) {
-                qWarning("QuickClock: the line did not settle");
-                return;
-            }
-            QThread::usleep(100);
-            Clock::processPending(flags);
-        }
+        letLineArrive(idle_, [this, flags] { Clock::processPending(flags); });
     }
-    // Real time given to what is on its way (a closed port never reads it).
-    static constexpr qint64 kLongestArrivalMs = 2000;
 
     SystemClock real_;
     qint64 skipped_ = 0;

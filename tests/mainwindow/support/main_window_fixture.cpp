@@ -2,31 +2,14 @@
 
 #include "gauge_commands.h"
 #include "ini_file.h"
+#include "line_arrival.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QtTest>
-
-namespace {
-// Real time given to what is on its way (a closed port never reads it).
-constexpr qint64 kLongestArrivalMs = 2000;
-} // namespace
 
 void QuickClock::letArrive(QEventLoop::ProcessEventsFlags flags)
 {
-    if (!idle_)
-        return;
-    QElapsedTimer real;
-    real.start();
-    while (!idle_()) {
-        if (real.elapsed() > kLongestArrivalMs) {
-            qWarning("QuickClock: the line did not settle");
-            return;
-        }
-        QThread::usleep(100);
-        processPending(flags);
-    }
+    letLineArrive(idle_, [this, flags] { processPending(flags); });
 }
 
 MainWindowFixture::MainWindowFixture()

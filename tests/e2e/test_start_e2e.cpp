@@ -1,5 +1,6 @@
 // Start against the simulated production tester: the master plan at start-up,
 // the log-in gate, the checks, and the four commands of a run.
+#include "reply_frame.h"
 #include "support/operation_rig.h"
 
 #include "app_state.h"
@@ -60,18 +61,6 @@ QByteArray openAndStart(TesterRig &rig, const QString &plan)
     rig.sim.clearCommands();
     QTest::mouseClick(rig.form->picTest->cmdStart, Qt::LeftButton);
     return rig.sim.dataBytes();
-}
-
-// One whole reply frame as the tester sends it.
-QByteArray replyFrame(int seq, const QByteArray &text)
-{
-    int sum = 0;
-    for (char c : text)
-        sum = (sum + quint8(c)) & 0xFF;
-    const auto hex = [](int v, int digits) {
-        return QByteArray::number(v, 16).toUpper().rightJustified(digits, '0');
-    };
-    return '\x1b' + hex(seq, 2) + hex(int(text.size()), 3) + text + hex(sum, 2) + '\r';
 }
 
 QString cellOf(Form2 &form, const QString &name)

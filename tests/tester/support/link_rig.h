@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "frm_rs232.h"
 #include "production_test.h"
+#include "reply_frame.h"
 #include "test_page.h"
 #include "tester_host.h"
 #include "tester_simulator.h"
@@ -39,18 +40,6 @@ inline QByteArray withField(QByteArray text, const QByteArray &tag, const QByteA
     if (end < 0)
         end = text.size();
     return text.replace(p + 4, end - p - 4, value);
-}
-
-// One whole reply frame as the tester sends it.
-inline QByteArray replyFrame(int seq, const QByteArray &text)
-{
-    int sum = 0;
-    for (char c : text)
-        sum = (sum + quint8(c)) & 0xFF;
-    const auto hex = [](int v, int digits) {
-        return QByteArray::number(v, 16).toUpper().rightJustified(digits, '0');
-    };
-    return '\x1b' + hex(seq, 2) + hex(int(text.size()), 3) + text + hex(sum, 2) + '\r';
 }
 
 struct LinkRig {

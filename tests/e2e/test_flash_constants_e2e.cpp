@@ -3,6 +3,7 @@
 // Selected and a saved file byte for byte; a write the gauge acknowledges
 // but does not keep is an error; a refused edit never reaches a cell or a
 // saved file.
+#include "file_bytes.h"
 #include "support/calibration_rig.h"
 
 #include "flash_editors.h"
@@ -97,10 +98,14 @@ struct Rig : CalibrationRig {
                                                    : flash().editors->txtFlashWrite;
     }
 
-    QByteArray readFile(const QString &path) const
+    // Every Value cell of the three pages, as shown.
+    QStringList allCells() const
     {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        QStringList shown;
+        for (int page = 0; page < 3; ++page)
+            for (int row = 1; row <= 28; ++row)
+                shown << cell(page, row);
+        return shown;
     }
 
     // The program closed and started again on the same gauge: a new window
@@ -361,7 +366,7 @@ private slots:
         const QString file = r.dir.filePath("pack.gg");
         r.dialogs.files << file;
         r.form->mnuFileSaveDataFlash->trigger();
-        const QByteArray saved = r.readFile(file);
+        const QByteArray saved = readFile(file);
         const QByteArray line = (r.flash().gFlash[0]->TextMatrix(row, 0) + "=" + shown).toLatin1();
         QVERIFY2(saved.contains("\r\n" + line + "\r\n"), line.constData());
         QVERIFY(!saved.contains(typed.toUtf8()));
@@ -564,10 +569,7 @@ private slots:
         r.flash().cmdReadAllFlash->click();
         QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
         const QByteArray before = r.gauge.flash();
-        QStringList shown;
-        for (int page = 0; page < 3; ++page)
-            for (int row = 1; row <= 28; ++row)
-                shown << r.cell(page, row);
+        const QStringList shown = r.allCells();
 
         const QString file = r.dir.filePath("pack.gg");
         r.dialogs.files << file;
@@ -580,10 +582,7 @@ private slots:
         r.dialogs.files << file;
         r.form->mnuFileOpenDataFlash->trigger();
         QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
-        QStringList opened;
-        for (int page = 0; page < 3; ++page)
-            for (int row = 1; row <= 28; ++row)
-                opened << r.cell(page, row);
+        const QStringList opened = r.allCells();
         QCOMPARE(opened, shown);
 
         // Both Write All buttons; the second one leaves the calibration rows
@@ -764,23 +763,17 @@ private slots:
         r.flash().cmdReadAllFlash->click();
         QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
         const QByteArray before = r.gauge.flash();
-        QStringList shown;
-        for (int page = 0; page < 3; ++page)
-            for (int row = 1; row <= 28; ++row)
-                shown << r.cell(page, row);
+        const QStringList shown = r.allCells();
         const QString saved = r.dir.filePath("pack.gg");
         r.dialogs.files << saved;
         r.form->mnuFileSaveDataFlash->trigger();
-        const QByteArray latin1 = r.readFile(saved);
+        const QByteArray latin1 = readFile(saved);
         QVERIFY(latin1.startsWith("[Device]"));
         const QByteArray utf8 = QString::fromLatin1(latin1).toUtf8();
         QVERIFY(utf8 != latin1); // the names' letters are two bytes each now
         const QByteArray marked = QByteArray("\xEF\xBB\xBF").repeated(marks) + utf8;
         const QString file = r.dir.filePath("marked.gg");
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(marked);
-        out.close();
+        writeFile(file, marked);
 
         auto openAndWriteAll = [&] {
             setPattern(r.gauge, pattern, true);
@@ -791,10 +784,7 @@ private slots:
             r.dialogs.files << file;
             r.form->mnuFileOpenDataFlash->trigger();
             QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
-            QStringList opened;
-            for (int page = 0; page < 3; ++page)
-                for (int row = 1; row <= 28; ++row)
-                    opened << r.cell(page, row);
+            const QStringList opened = r.allCells();
             QCOMPARE(opened, shown);
             r.flash().cmdWriteAllFlash[0]->click();
             QVERIFY2(r.dialogs.messages.isEmpty(), qPrintable(r.dialogs.messageTexts().join(';')));
@@ -809,7 +799,7 @@ private slots:
         r.form->mnuFileSaveDataFlash->trigger();
         QCOMPARE(r.dialogs.messageTexts(), QStringList{"File Exists, Overwrite?"});
         r.dialogs.messages.clear();
-        QCOMPARE(r.readFile(file), marked);
+        QCOMPARE(readFile(file), marked);
         openAndWriteAll();
     }
 
@@ -824,7 +814,7 @@ private slots:
         r.dialogs.files << saved;
         r.form->mnuFileSaveDataFlash->trigger();
         const QString typed = QString::fromUtf8("M\u00fcller \u20ac");
-        QString text = QString::fromLatin1(r.readFile(saved));
+        QString text = QString::fromLatin1(readFile(saved));
         text.replace(QRegularExpression("\r\nManufacturer Name=[^\r]*\r\n"),
                      "\r\nManufacturer Name=" + typed + "\r\n");
         text.replace(QRegularExpression("\r\nDesign Capacity=[^\r]*\r\n"),
@@ -863,7 +853,7 @@ private slots:
         const QString saved = r.dir.filePath("pack.gg");
         r.dialogs.files << saved;
         r.form->mnuFileSaveDataFlash->trigger();
-        QString text = QString::fromLatin1(r.readFile(saved));
+        QString text = QString::fromLatin1(readFile(saved));
         QVERIFY(text.startsWith("[Device]"));
         text.replace(QRegularExpression("\r\nDesign Capacity=[^\r]*\r\n"),
                      "\r\nDesign Capacity=4321\r\n");

@@ -67,16 +67,6 @@ QByteArray asMarkedUtf8(const QByteArray &latin1, int marks)
     return kMark.repeated(marks) + QString::fromLatin1(latin1).toUtf8();
 }
 
-// A plan opened and Start pressed: the bytes WEB sent.
-QByteArray openAndStart(TesterRig &rig, const QString &plan)
-{
-    rig.dialogs.files << plan;
-    rig.form->mnuFileOpenTestPlan->trigger();
-    rig.sim.clearCommands();
-    QTest::mouseClick(rig.form->picTest->cmdStart, Qt::LeftButton);
-    return rig.sim.dataBytes();
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Names)
@@ -129,7 +119,7 @@ private slots:
         writeFile(plan, marked);
 
         QByteArray expected = pack.left(240);
-        const QByteArray web = openAndStart(rig, plan);
+        const QByteArray web = rig.openAndStart(plan);
         QCOMPARE(rig.dialogs.messageTexts(), QStringList());
         QCOMPARE(web.size(), 240);
         expected.replace(8, 2, web.mid(8, 2)); // MfrDate: the date of the load
@@ -150,7 +140,7 @@ private slots:
                 line.startsWith("Device Chemistry="))
                 QVERIFY2(saved.contains("\n" + line + "\n"), line.constData());
 
-        QCOMPARE(openAndStart(rig, plan).toHex(' '), web.toHex(' '));
+        QCOMPARE(rig.openAndStart(plan).toHex(' '), web.toHex(' '));
         QCOMPARE(rig.dialogs.messageTexts(), QStringList());
     }
 

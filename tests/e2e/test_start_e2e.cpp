@@ -53,16 +53,6 @@ void writePlan(const QString &path, const QList<ProfileEntry> &entries)
     QVERIFY(WriteProfileStrings(entries, path));
 }
 
-// A plan opened and Start pressed: the bytes WEB sent.
-QByteArray openAndStart(TesterRig &rig, const QString &plan)
-{
-    rig.dialogs.files << plan;
-    rig.form->mnuFileOpenTestPlan->trigger();
-    rig.sim.clearCommands();
-    QTest::mouseClick(rig.form->picTest->cmdStart, Qt::LeftButton);
-    return rig.sim.dataBytes();
-}
-
 QString cellOf(Form2 &form, const QString &name)
 {
     const FlashConstant *c = FlashConstantNamed(name);
@@ -1091,7 +1081,7 @@ private slots:
         rig.logIn();
         const QString typedPlan = rig.work.filePath("typed.tst");
         writePlan(typedPlan, {{"Gas Gauge Flash Constants", key, typed}});
-        const QByteArray web = openAndStart(rig, typedPlan);
+        const QByteArray web = rig.openAndStart(typedPlan);
         QCOMPARE(rig.dialogs.messageTexts(), QStringList());
         QCOMPARE(cellOf(*rig.form, key), shown);
         QCOMPARE(web.size(), 240);
@@ -1104,7 +1094,7 @@ private slots:
         const QString saved = rig.work.filePath("saved.tst");
         rig.dialogs.files << saved;
         rig.form->mnuFileSaveTestPlan->trigger();
-        QCOMPARE(openAndStart(rig, saved).toHex(' '), web.toHex(' '));
+        QCOMPARE(rig.openAndStart(saved).toHex(' '), web.toHex(' '));
         QCOMPARE(rig.dialogs.messageTexts(), QStringList());
         QCOMPARE(cellOf(*rig.form, key), shown);
     }
@@ -1161,7 +1151,7 @@ private slots:
         rig.dialogs.files << saved;
         rig.form->mnuFileSaveTestPlan->trigger();
 
-        const QByteArray web = openAndStart(rig, saved);
+        const QByteArray web = rig.openAndStart(saved);
         QCOMPARE(rig.dialogs.messageTexts(), QStringList());
         QCOMPARE(web.size(), 240);
         QByteArray expected = pack.left(240);

@@ -11,6 +11,7 @@
 #include "gauge_model.h"
 #include "ini_file.h"
 #include "production_test.h"
+#include "test_page.h"
 #include "tester_simulator.h"
 
 #include <QAction>
@@ -154,6 +155,15 @@ struct TesterRig : ProgramParts<UserClock> {
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         WriteProfileString(QStringLiteral("Fixed Values"), address, value, path);
         return path;
+    }
+    // `plan` opened and Start pressed: the bytes WEB sent.
+    QByteArray openAndStart(const QString &plan)
+    {
+        dialogs.files << plan;
+        form->mnuFileOpenTestPlan->trigger();
+        sim.clearCommands();
+        QTest::mouseClick(form->picTest->cmdStart, Qt::LeftButton);
+        return sim.dataBytes();
     }
     QByteArrayList names() const
     {

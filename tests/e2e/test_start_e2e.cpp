@@ -53,6 +53,27 @@ void writePlan(const QString &path, const QList<ProfileEntry> &entries)
     QVERIFY(WriteProfileStrings(entries, path));
 }
 
+// The reply to `command` `ms` late (Late), or sent again `ms` after it (Twice).
+TesterSimulator::Fault timedReply(TesterSimulator::Fault::Kind kind, const QByteArray &command,
+                                  int ms)
+{
+    TesterSimulator::Fault fault;
+    fault.kind = kind;
+    fault.ms = ms;
+    fault.command = command;
+    return fault;
+}
+
+// The tester's refusal "!!!`code`" of `command`.
+TesterSimulator::Fault refusal(const QByteArray &command, const QByteArray &code)
+{
+    TesterSimulator::Fault fault;
+    fault.kind = TesterSimulator::Fault::Error;
+    fault.code = code;
+    fault.command = command;
+    return fault;
+}
+
 QString cellOf(Form2 &form, const QString &name)
 {
     const FlashConstant *c = FlashConstantNamed(name);
@@ -231,11 +252,7 @@ private slots:
         Form2 &f = *rig.form;
         rig.logIn();
         rig.sim.storeRecords(10, 500);
-        TesterSimulator::Fault late;
-        late.kind = TesterSimulator::Fault::Late;
-        late.ms = 1400;
-        late.command = "LOG";
-        rig.sim.injectFault(late, -1);
+        rig.sim.injectFault(timedReply(TesterSimulator::Fault::Late, "LOG", 1400), -1);
         rig.sim.clearCommands();
         rig.clock.atPause([&] { f.close(); },
                           [&] { return f.tester().link().recordsTaken() >= 2; });
@@ -299,11 +316,7 @@ private slots:
         Rig rig;
         rig.logIn();
         rig.sim.setOwnSequence(true, 0, 1);
-        TesterSimulator::Fault notReady;
-        notReady.kind = TesterSimulator::Fault::Error;
-        notReady.code = "02";
-        notReady.command = "WEB";
-        rig.sim.injectFault(notReady, -1);
+        rig.sim.injectFault(refusal("WEB", "02"), -1);
         const QByteArray copy = replyFrame(0, "AOK");
         const QByteArray refusal = replyFrame(0, "!!!02");
         int webs = 0;
@@ -329,20 +342,12 @@ private slots:
         Form2 &f = *rig.form;
         rig.logIn();
         rig.sim.storeRecords(1, 500);
-        TesterSimulator::Fault late;
-        late.kind = TesterSimulator::Fault::Late;
-        late.ms = 1600;
-        late.command = "LOG";
-        rig.sim.injectFault(late);
+        rig.sim.injectFault(timedReply(TesterSimulator::Fault::Late, "LOG", 1600));
         rig.sim.clearCommands();
         rig.start();
         QVERIFY(rig.names().contains("SRT"));
         rig.sim.testNext();
-        TesterSimulator::Fault again;
-        again.kind = TesterSimulator::Fault::Twice;
-        again.ms = 20;
-        again.command = "LOG";
-        rig.sim.injectFault(again);
+        rig.sim.injectFault(timedReply(TesterSimulator::Fault::Twice, "LOG", 20));
         f.tmrAutotest_Timer();
         f.tmrAutotest_Timer();
         QCOMPARE(rig.sim.storedRecords(), 0);
@@ -360,16 +365,8 @@ private slots:
     {
         Rig rig;
         rig.logIn();
-        TesterSimulator::Fault again;
-        again.kind = TesterSimulator::Fault::Twice;
-        again.ms = 200;
-        again.command = "STP";
-        rig.sim.injectFault(again);
-        TesterSimulator::Fault notReady;
-        notReady.kind = TesterSimulator::Fault::Error;
-        notReady.code = "02";
-        notReady.command = "CTE";
-        rig.sim.injectFault(notReady, -1);
+        rig.sim.injectFault(timedReply(TesterSimulator::Fault::Twice, "STP", 200));
+        rig.sim.injectFault(refusal("CTE", "02"), -1);
         rig.sim.setReplyDelay("CTE", 1400);
         rig.sim.clearCommands();
         rig.start();
@@ -385,16 +382,8 @@ private slots:
         Rig rig;
         Form2 &f = *rig.form;
         rig.logIn();
-        TesterSimulator::Fault again;
-        again.kind = TesterSimulator::Fault::Twice;
-        again.ms = 400;
-        again.command = "STS";
-        rig.sim.injectFault(again);
-        TesterSimulator::Fault late;
-        late.kind = TesterSimulator::Fault::Late;
-        late.ms = 700;
-        late.command = "STS";
-        rig.sim.injectFault(late);
+        rig.sim.injectFault(timedReply(TesterSimulator::Fault::Twice, "STS", 400));
+        rig.sim.injectFault(timedReply(TesterSimulator::Fault::Late, "STS", 700));
         f.tmrAutotest_Timer();
         rig.sim.storeRecords(2, 900);
         rig.sim.clearCommands();
@@ -412,16 +401,8 @@ private slots:
         Rig rig;
         rig.logIn();
         rig.sim.setReplyDelay("CTE", 200);
-        TesterSimulator::Fault late;
-        late.kind = TesterSimulator::Fault::Late;
-        late.ms = 1100;
-        late.command = "CTE";
-        rig.sim.injectFault(late);
-        TesterSimulator::Fault notReady;
-        notReady.kind = TesterSimulator::Fault::Error;
-        notReady.code = "02";
-        notReady.command = "WEB";
-        rig.sim.injectFault(notReady, -1);
+        rig.sim.injectFault(timedReply(TesterSimulator::Fault::Late, "CTE", 1100));
+        rig.sim.injectFault(refusal("WEB", "02"), -1);
         rig.sim.clearCommands();
         rig.start();
         QVERIFY2(!rig.names().contains("SRT"), rig.names().join(' ').constData());
@@ -438,21 +419,17 @@ private slots:
         rig.logIn();
         rig.sim.storeRecords(1, 900);
         int logs = 0;
-        QObject::connect(&rig.sim, &TesterSimulator::commandReceived, &rig.sim,
-                         [&](const TesterSimulator::Command &c) {
-                             if (c.name() != "LOG" || ++logs != 2)
-                                 return;
-                             rig.sim.addRecord(
-                                 "TME=08:15:00,DAT=10/03/15,SSN=03E8,STS=0001,BSN=0000,MOD=2,"
-                                 "LVC=0C80,TVC=0CE4,MVC=0D48,LIC=0064,TIC=0096,MIC=00C8,"
-                                 "LBV=2EE0,TBV=3840,MBV=41A0,DCR=01F4,PCR=01F5,DBV=3700,"
-                                 "PBV=3841,CCR=0064");
-                             TesterSimulator::Fault late;
-                             late.kind = TesterSimulator::Fault::Late;
-                             late.ms = 1400;
-                             late.command = "LOG";
-                             rig.sim.injectFault(late);
-                         });
+        QObject::connect(
+            &rig.sim, &TesterSimulator::commandReceived, &rig.sim,
+            [&](const TesterSimulator::Command &c) {
+                if (c.name() != "LOG" || ++logs != 2)
+                    return;
+                rig.sim.addRecord("TME=08:15:00,DAT=10/03/15,SSN=03E8,STS=0001,BSN=0000,MOD=2,"
+                                  "LVC=0C80,TVC=0CE4,MVC=0D48,LIC=0064,TIC=0096,MIC=00C8,"
+                                  "LBV=2EE0,TBV=3840,MBV=41A0,DCR=01F4,PCR=01F5,DBV=3700,"
+                                  "PBV=3841,CCR=0064");
+                rig.sim.injectFault(timedReply(TesterSimulator::Fault::Late, "LOG", 1400));
+            });
         rig.sim.clearCommands();
         rig.dialogs.messages.clear();
         rig.start();

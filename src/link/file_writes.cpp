@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,20 @@ bool failed(QString *error, const QString &reason)
 QString reasonOf(const QFileDevice &file)
 {
     return file.error() == QFileDevice::NoError ? QString() : file.errorString();
+}
+
+// Whether the file behind `fd` (open for writing only, maybe) holds `bytes`
+// at `at`. Read through a descriptor of its own on the same file.
+bool holdsAt(int fd, qint64 at, const QByteArray &bytes)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const int in = ::open(self.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    QByteArray there(bytes.size(), Qt::Uninitialized);
+    const ssize_t n = ::pread(in, there.data(), size_t(there.size()), off_t(at));
+    ::close(in);
+    return n == there.size() && there == bytes;
 }
 
 } // namespace
@@ -100,9 +115,15 @@ bool AppendWhole(QFileDevice &file, const QByteArray &bytes, QString *error, con
     if (!regular)
         return failed(error,
                       reason + QStringLiteral("; %1 bytes of the line stay written").arg(done));
-    if (!oneRun || qint64(st.st_size) != last)
+    if (!oneRun || qint64(st.st_size) > last)
         return failed(error, reason + QStringLiteral("; %1 bytes of the line stay in the file, "
                                                      "as another program wrote after them")
+                                          .arg(done));
+    // The file's size alone does not tell: another program may have emptied
+    // it and written it again as long.
+    if (qint64(st.st_size) != last || !holdsAt(fd, first, bytes.left(done)))
+        return failed(error, reason + QStringLiteral("; %1 bytes of the line were written, and "
+                                                     "another program changed the file after them")
                                           .arg(done));
     if (::ftruncate(fd, first) != 0)
         return failed(error, reason +

@@ -20,9 +20,10 @@ struct TextForm {
     bool utf8 = false;
 };
 
+constexpr QByteArrayView kMark("\xEF\xBB\xBF");
+
 TextForm formOf(const QByteArray &data)
 {
-    static const QByteArray kMark("\xEF\xBB\xBF");
     TextForm form;
     while (QByteArrayView(data).sliced(form.mark).startsWith(kMark))
         form.mark += kMark.size();
@@ -95,10 +96,19 @@ struct Kind {
 
 Kind kindOf(QByteArrayView text, bool utf8)
 {
+    // A marked file joined to another leaves its marks at the start of a
+    // line: no part of that line's section or key.
+    qsizetype lead = 0;
+    while (text.sliced(lead).startsWith(kMark))
+        lead += kMark.size();
+    const QByteArrayView rest = text.sliced(lead);
     Kind kind;
-    kind.section = sectionName(text, utf8);
-    if (kind.section.isNull())
-        kind.key = keyName(text, utf8, &kind.eq);
+    kind.section = sectionName(rest, utf8);
+    if (kind.section.isNull()) {
+        kind.key = keyName(rest, utf8, &kind.eq);
+        if (!kind.key.isNull())
+            kind.eq += lead;
+    }
     return kind;
 }
 

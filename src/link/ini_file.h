@@ -11,6 +11,8 @@
 // byte-order mark an editor may put first (any run of them) it is UTF-8, when
 // it is valid UTF-8, and is written back so, the marks kept. A marked file
 // that is no valid UTF-8 is read as Latin-1 and written without its marks.
+// Marks at the start of a line inside the file (a marked file joined to
+// another) are no part of that line's section or key.
 
 // The folder where bare file names live: $VK4410_CONFIG_DIR when set, else
 // $XDG_CONFIG_HOME/vk4410EV, else ~/.config/vk4410EV.

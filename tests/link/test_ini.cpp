@@ -91,6 +91,46 @@ private slots:
         QCOMPARE(readFile(path("new.ini")), QByteArray("[Fresh]\r\nC=3\r\n"));
     }
 
+    // A marked file joined to the end of another leaves its mark at the start
+    // of a line inside the file: the section or key on that line is found
+    // by every reader, and written where it stands (no second section).
+    void markStartingALineInsideTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("head");   // the file's first bytes
+        QTest::addColumn<QByteArray>("marks");  // before the [System] line
+        QTest::addColumn<bool>("beforeTheKey"); // before the key's line too
+        const QByteArray mark("\xEF\xBB\xBF");
+        QTest::newRow("UTF-8, one mark") << mark << mark << false;
+        QTest::newRow("UTF-8, two marks") << mark << mark + mark << false;
+        QTest::newRow("UTF-8, before the key too") << mark << mark << true;
+        QTest::newRow("Latin-1, one mark") << QByteArray() << mark << false;
+        QTest::newRow("Latin-1, before the key too") << QByteArray() << mark << true;
+    }
+    void markStartingALineInsideTheFile()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, marks);
+        QFETCH(bool, beforeTheKey);
+        const QByteArray keyMark = beforeTheKey ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        const QByteArray text = head + "[Other]\r\nA=1\r\n" + marks + "[System]\r\n" + keyMark +
+                                "Autotest Mode=True\r\n";
+        const QString file = path("joined.ini");
+        writeFile(file, text);
+        QCOMPARE(GetProfileString("System", "Autotest Mode", "none", file), QString("True"));
+        QCOMPARE(BatchIniReader(text).read("System", "Autotest Mode", "none"), QString("True"));
+        QCOMPARE(GetProfileKeysInText("System", text), QStringList{"Autotest Mode"});
+
+        const QList<ProfileEntry> entries = {{"System", "Autotest Mode", "False"},
+                                             {"System", "New", "1"}};
+        const QByteArray after = head + "[Other]\r\nA=1\r\n" + marks + "[System]\r\n" + keyMark +
+                                 "Autotest Mode=False\r\nNew=1\r\n";
+        QVERIFY(WriteProfileStrings(entries, file));
+        QCOMPARE(readFile(file), after);
+        QByteArray inMemory = text;
+        QVERIFY(WriteProfileStringsInText(inMemory, entries));
+        QCOMPARE(inMemory, after);
+    }
+
     void readIniValues_data()
     {
         QTest::addColumn<QString>("key");

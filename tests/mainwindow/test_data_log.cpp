@@ -505,8 +505,9 @@ private slots:
     // during the write is kept, and so is a part of this line that it lies
     // behind (the message says so). A write that put nothing in truncates
     // nothing. Each call of the write follows a script: "O" another program
-    // appends its line, a digit writes that many of the line's bytes, "E" is
-    // a full disk.
+    // appends its line, "R" another program empties the file and writes what
+    // it held before this line and its own line, a digit writes that many of
+    // the line's bytes, "E" is a full disk.
     void cutLineTakesBackOnlyItsOwnBytes_data()
     {
         QTest::addColumn<bool>("tester");
@@ -526,6 +527,10 @@ private slots:
             << true << QStringList{"4", "OE"} << QByteArray("A2 lB1\r\n")
             << full + "; 4 bytes of the line stay in the file, as another program wrote after "
                       "them";
+        QTest::newRow("a part of this line, then the file emptied and written as long again")
+            << true << QStringList{"4", "RE"} << QByteArray("B1\r\n")
+            << full + "; 4 bytes of the line were written, and another program changed the file "
+                      "after them";
         QTest::newRow("another line between two parts of this one")
             << true << QStringList{"4", "O3", "E"} << QByteArray("A2 lB1\r\nong")
             << full + "; 7 bytes of the line stay in the file, as another program wrote after "
@@ -551,6 +556,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
             f.write("B1\r\n");
         };
+        auto otherRewrites = [&file, &before] {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(before + "B1\r\n");
+        };
         int call = 0;
         log->setAppendCall([&](int fd, const char *data, qint64 size) -> qint64 {
             const QString step = calls.value(call++, QStringLiteral("E"));
@@ -558,6 +568,8 @@ private slots:
             for (const QChar c : step) {
                 if (c == u'O') {
                     otherAppends();
+                } else if (c == u'R') {
+                    otherRewrites();
                 } else if (c == u'E') {
                     errno = ENOSPC;
                     return -1;

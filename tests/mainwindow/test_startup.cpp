@@ -106,6 +106,35 @@ private slots:
         }
     }
 
+    // A marked settings file joined to the end of another: the mark starts
+    // the line of the System section inside the file. The section counts,
+    // so the station starts in production-test mode, and the settings
+    // written at start-up go where they go without the mark.
+    void byteOrderMarkInsideTheFile()
+    {
+        const QByteArray mark("\xEF\xBB\xBF");
+        QByteArray unmarked;
+        for (const QByteArray &inside : {QByteArray(), mark}) {
+            MainWindowFixture fx;
+            QFile file(fx.iniPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Logging]\r\nLog Rate=2\r\n" + inside +
+                       "[System]\r\nAutotest Mode=True\r\n");
+            file.close();
+            Form2 &f = fx.start();
+            QVERIFY(fx.state.TesterMode);
+            QVERIFY(f.tmrAutotest->isActive());
+            QByteArray after = fx.iniBytes();
+            QCOMPARE(after.count("[System]"), 1);
+            if (inside.isEmpty()) {
+                unmarked = after;
+            } else {
+                QCOMPARE(after.count(mark), 1);
+                QCOMPARE(after.replace(mark, ""), unmarked);
+            }
+        }
+    }
+
     void evaluationStart()
     {
         MainWindowFixture fx;

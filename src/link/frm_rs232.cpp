@@ -21,8 +21,9 @@ constexpr qint64 kLeastQuietMs = 250;
 constexpr qint64 kQuietStepMs = 100;
 // A reply wait ends only once the line has been quiet this long after the
 // latest byte, so that a reply still arriving when its Write Delay ends is
-// read whole (a byte takes half a millisecond at 19200 baud)...
-constexpr qint64 kReplyGapMs = 5;
+// read whole (a byte takes half a millisecond at 19200 baud, but a board may
+// pause a few milliseconds inside a reply)...
+constexpr qint64 kReplyGapMs = 8;
 // ...but never later than this past the Write Delay, however much keeps
 // coming.
 constexpr qint64 kReplyOverrunMs = 10;

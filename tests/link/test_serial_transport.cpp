@@ -389,19 +389,20 @@ private slots:
     }
 
     // A stray 0xAA comes ahead of the reply, and the reply's last byte comes
-    // after the Write Delay: 3 ms after it, the wait, as the program waits,
-    // reads all six bytes; 12 ms after it, with the bytes before it 4 ms
-    // apart, the wait ends at its bound with five. Either way the exchange
-    // fails as "Lost Sync Byte" (never a success with a word the gauge does
-    // not hold, as AA AA 00 00 lo would give), and the exchange after it gets
-    // its own reply, not the straggler.
+    // after the Write Delay: 3 or 5 ms after it, the bytes before it 1 ms
+    // before it, the wait, as the program waits, reads all six bytes; 12 ms
+    // after it, with the bytes before it 4 ms apart, the wait ends at its
+    // bound with five. Either way the exchange fails as "Lost Sync Byte"
+    // (never a success with a word the gauge does not hold, as AA AA 00 00 lo
+    // would give), and the exchange after it gets its own reply, not the
+    // straggler.
     void replyStillArrivingIsReadWhole_data()
     {
         QTest::addColumn<int>("faulty");
         QTest::addColumn<int>("next");
         QTest::addColumn<int>("lastMs");
         const char *names[] = {"word read", "word write", "byte write"};
-        for (int lastMs : {3, 12})
+        for (int lastMs : {3, 5, 12})
             for (int faulty : {WordRead, WordWrite, ByteWrite})
                 for (int next : {WordRead, WordWrite, ByteWrite})
                     QTest::addRow("last byte %d ms late, %s, then a %s", lastMs, names[faulty],
@@ -418,12 +419,14 @@ private slots:
         QVERIFY(rig.open);
         rig.gauge.setWord(Gauge::AtRate, 0xFB2E); // -1234
         rig.gauge.setFlashByte(0x40, 0x11);
+        const bool byteByByte = lastMs == 12;
         BoardSimulator::Fault fault{BoardSimulator::Fault::Split, 4, 4};
         fault.stray = 0xAA;
-        // AA, then AA 00 00 lo 1 ms before the wait ends, hi 3 ms after it;
-        // or the reply byte by byte, 4 ms apart, hi 12 ms after the wait
-        fault.bytes = lastMs == 3 ? 4 : 1;
-        fault.startMs = kDelayMs + lastMs - (lastMs == 3 ? 4 : 16);
+        // AA, then AA 00 00 lo 1 ms before the wait ends, hi 3 or 5 ms after
+        // it; or the reply byte by byte, 4 ms apart, hi 12 ms after the wait
+        fault.bytes = byteByByte ? 1 : 4;
+        fault.ms = byteByByte ? 4 : lastMs + 1;
+        fault.startMs = byteByByte ? kDelayMs + lastMs - 16 : kDelayMs - 1;
         rig.board.injectFault(fault);
 
         quint8 hi = 0xEE, lo = 0xDD;
@@ -446,7 +449,7 @@ private slots:
         QCOMPARE(status, Status::LostSync);
         QCOMPARE(hi << 8 | lo, 0xEEDD);
         // what came in the wait
-        QCOMPARE(rig.rs.sTesterReply(), lastMs == 3 ? reply : reply.left(5));
+        QCOMPARE(rig.rs.sTesterReply(), byteByByte ? reply.left(5) : reply);
 
         switch (next) {
         case WordRead:

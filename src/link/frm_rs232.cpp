@@ -288,7 +288,9 @@ QByteArray frmRS232::awaitReply()
         deadline += qint64(std::llround(delayMs));
     else
         clock.processPending(kWaitFlags);
-    const qint64 bound = deadline + kReplyOverrunMs;
+    // Counted from the first look past the delay: a program woken late (a
+    // loaded machine) reads only then what may have come long before.
+    qint64 bound = -1;
     for (;;) {
         if (clock.stopping() || (endWaitOnReply_ && replyComplete()))
             break;
@@ -298,6 +300,8 @@ QByteArray frmRS232::awaitReply()
             // Input the event loop has not handed over yet arrives now.
             takeWaitingInput();
             now = clock.monotonicMs();
+            if (bound < 0)
+                bound = now + kReplyOverrunMs;
             if (reply_.isEmpty() || now - lastInputMs_ >= kReplyGapMs)
                 break;
             // Bytes keep coming: whose they are cannot be told.

@@ -73,6 +73,39 @@ void settleLine() { usleep(50 * 1000); }
 
 enum Exchange { WordRead, WordWrite, ByteWrite };
 
+// A loaded machine: every wait of the program ends `lateMs` after it was
+// due, and only then does the program get to read what came meanwhile (all
+// of it: the board answers at once). Its time moves only as the program
+// waits, so the same happens however loaded this machine is.
+class LateWakingClock : public Clock {
+public:
+    explicit LateWakingClock(int lateMs) : lateMs_(lateMs) {}
+    void setIdle(std::function<bool()> idle) { idle_ = std::move(idle); }
+    qint64 monotonicMs() const override { return ms_; }
+    QDateTime now() const override
+    {
+        return QDateTime(QDate(2010, 3, 15), QTime(12, 0)).addMSecs(ms_);
+    }
+    void waitEvents(int ms, QEventLoop::ProcessEventsFlags flags) override
+    {
+        ms_ += std::max(0, ms) + lateMs_;
+        processPending(flags);
+    }
+    void processPending(QEventLoop::ProcessEventsFlags flags) override
+    {
+        QElapsedTimer real;
+        real.start();
+        do
+            QCoreApplication::processEvents(flags);
+        while (idle_ && !idle_() && real.elapsed() < 10000);
+    }
+
+private:
+    const int lateMs_;
+    qint64 ms_ = 0;
+    std::function<bool()> idle_;
+};
+
 } // namespace
 
 class TestSerialTransport : public QObject {
@@ -468,6 +501,63 @@ private slots:
         QCOMPARE(rig.rs.sTesterReply().size(), reply.size() + 5);
         QCOMPARE(rig.rs.sTesterReply().left(6), reply);
         QCOMPARE(rig.board.requests().size(), 2);
+    }
+
+    // The program wakes late from its reply wait: the reply it finds then
+    // came whole long before, and is a success, not a reply still arriving.
+    void replyFoundOnALateWakeIsTaken_data()
+    {
+        QTest::addColumn<int>("lateMs");
+        QTest::addColumn<int>("op");
+        for (int lateMs : {0, 20, 70})
+            for (int op : {WordRead, WordWrite, ByteWrite})
+                QTest::addRow("woken %d ms late, %s", lateMs,
+                              op == WordRead    ? "word read"
+                              : op == WordWrite ? "word write"
+                                                : "byte write")
+                    << lateMs << op;
+    }
+    void replyFoundOnALateWakeIsTaken()
+    {
+        QFETCH(int, lateMs);
+        QFETCH(int, op);
+        LateWakingClock clock(lateMs);
+        AppState state{clock};
+        state.fWriteDelay = 0.07f;
+        GaugeModel gauge;
+        BoardSimulator board{gauge};
+        frmRS232 rs{state};
+        clock.setIdle(
+            [&] { return board.lineIdle() && rs.sTesterReply().size() == board.bytesSent(); });
+        qputenv(qPrintable(QStringLiteral("VK4410_COM%1").arg(kPort)),
+                board.slavePath().toLocal8Bit());
+        rs.setCommPort(kPort);
+        QVERIFY(board.isOpen() && rs.OpenPort());
+        gauge.setWord(Gauge::AtRate, 0xFB2E);
+
+        for (int i = 0; i < 2; ++i) {
+            quint8 hi = 0, lo = 0;
+            switch (op) {
+            case WordRead:
+                QCOMPARE(rs.ReadSMBusWord(Gauge::AtRate, hi, lo), Status::Ok);
+                QCOMPARE(hi << 8 | lo, 0xFB2E);
+                break;
+            case WordWrite:
+                QCOMPARE(rs.WriteSMBusWord(Gauge::RemainingTimeAlarm, 0x00, quint8(10 + i)),
+                         Status::Ok);
+                QCOMPARE(gauge.word(Gauge::RemainingTimeAlarm), quint16(10 + i));
+                break;
+            case ByteWrite:
+                QCOMPARE(rs.WriteSMBusWord(Gauge::FlashWriteByte, quint8(0x33 + i), 0x41),
+                         Status::Ok);
+                QCOMPARE(gauge.flashByte(0x41), quint8(0x33 + i));
+                break;
+            }
+        }
+        // nothing was owed: no settle held the second request
+        QCOMPARE(board.requests().size(), 2);
+        QVERIFY2(clock.monotonicMs() <= 2 * (70 + lateMs + 8 + lateMs),
+                 qPrintable(QString::number(clock.monotonicMs())));
     }
 
     void replyAfterTheWaitIsDropped()

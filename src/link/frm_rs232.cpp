@@ -21,8 +21,9 @@ constexpr qint64 kLeastQuietMs = 250;
 constexpr qint64 kQuietStepMs = 100;
 // A reply wait ends only once the line has been quiet this long after the
 // latest byte, so that a reply still arriving when its Write Delay ends is
-// read whole (a byte takes half a millisecond at 19200 baud)...
-constexpr qint64 kReplyGapMs = 5;
+// read whole (a byte takes half a millisecond at 19200 baud, but a board may
+// pause a few milliseconds inside a reply)...
+constexpr qint64 kReplyGapMs = 8;
 // ...but never later than this past the Write Delay, however much keeps
 // coming.
 constexpr qint64 kReplyOverrunMs = 10;
@@ -287,7 +288,9 @@ QByteArray frmRS232::awaitReply()
         deadline += qint64(std::llround(delayMs));
     else
         clock.processPending(kWaitFlags);
-    const qint64 bound = deadline + kReplyOverrunMs;
+    // Counted from the first look past the delay: a program woken late (a
+    // loaded machine) reads only then what may have come long before.
+    qint64 bound = -1;
     for (;;) {
         if (clock.stopping() || (endWaitOnReply_ && replyComplete()))
             break;
@@ -297,6 +300,8 @@ QByteArray frmRS232::awaitReply()
             // Input the event loop has not handed over yet arrives now.
             takeWaitingInput();
             now = clock.monotonicMs();
+            if (bound < 0)
+                bound = now + kReplyOverrunMs;
             if (reply_.isEmpty() || now - lastInputMs_ >= kReplyGapMs)
                 break;
             // Bytes keep coming: whose they are cannot be told.

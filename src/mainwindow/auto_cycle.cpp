@@ -147,7 +147,9 @@ bool AutoCycle::endedSince(bool wasOn) const
 CommStatus AutoCycle::SetLoadSwitch(qint16 iLineMode, bool bAuto)
 {
     const qint16 level = iLineMode == 1 ? 1 : 0;
+    switching_ = bAuto;
     const CommStatus status = bus_.CommI2CWrite(0x41, level, 0, 0);
+    switching_ = false;
     // The hand items show where the line is, so only a write that went
     // through moves them.
     if (!bAuto && status == Status::Ok)

@@ -80,6 +80,10 @@ public:
     // of the transport to USB, which has no line): Stop ticked, and panel 2
     // "AutoCycle Off" while the serial board is the transport.
     void EndWithoutSwitching();
+    // An automatic switch has been decided and its line command not yet
+    // answered: the request may wait, taking input, for the line to settle,
+    // and goes out after it whatever that input did.
+    bool SwitchUnderWay() const { return switching_; }
 
     // Each run starts as the first run after program start.
     void clearGuards() { iAutoCycleState = {false, false}; }
@@ -99,4 +103,5 @@ private:
     std::array<bool, 2> iAutoCycleState{};
     // Stop is switching the line to the charger.
     bool stopping_ = false;
+    bool switching_ = false;
 };

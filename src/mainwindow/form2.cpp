@@ -1034,6 +1034,13 @@ void Form2::mnuOptionsScanOnOff_Click(int Index)
         SetChoice(mnuOptionsScanOnOff[0], false);
         SetChoice(mnuOptionsScanOnOff[1], true);
     } else if (Index == 0) {
+        // Ending auto-cycling now would leave the line wherever the switch
+        // about to go out puts it, with nothing to switch it back.
+        if (AutoCycleSwitchUnderWay()) {
+            SetChoice(mnuOptionsScanOnOff[0], state_.ScanMode != 1);
+            SetChoice(mnuOptionsScanOnOff[1], state_.ScanMode == 1);
+            return;
+        }
         SetScanTimer(false);
         state_.ScanMode = 0;
         SetChoice(mnuOptionsScanOnOff[0], true);

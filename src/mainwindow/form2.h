@@ -195,6 +195,8 @@ public:
                         qint32 &LastCurrent);
     // Auto-cycling off without a line command (Scan Off, a switch to USB).
     void EndAutoCycle();
+    // An automatic line switch is on its way out (see AutoCycle).
+    bool AutoCycleSwitchUnderWay() const;
     // The SBS page's grids, boxes, buttons and scan loop.
     SbsMonitor *sbs = nullptr;
     // The in-place editor txtSbsWrite over the writable SBS values.

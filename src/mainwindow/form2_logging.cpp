@@ -133,3 +133,5 @@ void Form2::CheckAutoCycle(qint32 &LastBatteryStatus, qint16 &ChgTrigMode, qint1
 }
 
 void Form2::EndAutoCycle() { logging->autoCycle.EndWithoutSwitching(); }
+
+bool Form2::AutoCycleSwitchUnderWay() const { return logging->autoCycle.SwitchUnderWay(); }

@@ -121,6 +121,48 @@ private slots:
         QVERIFY(f.mnuOptionsManualLoadOnOff[1]->isEnabled());
     }
 
+    // The switch comes due after a read the board did not answer, so its
+    // line command first lets the line settle, taking input; Scan Off there
+    // ends auto-cycling. The line is left where it is (the charger), nothing
+    // is sent to the board's line after the user ended auto-cycling, and
+    // panel 2 says "AutoCycle Off"; or Scan Off is refused and auto-cycling
+    // goes on, as every menu and panel 2 then say.
+    void scanOffWhileASwitchWaitsForTheLine()
+    {
+        EvaluationRig r;
+        StartWithASwitchDue(r);
+        Form2 &f = *r.form;
+        f.sbs->scanLoop().TickCounter = 1;
+        r.board.injectFault({BoardSimulator::Fault::Silence}, -1);
+        f.picPro->txtReadSMBusWordAdr->setText(QStringLiteral("09"));
+        f.picPro->cmdReadSMBusWord->click();
+        QCOMPARE(f.picPro->txtReadSMBusWordHex->text(), QString());
+        r.board.clearFaults();
+
+        bool inside = false;
+        r.clock.atPause(
+            [&] {
+                inside = true;
+                f.mnuOptionsScanOnOff[0]->trigger();
+            },
+            [&] { return r.state.LinkSettling; });
+        f.tmrScan_Timer();
+        QVERIFY(inside);
+
+        if (!r.state.AutoCycleOn) {
+            QCOMPARE(LineFrames(r.board), 0);
+            QCOMPARE(r.board.loadLine(), -1);
+            QCOMPARE(f.panelText(2), QStringLiteral("AutoCycle Off"));
+            QVERIFY(f.mnuOptionsScanOnOff[0]->isChecked());
+        } else {
+            QCOMPARE(r.board.loadLine(), 1);
+            QCOMPARE(f.panelText(2), QStringLiteral("AutoCycle On - Discharging"));
+            QVERIFY(f.mnuOptionsAutoCycleOnOff[1]->isChecked());
+            QVERIFY(!f.mnuOptionsScanOnOff[0]->isChecked());
+            QVERIFY(f.mnuOptionsScanOnOff[1]->isChecked());
+        }
+    }
+
     // "Enable Load" whose line command gets no answer leaves the hand items
     // on the charger, where the line still is.
     void handCommandThatFailsChangesNoMenu()

@@ -73,6 +73,39 @@ void settleLine() { usleep(50 * 1000); }
 
 enum Exchange { WordRead, WordWrite, ByteWrite };
 
+// A loaded machine: every wait of the program ends `lateMs` after it was
+// due, and only then does the program get to read what came meanwhile (all
+// of it: the board answers at once). Its time moves only as the program
+// waits, so the same happens however loaded this machine is.
+class LateWakingClock : public Clock {
+public:
+    explicit LateWakingClock(int lateMs) : lateMs_(lateMs) {}
+    void setIdle(std::function<bool()> idle) { idle_ = std::move(idle); }
+    qint64 monotonicMs() const override { return ms_; }
+    QDateTime now() const override
+    {
+        return QDateTime(QDate(2010, 3, 15), QTime(12, 0)).addMSecs(ms_);
+    }
+    void waitEvents(int ms, QEventLoop::ProcessEventsFlags flags) override
+    {
+        ms_ += std::max(0, ms) + lateMs_;
+        processPending(flags);
+    }
+    void processPending(QEventLoop::ProcessEventsFlags flags) override
+    {
+        QElapsedTimer real;
+        real.start();
+        do
+            QCoreApplication::processEvents(flags);
+        while (idle_ && !idle_() && real.elapsed() < 10000);
+    }
+
+private:
+    const int lateMs_;
+    qint64 ms_ = 0;
+    std::function<bool()> idle_;
+};
+
 } // namespace
 
 class TestSerialTransport : public QObject {
@@ -389,19 +422,20 @@ private slots:
     }
 
     // A stray 0xAA comes ahead of the reply, and the reply's last byte comes
-    // after the Write Delay: 3 ms after it, the wait, as the program waits,
-    // reads all six bytes; 12 ms after it, with the bytes before it 4 ms
-    // apart, the wait ends at its bound with five. Either way the exchange
-    // fails as "Lost Sync Byte" (never a success with a word the gauge does
-    // not hold, as AA AA 00 00 lo would give), and the exchange after it gets
-    // its own reply, not the straggler.
+    // after the Write Delay: 3 or 5 ms after it, the bytes before it 1 ms
+    // before it, the wait, as the program waits, reads all six bytes; 12 ms
+    // after it, with the bytes before it 4 ms apart, the wait ends at its
+    // bound with five. Either way the exchange fails as "Lost Sync Byte"
+    // (never a success with a word the gauge does not hold, as AA AA 00 00 lo
+    // would give), and the exchange after it gets its own reply, not the
+    // straggler.
     void replyStillArrivingIsReadWhole_data()
     {
         QTest::addColumn<int>("faulty");
         QTest::addColumn<int>("next");
         QTest::addColumn<int>("lastMs");
         const char *names[] = {"word read", "word write", "byte write"};
-        for (int lastMs : {3, 12})
+        for (int lastMs : {3, 5, 12})
             for (int faulty : {WordRead, WordWrite, ByteWrite})
                 for (int next : {WordRead, WordWrite, ByteWrite})
                     QTest::addRow("last byte %d ms late, %s, then a %s", lastMs, names[faulty],
@@ -418,12 +452,14 @@ private slots:
         QVERIFY(rig.open);
         rig.gauge.setWord(Gauge::AtRate, 0xFB2E); // -1234
         rig.gauge.setFlashByte(0x40, 0x11);
+        const bool byteByByte = lastMs == 12;
         BoardSimulator::Fault fault{BoardSimulator::Fault::Split, 4, 4};
         fault.stray = 0xAA;
-        // AA, then AA 00 00 lo 1 ms before the wait ends, hi 3 ms after it;
-        // or the reply byte by byte, 4 ms apart, hi 12 ms after the wait
-        fault.bytes = lastMs == 3 ? 4 : 1;
-        fault.startMs = kDelayMs + lastMs - (lastMs == 3 ? 4 : 16);
+        // AA, then AA 00 00 lo 1 ms before the wait ends, hi 3 or 5 ms after
+        // it; or the reply byte by byte, 4 ms apart, hi 12 ms after the wait
+        fault.bytes = byteByByte ? 1 : 4;
+        fault.ms = byteByByte ? 4 : lastMs + 1;
+        fault.startMs = byteByByte ? kDelayMs + lastMs - 16 : kDelayMs - 1;
         rig.board.injectFault(fault);
 
         quint8 hi = 0xEE, lo = 0xDD;
@@ -446,7 +482,7 @@ private slots:
         QCOMPARE(status, Status::LostSync);
         QCOMPARE(hi << 8 | lo, 0xEEDD);
         // what came in the wait
-        QCOMPARE(rig.rs.sTesterReply(), lastMs == 3 ? reply : reply.left(5));
+        QCOMPARE(rig.rs.sTesterReply(), byteByByte ? reply.left(5) : reply);
 
         switch (next) {
         case WordRead:
@@ -465,6 +501,63 @@ private slots:
         QCOMPARE(rig.rs.sTesterReply().size(), reply.size() + 5);
         QCOMPARE(rig.rs.sTesterReply().left(6), reply);
         QCOMPARE(rig.board.requests().size(), 2);
+    }
+
+    // The program wakes late from its reply wait: the reply it finds then
+    // came whole long before, and is a success, not a reply still arriving.
+    void replyFoundOnALateWakeIsTaken_data()
+    {
+        QTest::addColumn<int>("lateMs");
+        QTest::addColumn<int>("op");
+        for (int lateMs : {0, 20, 70})
+            for (int op : {WordRead, WordWrite, ByteWrite})
+                QTest::addRow("woken %d ms late, %s", lateMs,
+                              op == WordRead    ? "word read"
+                              : op == WordWrite ? "word write"
+                                                : "byte write")
+                    << lateMs << op;
+    }
+    void replyFoundOnALateWakeIsTaken()
+    {
+        QFETCH(int, lateMs);
+        QFETCH(int, op);
+        LateWakingClock clock(lateMs);
+        AppState state{clock};
+        state.fWriteDelay = 0.07f;
+        GaugeModel gauge;
+        BoardSimulator board{gauge};
+        frmRS232 rs{state};
+        clock.setIdle(
+            [&] { return board.lineIdle() && rs.sTesterReply().size() == board.bytesSent(); });
+        qputenv(qPrintable(QStringLiteral("VK4410_COM%1").arg(kPort)),
+                board.slavePath().toLocal8Bit());
+        rs.setCommPort(kPort);
+        QVERIFY(board.isOpen() && rs.OpenPort());
+        gauge.setWord(Gauge::AtRate, 0xFB2E);
+
+        for (int i = 0; i < 2; ++i) {
+            quint8 hi = 0, lo = 0;
+            switch (op) {
+            case WordRead:
+                QCOMPARE(rs.ReadSMBusWord(Gauge::AtRate, hi, lo), Status::Ok);
+                QCOMPARE(hi << 8 | lo, 0xFB2E);
+                break;
+            case WordWrite:
+                QCOMPARE(rs.WriteSMBusWord(Gauge::RemainingTimeAlarm, 0x00, quint8(10 + i)),
+                         Status::Ok);
+                QCOMPARE(gauge.word(Gauge::RemainingTimeAlarm), quint16(10 + i));
+                break;
+            case ByteWrite:
+                QCOMPARE(rs.WriteSMBusWord(Gauge::FlashWriteByte, quint8(0x33 + i), 0x41),
+                         Status::Ok);
+                QCOMPARE(gauge.flashByte(0x41), quint8(0x33 + i));
+                break;
+            }
+        }
+        // nothing was owed: no settle held the second request
+        QCOMPARE(board.requests().size(), 2);
+        QVERIFY2(clock.monotonicMs() <= 2 * (70 + lateMs + 8 + lateMs),
+                 qPrintable(QString::number(clock.monotonicMs())));
     }
 
     void replyAfterTheWaitIsDropped()

@@ -78,17 +78,14 @@ void StartRun::run()
         return;
     // The tester must never run with the configuration or image of an earlier
     // run: without CTE and WEB accepted there is no SRT.
+    // Stop ends each step before its send (RunStep).
     const bool configured = tester_.RunStep(QStringLiteral("CTE"), [this](QString &text) {
         return BuildCteCommand(state_, *state_.clock, text);
     });
-    if (stopped())
-        return;
     const bool imaged = configured && tester_.RunStep(QStringLiteral("WEB"), [this](QString &text) {
         text = BuildWebCommand(state_.FlashImage, 0, kWebByteCount);
         return true;
     });
-    if (stopped())
-        return;
     if (imaged)
         tester_.RunStep(QStringLiteral("SRT"));
     // Stopped before SRT went out: no run began.

@@ -386,11 +386,7 @@ void TesterLink::routeRecord(const QByteArray &text, const QByteArray &raw, qint
     const bool wait = inWait(at);
     if (cur_.open && at >= cur_.sentAt && !wait)
         cur_.late = true;
-    if (!heldRecord_.isEmpty()) {
-        heldRecord_.clear();
-        heldRecordText_.clear();
-        ++setAside_;
-    }
+    dropHeldRecord();
     if (forThisLog) {
         dropHeld();
         cur_.recordTaken = true;
@@ -423,11 +419,8 @@ void TesterLink::routeBroken(const QByteArray &text, qint64 at)
     // answer: the frame held was a copy.
     if (!cur_.open || at < cur_.sentAt || cur_.answered)
         return;
-    if (record && !heldRecord_.isEmpty()) {
-        heldRecord_.clear();
-        heldRecordText_.clear();
-        ++setAside_;
-    }
+    if (record)
+        dropHeldRecord();
     if (record || cur_.kind == ReplyFor::Command)
         dropHeld();
 }
@@ -463,6 +456,15 @@ void TesterLink::dropHeld()
     cur_.held.clear();
     cur_.heldText.clear();
     cur_.heldLate = false;
+    ++setAside_;
+}
+
+void TesterLink::dropHeldRecord()
+{
+    if (heldRecord_.isEmpty())
+        return;
+    heldRecord_.clear();
+    heldRecordText_.clear();
     ++setAside_;
 }
 

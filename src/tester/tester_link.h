@@ -30,8 +30,8 @@ class TesterView;
 //   status) for LOG; any reply but a record for the others. A reply begun
 //   when the half second ends is awaited until whole (bounded). The wait ends
 //   once the reply is in and the line has been quiet for a short gap.
-// - A copy is a frame equal to one taken lately (a record: the same text; any
-//   other: the same bytes), in the wait or the settle alike. One that could
+// - A copy is a frame with the same bytes as one taken lately, in the wait or
+//   the settle alike. One that could
 //   still be the command's own reply (a tester that numbers every reply
 //   alike) is held: a reply of its kind after it is the command's, else it is.
 // - Whatever else comes is set aside; the line's echo of a command is no
@@ -55,8 +55,8 @@ public:
     static constexpr int kSettleQuietMs = 700;
     static constexpr int kSettleLimitMs = 1500;
     // How long a reply taken is remembered for the copies of it a tester may
-    // send; records are remembered by their last kRecordsRemembered texts,
-    // since no two records the tester gives are alike.
+    // send; records are remembered by the bytes of the last
+    // kRecordsRemembered, since no two records the tester gives are alike.
     static constexpr int kCopyHorizonMs = 2 * kSettleLimitMs;
     static constexpr int kRecordsRemembered = 256;
     // LOGs that may still get their record, at most.
@@ -105,9 +105,6 @@ public:
     }
     // Records set aside since the program started.
     qint64 recordsSetAside() const { return recordsSetAside_; }
-    // LOGs whose exchange ended with neither a record nor "none" and that a
-    // record coming later is taken for.
-    int recordsOwed() const { return int(owedLogs_.size()); }
 
 private:
     // One command's exchange, from its send until the next one's.
@@ -159,6 +156,8 @@ private:
     void remember(const QByteArray &raw);
     // A held frame that turned out to be a copy.
     void dropHeld();
+    // A held record that turned out to be a copy.
+    void dropHeldRecord();
     void takeRecord(const QByteArray &text, const QByteArray &raw);
     void setAsideRecord(const QByteArray &text, const QByteArray &raw);
     // A record held as a possible copy: taken for a LOG that owes one when
@@ -200,7 +199,7 @@ private:
     qint64 heldRecordFor_ = 0; // the LOG it would answer
     // Until then, a command that got no answer at all may still get it late.
     qint64 lateAnswerUntilMs_ = 0;
-    // Replies taken lately (bytes, when) and the texts of the last records.
+    // Replies taken lately (bytes, when).
     QList<QPair<QByteArray, qint64>> recentReplies_;
     // The last records taken or set aside, with the exchange that took them.
     QList<QPair<QByteArray, qint64>> recentRecords_;

@@ -820,10 +820,7 @@ private slots:
         text.replace(QRegularExpression("\r\nDesign Capacity=[^\r]*\r\n"),
                      "\r\nDesign Capacity=4321\r\n");
         const QString file = r.dir.filePath("typed.gg");
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("\xEF\xBB\xBF" + text.toUtf8());
-        out.close();
+        writeFile(file, "\xEF\xBB\xBF" + text.toUtf8());
         const QByteArray name = r.gauge.flash().mid(14, 12);
 
         r.newWindow();
@@ -858,10 +855,7 @@ private slots:
         text.replace(QRegularExpression("\r\nDesign Capacity=[^\r]*\r\n"),
                      "\r\nDesign Capacity=4321\r\n");
         const QString marked = r.dir.filePath("marked.gg");
-        QFile file(marked);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\xEF\xBB\xBF" + text.toLatin1());
-        file.close();
+        writeFile(marked, "\xEF\xBB\xBF" + text.toLatin1());
         r.dialogs.messages.clear();
         r.dialogs.files << marked;
         r.form->mnuFileOpenDataFlash->trigger();

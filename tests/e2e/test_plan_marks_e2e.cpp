@@ -4,15 +4,12 @@
 // gauge cannot store stops Start.
 #include "file_bytes.h"
 #include "support/operation_rig.h"
+#include "support/pack_plan.h"
 
-#include "flash_page.h"
-#include "helpers.h"
 #include "ini_file.h"
 #include "test_page.h"
-#include "test_plan.h"
 
 #include <QAction>
-#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -20,46 +17,8 @@ namespace {
 
 const QByteArray kMark("\xEF\xBB\xBF");
 
-// A counted string: its length byte, then its characters.
-struct Counted {
-    int lengthAddress;
-    QByteArray bytes;
-};
-using Names = QList<Counted>;
-
-// The pack's whole data flash and its constants file, the names set first.
-QByteArray readPack(const Names &names, const QString &packFile)
-{
-    EvaluationRig e;
-    for (const Counted &n : names)
-        for (int i = 0; i < n.bytes.size(); ++i)
-            e.gauge.setFlashByte(n.lengthAddress + i, quint8(n.bytes[i]));
-    e.form->txtPage_Click(1);
-    e.form->picFlash->ReadAllFlash();
-    if (!e.dialogs.messages.isEmpty())
-        return QByteArray();
-    e.dialogs.files << packFile;
-    e.form->mnuFileSaveDataFlash->trigger();
-    if (!e.dialogs.messages.isEmpty())
-        return QByteArray();
-    return e.gauge.flash();
-}
-
-// A plan (Latin-1, as the program writes one) with the pack's constants, their
-// bytes and its fixed values.
-void writePlanOfPack(const QString &plan, const QString &packFile, const QByteArray &pack)
-{
-    QFile::remove(plan);
-    QVERIFY(QFile::copy(TesterRig::SamplePlanPath(), plan));
-    QFile::setPermissions(plan, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QList<ProfileEntry> entries;
-    for (const QString section : {"Gas Gauge Flash Constants", "Gas Gauge Flash Bytes"})
-        for (const QString &key : GetProfileKeys(section, packFile))
-            entries.append({section, key, GetProfileString(section, key, "", packFile, 0)});
-    for (int address : FixedValueAddresses())
-        entries.append({"Fixed Values", QString::number(address), Hex2(quint8(pack[address]))});
-    QVERIFY(WriteProfileStrings(entries, plan));
-}
+// Names as counted strings: each its length byte, then its characters.
+using Names = PackBytes;
 
 // The plan re-saved by an editor as UTF-8 with `marks` byte-order marks.
 QByteArray asMarkedUtf8(const QByteArray &latin1, int marks)
@@ -107,7 +66,8 @@ private slots:
         QFETCH(int, marks);
         QTemporaryDir out;
         const QString packFile = out.filePath("pack.gg");
-        const QByteArray pack = readPack(names, packFile);
+        QByteArray pack;
+        readPack(names, packFile, pack);
         QCOMPARE(pack.size(), 256);
 
         TesterRig rig; // the pauses pass at once

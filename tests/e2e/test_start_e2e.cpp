@@ -2,6 +2,7 @@
 // the log-in gate, the checks, and the four commands of a run.
 #include "reply_frame.h"
 #include "support/operation_rig.h"
+#include "support/pack_plan.h"
 
 #include "app_state.h"
 #include "flash_grid_access.h"
@@ -1085,42 +1086,26 @@ private slots:
         QTemporaryDir out;
         QByteArray pack;
         const QString packFile = out.filePath("pack.gg");
-        {
-            EvaluationRig e;
-            const QList<QPair<int, QByteArray>> pattern = {
-                {14, QByteArray("\x05"
-                                "Ac;me      ")}, // a name holding ";"
-                {26, QByteArray("\x06"
-                                "  vk44 ")}, // leading blanks
-                {34, QByteArray("\x04"
-                                "LI ;")},
-                {46, QByteArray("\x19")}, // Battery Low 25 of 150
-                {227, QByteArray("\x96")},
-                {186, QByteArray("\x3A\x98")},         // Sense Resistor 15000
-                {188, QByteArray("\x94\x05\x60\xAB")}, // calibrated CC Delta
-            };
-            for (const auto &p : pattern)
-                for (int i = 0; i < p.second.size(); ++i)
-                    e.gauge.setFlashByte(p.first + i, quint8(p.second[i]));
-            e.form->txtPage_Click(1);
-            e.form->picFlash->ReadAllFlash();
-            QCOMPARE(e.dialogs.messageTexts(), QStringList());
-            pack = e.gauge.flash();
-            e.dialogs.files << packFile;
-            e.form->mnuFileSaveDataFlash->trigger();
-            QVERIFY(QFile::exists(packFile));
-        }
+        const PackBytes pattern = {
+            {14, QByteArray("\x05"
+                            "Ac;me      ")}, // a name holding ";"
+            {26, QByteArray("\x06"
+                            "  vk44 ")}, // leading blanks
+            {34, QByteArray("\x04"
+                            "LI ;")},
+            {46, QByteArray("\x19")}, // Battery Low 25 of 150
+            {227, QByteArray("\x96")},
+            {186, QByteArray("\x3A\x98")},         // Sense Resistor 15000
+            {188, QByteArray("\x94\x05\x60\xAB")}, // calibrated CC Delta
+        };
+        readPack(pattern, packFile, pack);
+        if (QTest::currentTestFailed())
+            return;
 
         TesterRig rig; // the pauses pass at once
         rig.logIn();
-        QList<ProfileEntry> entries;
-        for (const QString section : {"Gas Gauge Flash Constants", "Gas Gauge Flash Bytes"})
-            for (const QString &key : GetProfileKeys(section, packFile))
-                entries.append({section, key, GetProfileString(section, key, "", packFile, 0)});
-        for (int address : FixedValueAddresses())
-            entries.append({"Fixed Values", QString::number(address), Hex2(quint8(pack[address]))});
         const QString fromPack = rig.work.filePath("from-pack.tst");
-        writePlan(fromPack, entries);
+        writePlanOfPack(fromPack, packFile, pack);
         rig.dialogs.files << fromPack;
         rig.form->mnuFileOpenTestPlan->trigger();
         QCOMPARE(cellOf(*rig.form, "Manufacturer Name"), QStringLiteral("Ac;me"));

@@ -2,6 +2,7 @@
 
 #include "calibration_page.h"
 #include "event_label.h"
+#include "file_bytes.h"
 #include "flash_page.h"
 #include "frm_about.h"
 #include "pro_page.h"
@@ -90,10 +91,7 @@ private slots:
         QByteArray unmarked;
         for (const QByteArray &first : {QByteArray(), mark}) {
             MainWindowFixture fx;
-            QFile file(fx.iniPath());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(first + "[System]\r\nAutotest Mode=True\r\n");
-            file.close();
+            writeFile(fx.iniPath(), first + "[System]\r\nAutotest Mode=True\r\n");
             Form2 &f = fx.start();
             QVERIFY(fx.state.TesterMode);
             QVERIFY(f.tmrAutotest->isActive());
@@ -116,11 +114,8 @@ private slots:
         QByteArray unmarked;
         for (const QByteArray &inside : {QByteArray(), mark}) {
             MainWindowFixture fx;
-            QFile file(fx.iniPath());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("[Logging]\r\nLog Rate=2\r\n" + inside +
-                       "[System]\r\nAutotest Mode=True\r\n");
-            file.close();
+            writeFile(fx.iniPath(), "[Logging]\r\nLog Rate=2\r\n" + inside +
+                                        "[System]\r\nAutotest Mode=True\r\n");
             Form2 &f = fx.start();
             QVERIFY(fx.state.TesterMode);
             QVERIFY(f.tmrAutotest->isActive());
@@ -336,10 +331,7 @@ private slots:
     void emptyValueIsReplacedByItsDefault()
     {
         MainWindowFixture fx;
-        QFile f(fx.iniPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[system]\r\nComm Port=\r\n");
-        f.close();
+        writeFile(fx.iniPath(), "[system]\r\nComm Port=\r\n");
         fx.start();
         QCOMPARE(fx.state.CommPort, 1);
         QVERIFY(fx.iniBytes().startsWith("[system]\r\nComm Port=1\r\n"));

@@ -125,6 +125,16 @@ bool PseudoTerminal::idle() const
     return !(fds[0].revents & POLLIN) && !(n == 2 && (fds[1].revents & POLLIN));
 }
 
+bool PseudoTerminal::allReceived() const
+{
+    if (master_ < 0)
+        return true;
+    pollfd fd = {master_, POLLIN, 0};
+    while (::poll(&fd, 1, 0) < 0 && errno == EINTR) {
+    }
+    return !(fd.revents & POLLIN);
+}
+
 void PseudoTerminal::write(const QByteArray &bytes)
 {
     if (master_ < 0)

@@ -23,6 +23,8 @@ public:
     // and every byte written here has been read by the program. Asking also
     // lets the kernel finish moving what it still carries between the sides.
     bool idle() const;
+    // Every byte the program wrote has been read here.
+    bool allReceived() const;
     // Writes everything it can; what a full line cannot take is lost.
     void write(const QByteArray &bytes);
 

@@ -120,6 +120,9 @@ public:
     void setLocalEcho(bool on) { localEcho_ = on; }
     // Bytes out of turn.
     void sendRaw(const QByteArray &bytes) { pty_.write(bytes); }
+    // Every command on the line has been read and answered, and every reply
+    // due later (a late one, a copy) has gone out.
+    bool doneSending() const { return pty_.allReceived() && outQueue_.isEmpty(); }
 
     const QList<Command> &commands() const { return commands_; }
     void clearCommands() { commands_.clear(); }

@@ -261,7 +261,7 @@ private slots:
         QVERIFY(!rig.clock.armed());
         QVERIFY(!rig.names().contains("CTE"));
         // Whatever was still on its way has come.
-        QTest::qWait(1600);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.doneSending(), 10000);
         QCOMPARE(f.tester().link().recordsTaken() + rig.sim.storedRecords(), 10);
     }
 

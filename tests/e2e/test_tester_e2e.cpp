@@ -319,7 +319,7 @@ private slots:
         for (int tick = 0; tick < 2 * modules + 2; ++tick)
             f.tmrAutotest_Timer();
         // Whatever was still on its way has come.
-        QTest::qWait(800);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.sim.doneSending(), 10000);
         f.tmrAutotest_Timer();
         QCOMPARE(rig.sim.storedRecords(), 0);
 
